@@ -1,0 +1,77 @@
+#include "support/cp437.h"
+
+namespace {
+
+// Only the codes 80h-FFh stand for non-ASCII characters in host text; the
+// symbol glyphs of 01h-1Fh are screen pictures of control codes, and a host
+// character that looks like one is not that control code.
+int HighCodeOf(char32_t cp) {
+  for (int b = 0x80; b < 0x100; ++b)
+    if (kCp437Glyph[b] == cp) return b;
+  return -1;
+}
+
+}  // namespace
+
+std::string Utf8ToCp437(std::string_view utf8, Utf8Input mode,
+                        bool* substituted) {
+  std::string out;
+  out.reserve(utf8.size());
+  bool subst = false;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    char32_t cp = 0;
+    std::size_t len = Utf8Decode(utf8, i, cp);
+    if (len == 0) {
+      unsigned char raw = static_cast<unsigned char>(utf8[i]);
+      if (mode == Utf8Input::Name) {
+        out += '_';
+        subst = true;
+      } else {
+        out += static_cast<char>(raw);
+      }
+      ++i;
+      continue;
+    }
+    i += len;
+    if (cp < 0x80) {
+      if (mode == Utf8Input::Name && (cp < 0x20 || cp == 0x7F)) {
+        out += '_';
+        subst = true;
+      } else {
+        out += static_cast<char>(cp);
+      }
+      continue;
+    }
+    int code = HighCodeOf(cp);
+    if (code < 0) {
+      out += '_';
+      subst = true;
+    } else {
+      out += static_cast<char>(code);
+    }
+  }
+  if (substituted) *substituted = subst;
+  return out;
+}
+
+void AppendCp437Glyph(std::string& out, uint8_t c) {
+  char32_t cp = kCp437Glyph[c];
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() * 2);
+  for (char c : cp437) AppendCp437Glyph(out, static_cast<uint8_t>(c));
+  return out;
+}

@@ -1,0 +1,48 @@
+#include "support/cp437.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp437, GlyphTableCoversTheIssueCases) {
+  struct Case {
+    uint8_t code;
+    const char* utf8;
+  } cases[] = {
+      {0x18, "↑"}, {0x19, "↓"}, {0xFA, "·"}, {0xFF, "\u00A0"}, {0xB1, "▒"},
+      {0xFE, "■"}, {0xF0, "≡"}, {0xC4, "─"}, {0x01, "☺"},    {0x00, " "},
+      {0x81, "ü"}, {0xE1, "ß"}, {0x41, "A"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(c.code))), c.utf8)
+        << int(c.code);
+}
+
+TEST(Cp437, Utf8ToCp437) {
+  struct Case {
+    const char* in;
+    Utf8Input mode;
+    std::string out;
+    bool substituted;
+  } cases[] = {
+      {"müller", Utf8Input::Word, "m\x81ller", false},
+      {"日本", Utf8Input::Word, "__", true},
+      {"a\xFFz", Utf8Input::Word, "a\xFFz", false},  // no UTF-8: kept as CP437
+      {"a\xFFz", Utf8Input::Name, "a_z", true},
+      {"a\x1b[1mb", Utf8Input::Name, "a_[1mb", true},
+      {"tab\there", Utf8Input::Word, "tab\there", false},
+      {"\xC3\x28", Utf8Input::Name, "_(", true},      // broken sequence
+      {"\xE2\x86\x91", Utf8Input::Name, "_", true},   // ↑ is no name character
+      {"\xC0\xAF", Utf8Input::Name, "__", true},      // overlong "/"
+  };
+  for (const Case& c : cases) {
+    bool subst = false;
+    EXPECT_EQ(Utf8ToCp437(c.in, c.mode, &subst), c.out) << c.in;
+    EXPECT_EQ(subst, c.substituted) << c.in;
+  }
+}
+
+TEST(Cp437, EveryHighCodeRoundTrips) {
+  for (int b = 0x80; b < 0x100; ++b) {
+    std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(one), Utf8Input::Name), one) << b;
+  }
+}

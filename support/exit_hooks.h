@@ -1,0 +1,24 @@
+// How the program ends, and what must happen whenever it does.
+//
+// The lower layers cannot call the upper ones, yet every end of the program
+// (an orderly one, a fatal error, a signal) must put the terminal back and
+// remove the scratch files. So the upper layers register hooks here, and
+// every way out runs them. Hooks run in reverse order of registration and
+// at most once each; they must be safe to run from a signal handler (plain
+// system calls, no allocation, no locks).
+#pragma once
+
+using ExitHook = void (*)();
+
+// Runs on every end of the program.
+void AddExitHook(ExitHook hook);
+// Runs only on an orderly end, before the exit hooks (the end directory).
+void AddOrderlyEndHook(ExitHook hook);
+
+// Runs the exit hooks that have not run yet. Called by the signal handler.
+void RunExitHooks();
+
+// An orderly end: orderly-end hooks, exit hooks, then exit(code).
+[[noreturn]] void EndProgram(int code);
+// A failure: exit hooks only (no end directory), then _exit-like end.
+[[noreturn]] void FailProgram(int code);
