@@ -1,0 +1,81 @@
+// The settings of one run: every option the user gave, and the masks.
+//
+// Written only by the option parser (options/option_parser.h); every other
+// unit reads them. The run sequence keeps counting HeaderLines.
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+
+// Date and size filter modes.
+enum : uint8_t {
+  kLowerBound = 0,  // newer / bigger than
+  kUpperBound = 1,  // older / smaller than
+  kNoFilter = 2,
+  kBothBounds = 3,
+};
+
+// File actions on every hit.
+enum : uint8_t { kNoAction = 0, kCopy = 1, kMove = 2, kDelete = 3 };
+
+// The depth value that means a normal search, not the tree-size mode.
+inline constexpr uint8_t kNormalSearch = 99;
+
+struct SearchSettingsRecord {
+  Str OutputFileName;
+  Str ListFileName;
+  Str IndexFileName;
+  Str PromptBatchName;
+  Str SelectorFileName;
+  uint8_t AttrFilterOn;
+  uint8_t AttrMask;
+  uint8_t WriteOutputFile;
+  uint8_t WriteListFile;
+  uint8_t UseSelector;
+  uint16_t SelectorMode;
+  uint8_t ContentSearch;
+  Str SearchText;
+  uint8_t IgnoreCase;
+  uint8_t MakeBatch;
+  Str MakeBatchCommand;
+  uint8_t DateFilterMode;
+  uint8_t DateNewerGiven;
+  uint8_t DateOlderGiven;
+  // Packed DOS date and time, compared as unsigned numbers: compared signed,
+  // every stamp from 2044 on would sort before 1980.
+  uint32_t DateNewerThan;
+  uint32_t DateOlderThan;
+  uint8_t SizeFilterMode;
+  uint8_t SizeBiggerGiven;
+  uint8_t SizeSmallerGiven;
+  // Sizes are 64-bit: files of today pass 2 GB.
+  int64_t SizeBiggerThan;
+  int64_t SizeSmallerThan;
+  uint8_t Quiet;
+  uint8_t PathOnly;
+  uint8_t PageWise;
+  uint8_t TreeSizeDepth;
+  uint8_t FileAction;
+  Text<64> TargetPath;
+  Text<64> SubtreeRoot;
+  Str IncludeDrives;
+  Str ExcludeDrives;
+  Str ParamDisplay;
+  uint8_t HeaderLines;
+};
+
+inline constexpr int kMaxMasks = 255;
+
+struct MaskTableRecord {
+  int MaskCount;
+  Text<12> MaskText[kMaxMasks];
+  Text<8> NamePart[kMaxMasks];
+  Text<3> ExtPart[kMaxMasks];
+};
+
+extern SearchSettingsRecord SearchSettings;
+extern MaskTableRecord MaskTable;
+
+// The defaults every run starts from.
+void StartSettings();

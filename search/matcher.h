@@ -1,0 +1,28 @@
+// The tests that decide whether an entry is a hit, apart from the content
+// search: the masks, and the attribute, size and date filters.
+//
+// The wildcard rules are the program's own, not the platform's: name and
+// extension are matched separately, "?" stands for exactly one character,
+// and a "*" ends the comparison of its part.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/text.h"
+
+// S against the mask part M; both upper case.
+bool MatchWild(std::string_view s, std::string_view m);
+// The entry's base and extension (with its dot) against every mask.
+bool MatchMasks(std::string_view base, std::string_view ext_with_dot);
+
+bool PassAttrFilter(uint8_t attr);
+bool PassSizeFilter(int64_t size);
+bool PassDateFilter(uint32_t packed_time);
+
+// dd.mm.yy, byte FFh, hh:mm.
+Text<14> EntryDateText(uint32_t packed_time);
+
+// A DOS name split into the part before its extension and the extension
+// with its dot (empty without a dot).
+void SplitDosName(std::string_view name, Text<8>& base, Text<4>& ext);

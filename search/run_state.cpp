@@ -1,0 +1,5 @@
+#include "search/run_state.h"
+
+RunStateRecord RunState;
+
+void StartRunState() { RunState = RunStateRecord{}; }

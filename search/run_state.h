@@ -1,0 +1,55 @@
+// The state of one run: the counters the walk advances, the abort flag, the
+// output channels and the texts the run sequence and the walk share.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "support/text.h"
+
+struct RunStateRecord {
+  // Counters of the whole run. Sizes and counts are 64-bit: 32-bit counters
+  // wrap on any disk of today.
+  int64_t DirCount;
+  int64_t FileCount;
+  int64_t ByteCount;
+  int64_t FoundCount;
+  int64_t FoundBytes;
+  bool Abort;  // Esc was pressed: the walk ends, the summary follows
+  int CountRow;  // screen row (1-based) just below the running-count line
+  Str SearchRoot;
+  Str DriveLabel;
+  Str StartDir;
+  Text<80> LastFoundDir;
+  std::string LastFoundHostDir;  // host directory of the most recent hit
+  Text<80> PickedEntry;
+  double Duration;
+  Text<90> SummaryLine1;
+  Text<90> SummaryLine2;
+
+  // The entry being examined, split for the messages of the file actions.
+  Text<8> EntryBase;
+  Text<4> EntryExt;
+  // Nesting level of the walk in progress: 0 outside, 1 in the start
+  // directory.
+  int DirDepth;
+
+  // Tree-size counters: one running set, reset after every report line.
+  uint32_t TreeFiles;
+  uint32_t TreeDirs;
+  int64_t TreeBytes;
+
+  // The output file and the file list share one channel.
+  FILE* OutFile;
+  std::string OutFileHostPath;
+  FILE* SelectorFile;
+  std::string SelectorHostPath;
+};
+
+extern RunStateRecord RunState;
+
+inline constexpr Text<5> kSpinnerText = "─\\|/─"_cp;
+
+// The run's defaults (counters 0, no channels open).
+void StartRunState();
