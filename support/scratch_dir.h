@@ -1,0 +1,26 @@
+// Scratch files: the selector list (VIEW.MMO), the line index (ZEK.NDX)
+// and the prompt batch (ZEK$PRMT.BAT).
+//
+// They keep their DOS names but live in a private directory of the run,
+// made with mkdtemp under $TMPDIR (default /tmp): the root of the program's
+// drive is not writable for ordinary users, and fixed names in a shared
+// directory could be raced by another user. The directory is made on first
+// use (most runs need none) and removed, with everything in it, on every
+// end of the program, signals included.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Forgets the directory of an earlier start, removing it first.
+void StartScratchDir();
+
+// The host path of the scratch file name (a plain file name). Makes the
+// directory when there is none yet; when that fails, the program ends as on
+// a fatal file error.
+std::string ScratchPath(std::string_view name);
+
+// Removes the files in the directory and the directory itself. Safe in a
+// signal handler; does nothing in a forked child, whose parent still needs
+// the files. This is the exit hook.
+void RemoveScratchDir();
