@@ -187,13 +187,27 @@ constexpr Str operator+(const Text<A>& a, const Text<B>& b) {
   r += b;
   return r;
 }
-template <int A, std::size_t K>
-constexpr Str operator+(const Text<A>& a, const char (&s)[K]) {
-  return a + Str(s);
+// An ASCII literal joined to a text; checked where the literal is written.
+struct AsciiLiteral {
+  template <std::size_t K>
+  consteval AsciiLiteral(const char (&s)[K]) : bytes(s, K - 1) {
+    for (std::size_t i = 0; i + 1 < K; ++i)
+      if (static_cast<unsigned char>(s[i]) >= 0x80)
+        throw "non-ASCII literal: write it with the _cp suffix";
+  }
+  std::string_view bytes;
+};
+template <int A>
+constexpr Str operator+(const Text<A>& a, AsciiLiteral s) {
+  Str r(a);
+  r.Append(s.bytes);
+  return r;
 }
-template <int B, std::size_t K>
-constexpr Str operator+(const char (&s)[K], const Text<B>& b) {
-  return Str(s) + b;
+template <int B>
+constexpr Str operator+(AsciiLiteral s, const Text<B>& b) {
+  Str r = Str::FromBytes(s.bytes);
+  r += b;
+  return r;
 }
 template <int A>
 constexpr Str operator+(const Text<A>& a, uint8_t c) {

@@ -51,3 +51,11 @@ TEST(Text, Cp437LiteralsConvertAtCompileTime) {
   static_assert("ü"_cp[0] == 0x81);
   static_assert("\a"_cp[0] == 0x07);
 }
+
+TEST(Text, JoiningWithLiterals) {
+  Text<12> name("EDIT.COM");
+  Str line = "C:\\DOS\\" + name + " ok";
+  EXPECT_EQ(line.view(), "C:\\DOS\\EDIT.COM ok");
+  EXPECT_EQ((name + 'X').view(), "EDIT.COMX");
+  EXPECT_EQ(("Datei "_cp + name).view(), "Datei EDIT.COM");
+}
