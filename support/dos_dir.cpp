@@ -1,0 +1,122 @@
+#include "support/dos_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "support/dos_names.h"
+#include "support/dos_time.h"
+
+bool ReadHostNames(int dir_fd, std::vector<std::string>& names) {
+  names.clear();
+  if (lseek(dir_fd, 0, SEEK_SET) < 0) return false;
+  alignas(struct dirent64) char buf[32768];
+  for (;;) {
+    ssize_t n = getdents64(dir_fd, buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t pos = 0; pos < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buf + pos);
+      pos += d->d_reclen;
+      std::string_view name(d->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+  }
+}
+
+namespace {
+
+// The DOS attribute byte of a host entry (lstat data). The read-only bit
+// follows the owner's write permission and not access(), since for root
+// everything would be writable.
+uint8_t AttrOf(const struct stat& st, std::string_view host_name) {
+  uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode))
+    attr |= kAttrDirectory;
+  else if (S_ISREG(st.st_mode))
+    attr |= kAttrArchive;
+  else
+    attr |= kAttrSystem;
+  if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
+  if (host_name.starts_with('.')) attr |= kAttrHidden;
+  return attr;
+}
+
+}  // namespace
+
+bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry) {
+  if (drive.label.empty()) return false;
+  struct stat st;
+  int rc = root_fd >= 0 ? fstat(root_fd, &st)
+                        : stat(drive.host_dir.c_str(), &st);
+  entry = DosEntry();
+  entry.attr = kAttrLabel;
+  entry.time = rc == 0 ? DosTimeFromUnix(st.st_mtime) : 0;
+  entry.name = drive.label;
+  if (entry.name.size() > 8) entry.name.Insert(8, ".");
+  return true;
+}
+
+bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
+  out.clear();
+  struct stat dir_st;
+  std::vector<std::string> hosts;
+  if (fstat(dir_fd, &dir_st) != 0 || !ReadHostNames(dir_fd, hosts))
+    return false;
+
+  // Names are mapped over every name read, before any entry is dropped,
+  // so a path resolved through the same names gets the same aliases.
+  std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  std::vector<Text<12>> names = MapDosNames(views);
+
+  std::vector<DosEntry> entries;
+  entries.reserve(hosts.size());
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    struct stat st;
+    if (fstatat(dir_fd, hosts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    DosEntry& e = entries.emplace_back();
+    e.attr = AttrOf(st, hosts[i]);
+    e.time = DosTimeFromUnix(st.st_mtime);
+    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+    e.name = names[i];
+    e.host_name = std::move(hosts[i]);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DosEntry& a, const DosEntry& b) {
+              return a.name.view() < b.name.view();
+            });
+
+  out.reserve(entries.size() + 2);
+  if (root_of) {
+    DosEntry label;
+    if (LabelEntry(*root_of, dir_fd, label)) out.push_back(std::move(label));
+  } else {
+    uint32_t dir_time = DosTimeFromUnix(dir_st.st_mtime);
+    for (const char* dots : {".", ".."}) {
+      DosEntry& e = out.emplace_back();
+      e.attr = kAttrDirectory;
+      e.time = dir_time;
+      e.name = Text<12>::FromBytes(dots);
+    }
+  }
+  std::move(entries.begin(), entries.end(), std::back_inserter(out));
+  return true;
+}
+
+int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev) {
+  if (e.host_name.empty()) return -1;
+  int fd = openat(parent_fd, e.host_name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != dev) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}

@@ -1,0 +1,61 @@
+// The directory search: a host directory read as DOS lists it.
+//
+// A listing holds "." and ".." (except in a drive's root), the volume
+// label (in the root of a drive that has one), then every entry in byte
+// order of its DOS name. Each entry keeps its host name, so whoever acts on
+// it later (examination, content search, file actions) reaches the same
+// host file even when the directory changes meanwhile and the aliases move.
+//
+// Directories are read through open handles: a walk opens each child
+// relative to its parent and never rebuilds a path from the root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/drives.h"
+#include "support/text.h"
+
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrLabel = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+struct DosEntry {
+  uint8_t attr = 0;
+  uint32_t time = 0;   // packed DOS date and time of the modification
+  int64_t size = 0;    // 0 for directories, "." and ".." and the label
+  Text<12> name;       // DOS name, upper case, CP437
+  std::string host_name;  // empty for ".", ".." and the volume label
+};
+
+// The names in a directory, "." and ".." left out, in the order the
+// system gives them. False when the directory cannot be read.
+bool ReadHostNames(int dir_fd, std::vector<std::string>& names);
+
+// The whole listing of the directory dir_fd (read from its start; the
+// handle stays the caller's). root_of is the drive when the directory is
+// that drive's root, otherwise nullptr. False, with an empty listing, when
+// the directory cannot be read. Entries that vanish while the directory is
+// read are left out. Symbolic links are never followed: a link is a
+// system entry with the link's own size and time.
+bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out);
+
+// The volume label entry of a drive, as the root's listing shows it: the
+// label with a dot after its eighth character when it is longer, the date
+// of the root directory (root_fd, or the drive's host directory when
+// root_fd is -1). False when the drive has no label.
+bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry);
+
+// Opens the subdirectory e of the directory parent_fd; -1 when that fails,
+// when e is no longer a directory (a link put in its place leads nowhere)
+// or when it lies on another filesystem than dev (a walk stays on the
+// filesystem it started on). The caller closes the handle.
+int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev);

@@ -1,0 +1,166 @@
+#include "support/dos_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/dos_time.h"
+#include "support/dos_tree_fixture.h"
+
+namespace {
+
+class DosDirTest : public DosTreeFixture {
+ protected:
+  std::vector<DosEntry> List(const std::string& host, const Drive* root_of) {
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_GE(fd, 0) << host;
+    std::vector<DosEntry> list;
+    EXPECT_TRUE(ReadDosDir(fd, root_of, list));
+    close(fd);
+    return list;
+  }
+};
+
+TEST_F(DosDirTest, RootListsLabelThenEveryEntryInNameOrder) {
+  struct Row {
+    std::string_view name;
+    uint8_t attr;
+    int64_t size;
+    std::string_view host;
+  } rows[] = {
+      {"LANGESLA.BEL", 0x08, 0, ""},
+      {"BAD_~1.TXT", 0x20, 0, "bad\xFF.txt"},
+      {"BASHRC~1", 0x22, 0, ".bashrc"},
+      {"DIRLINK", 0x04, 3, "dirlink"},
+      {"ESC_1M~1", 0x20, 0, "esc\x1b[1m"},
+      {"FIFO", 0x04, 0, "fifo"},
+      {"FILELINK", 0x04, 10, "filelink"},
+      {"HIDDEN~1", 0x12, 0, ".hidden"},
+      {"MYHOLI~1.TXT", 0x20, 0, "my holiday notes.final.txt"},
+      {"M\x9ALLER.TXT", 0x20, 0, "Müller.txt"},
+      {"README.TXT", 0x20, 5, "README.TXT"},
+      {"README~1.TXT", 0x20, 1, "Readme.txt"},
+      {"RO.TXT", 0x21, 9, "ro.txt"},
+      {"SUB", 0x10, 0, "sub"},
+  };
+  std::vector<DosEntry> list = List(root_, FindDrive('C'));
+  ASSERT_EQ(list.size(), std::size(rows));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(list[i].name.view(), rows[i].name);
+    EXPECT_EQ(int(list[i].attr), int(rows[i].attr));
+    EXPECT_EQ(list[i].size, rows[i].size);
+    EXPECT_EQ(list[i].host_name, rows[i].host);
+  }
+  uint32_t stamp = PackDosTime(2001, 2, 3, 4, 5, 6);
+  EXPECT_EQ(list[0].time, stamp);  // the label carries the root's date
+  EXPECT_EQ(list[10].time, stamp);
+}
+
+TEST_F(DosDirTest, SubdirectoryStartsWithDotEntries) {
+  std::vector<DosEntry> list = List(Host("sub"), nullptr);
+  ASSERT_EQ(list.size(), 4u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(list[i].name.view(), i == 0 ? "." : "..");
+    EXPECT_EQ(list[i].attr, 0x10);
+    EXPECT_TRUE(list[i].host_name.empty());
+  }
+  EXPECT_EQ(list[2].name.view(), "DEEP");
+  EXPECT_EQ(list[3].name.view(), "INNERF~1.TXT");
+  EXPECT_EQ(list[3].size, 3);
+  // "." and ".." carry the directory's own date, not the entries'.
+  struct stat st;
+  ASSERT_EQ(stat(Host("sub").c_str(), &st), 0);
+  EXPECT_EQ(list[0].time, DosTimeFromUnix(st.st_mtime));
+  EXPECT_EQ(list[1].time, list[0].time);
+}
+
+TEST_F(DosDirTest, RootWithoutLabelHasNoLabelEntry) {
+  SetDrives({MakeDrive('C', root_, "")});
+  std::vector<DosEntry> list = List(root_, FindDrive('C'));
+  EXPECT_EQ(list.front().name.view(), "BAD_~1.TXT");
+  // A short label has no dot, a label of nine or more characters one.
+  DosEntry e;
+  EXPECT_FALSE(LabelEntry(*FindDrive('C'), -1, e));
+  SetDrives({MakeDrive('C', root_, "DATEN"), MakeDrive('D', root_, "ABCDEFGHI")});
+  ASSERT_TRUE(LabelEntry(*FindDrive('C'), -1, e));
+  EXPECT_EQ(e.name.view(), "DATEN");
+  ASSERT_TRUE(LabelEntry(*FindDrive('D'), -1, e));
+  EXPECT_EQ(e.name.view(), "ABCDEFGH.I");
+}
+
+TEST_F(DosDirTest, SameNamesOnEveryReadAndNoNameTwice) {
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  std::vector<DosEntry> first, second;
+  ASSERT_TRUE(ReadDosDir(fd, nullptr, first));
+  ASSERT_TRUE(ReadDosDir(fd, nullptr, second));  // same handle, read again
+  close(fd);
+  ASSERT_EQ(first.size(), second.size());
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].name.view(), second[i].name.view());
+    EXPECT_EQ(first[i].host_name, second[i].host_name);
+    EXPECT_TRUE(seen.insert(first[i].name.str()).second) << first[i].name.str();
+  }
+}
+
+TEST_F(DosDirTest, AliasNumbersFollowTheHostNamesPresent) {
+  // A new name that sorts first takes the first number: the DOS name moves
+  // to another file, which is why entries carry their host names.
+  std::vector<DosEntry> before = List(root_, nullptr);
+  MakeFile("Readme.TXT", "");  // README~1 now goes to this one
+  std::vector<DosEntry> after = List(root_, nullptr);
+  auto host_of = [](const std::vector<DosEntry>& l, std::string_view name) {
+    for (const DosEntry& e : l)
+      if (e.name.view() == name) return e.host_name;
+    return std::string();
+  };
+  EXPECT_EQ(host_of(before, "README~1.TXT"), "Readme.txt");
+  EXPECT_EQ(host_of(after, "README~1.TXT"), "Readme.TXT");
+  EXPECT_EQ(host_of(after, "README~2.TXT"), "Readme.txt");
+}
+
+TEST_F(DosDirTest, OpenSubdirStaysOnItsFilesystemAndNeverFollowsLinks) {
+  int root = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(root, 0);
+  dev_t dev = FindDrive('C')->dev;
+  std::vector<DosEntry> list;
+  ASSERT_TRUE(ReadDosDir(root, FindDrive('C'), list));
+  auto entry = [&](std::string_view name) {
+    for (const DosEntry& e : list)
+      if (e.name.view() == name) return e;
+    ADD_FAILURE() << name;
+    return DosEntry();
+  };
+  int fd = OpenDosSubdir(root, entry("SUB"), dev);
+  ASSERT_GE(fd, 0);
+  std::vector<DosEntry> sub;
+  EXPECT_TRUE(ReadDosDir(fd, nullptr, sub));
+  EXPECT_EQ(sub.size(), 4u);
+  close(fd);
+  EXPECT_EQ(OpenDosSubdir(root, entry("SUB"), dev + 1), -1);  // other fs
+  EXPECT_EQ(OpenDosSubdir(root, entry("DIRLINK"), dev), -1);
+  EXPECT_EQ(OpenDosSubdir(root, entry("README.TXT"), dev), -1);
+  EXPECT_EQ(OpenDosSubdir(root, entry("LANGESLA.BEL"), dev), -1);
+  // A directory swapped for a link after it was listed leads nowhere.
+  ASSERT_EQ(rename(Host("sub").c_str(), Host("sub2").c_str()), 0);
+  ASSERT_EQ(symlink("sub2", Host("sub").c_str()), 0);
+  EXPECT_EQ(OpenDosSubdir(root, entry("SUB"), dev), -1);
+  close(root);
+}
+
+TEST_F(DosDirTest, UnreadableHandleGivesEmptyListing) {
+  int fd = open(Host("README.TXT").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::vector<DosEntry> list(3);
+  EXPECT_FALSE(ReadDosDir(fd, nullptr, list));
+  EXPECT_TRUE(list.empty());
+  close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+#include "support/dos_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "support/convert.h"
+#include "support/cp437.h"
+#include "support/dos_dir.h"
+#include "support/dos_names.h"
+
+namespace {
+
+// A directory below a drive's root, as its components: host names and the
+// DOS names they are seen under.
+struct DirPath {
+  std::vector<std::string> host;
+  std::vector<Text<12>> dos;
+};
+
+struct PathState {
+  char current = 0;
+  std::array<DirPath, 26> dirs;  // per drive letter, A: first
+  std::string start_cwd;
+};
+
+PathState g_state, g_start;
+
+DirPath& DirOf(char letter) { return g_state.dirs[letter - 'A']; }
+
+std::string JoinHost(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string HostOf(const Drive& drive, const DirPath& dir) {
+  std::string path = drive.host_dir;
+  for (const std::string& c : dir.host) path = JoinHost(path, c);
+  return path;
+}
+
+Str DosOf(char letter, const DirPath& dir) {
+  Str s;
+  s += letter;
+  s += ':';
+  if (dir.dos.empty()) s += '\\';
+  for (const Text<12>& c : dir.dos) {
+    s += '\\';
+    s += c;
+  }
+  return s;
+}
+
+// The DOS names of the directory at host_dir, beside its host names.
+bool NamesIn(const std::string& host_dir, std::vector<std::string>& hosts,
+             std::vector<Text<12>>& names) {
+  int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ReadHostNames(fd, hosts);
+  close(fd);
+  if (!ok) return false;
+  std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  names = MapDosNames(views);
+  return true;
+}
+
+// Adds the DOS component typed as comp to dir, whose host directory is
+// parent: the entry whose DOS name it is, else the entry of that very host
+// name, else a name that does not exist yet, taken as given.
+void AddDosComponent(const std::string& parent, const Str& comp,
+                     DirPath& dir) {
+  std::string given = Cp437ToUtf8(comp.view());
+  Str upper = UpperCase(comp);
+  std::vector<std::string> hosts;
+  std::vector<Text<12>> names;
+  if (NamesIn(parent, hosts, names)) {
+    std::size_t by_host = hosts.size();
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      if (names[i].view() == upper.view()) {
+        dir.host.push_back(std::move(hosts[i]));
+        dir.dos.push_back(names[i]);
+        return;
+      }
+      if (hosts[i] == given) by_host = i;
+    }
+    if (by_host < hosts.size()) {
+      dir.host.push_back(given);
+      dir.dos.push_back(names[by_host]);
+      return;
+    }
+  }
+  dir.host.push_back(given);
+  dir.dos.push_back(Text<12>(upper));
+}
+
+// Adds the host component name to dir, whose host directory is parent,
+// with the DOS name it has there.
+void AddHostComponent(const std::string& parent, const std::string& name,
+                      DirPath& dir) {
+  std::vector<std::string> hosts;
+  std::vector<Text<12>> names;
+  Text<12> dos = Text<12>::FromBytes(
+      UpperCase(Str::FromBytes(Utf8ToCp437(name, Utf8Input::Name))).view());
+  if (NamesIn(parent, hosts, names)) {
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      if (hosts[i] == name) {
+        dos = names[i];
+        break;
+      }
+    }
+  }
+  dir.host.push_back(name);
+  dir.dos.push_back(dos);
+}
+
+// Splits a DOS path into its drive and the directory it names.
+bool ParseDosPath(const Str& path, const Drive*& drive, DirPath& dir) {
+  Str rest = path;
+  char letter = g_state.current;
+  if (path.size() >= 2 && path[1] == ':') {
+    letter = static_cast<char>(UpperChar(path[0]));
+    rest = path.Sub(2);
+  }
+  drive = letter ? FindDrive(letter) : nullptr;
+  if (!drive) return false;
+  letter = drive->letter;
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
+    dir = DirOf(letter);
+  else
+    dir = DirPath();
+  int pos = 0;
+  while (pos <= rest.size()) {
+    int end = pos;
+    while (end < rest.size() && rest[end] != '\\' && rest[end] != '/') ++end;
+    Str comp = rest.Sub(pos, end - pos);
+    pos = end + 1;
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (dir.host.empty()) return false;
+      dir.host.pop_back();
+      dir.dos.pop_back();
+      continue;
+    }
+    AddDosComponent(HostOf(*drive, dir), comp, dir);
+  }
+  return true;
+}
+
+// The drive and directory of an existing host path.
+bool ParseHostPath(const std::string& host_path, const Drive*& drive,
+                   DirPath& dir) {
+  char* real = realpath(host_path.c_str(), nullptr);
+  if (!real) return false;
+  std::string abs = real;
+  free(real);
+  std::string rest;
+  drive = DriveOfHostPath(abs, &rest);
+  if (!drive) return false;
+  dir = DirPath();
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    std::size_t end = rest.find('/', pos);
+    if (end == std::string::npos) end = rest.size();
+    AddHostComponent(HostOf(*drive, dir), rest.substr(pos, end - pos), dir);
+    pos = end + 1;
+  }
+  return true;
+}
+
+bool IsDirectory(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool IsDosPath(const Str& name) {
+  if (name.Find('\\') >= 0) return true;
+  if (name.size() < 2 || name[1] != ':') return false;
+  uint8_t c = UpperChar(name[0]);
+  return c >= 'A' && c <= 'Z';
+}
+
+bool DosToHostPath(const Str& dos_path, std::string& host,
+                   const Drive** drive_out) {
+  const Drive* drive = nullptr;
+  DirPath dir;
+  if (!ParseDosPath(dos_path, drive, dir)) return false;
+  host = HostOf(*drive, dir);
+  if (drive_out) *drive_out = drive;
+  return true;
+}
+
+std::string ResolveUserPath(const Str& name) {
+  std::string host;
+  if (IsDosPath(name)) {
+    if (!DosToHostPath(name, host)) host.clear();
+    return host;
+  }
+  host = Cp437ToUtf8(name.view());
+  if (host.starts_with('/')) return host;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return host;
+  return JoinHost(cwd, host);
+}
+
+bool HostToDosPath(const std::string& host_path, Str& dos_path) {
+  const Drive* drive = nullptr;
+  DirPath dir;
+  if (!ParseHostPath(host_path, drive, dir)) return false;
+  dos_path = DosOf(drive->letter, dir);
+  return true;
+}
+
+int OpenDosDir(const Str& dos_path, dev_t& dev, const Drive*& root_of) {
+  const Drive* drive = nullptr;
+  DirPath dir;
+  if (!ParseDosPath(dos_path, drive, dir)) return -1;
+  int fd = open(HostOf(*drive, dir).c_str(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return -1;
+  }
+  dev = st.st_dev;
+  root_of = dir.host.empty() ? drive : nullptr;
+  return fd;
+}
+
+void StartDosPaths() {
+  g_state = PathState();
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) g_state.start_cwd = cwd;
+  for (const Drive& d : AllDrives())
+    if (!g_state.current || d.letter < g_state.current)
+      g_state.current = d.letter;
+  const Drive* drive = nullptr;
+  DirPath dir;
+  if (ParseHostPath(g_state.start_cwd, drive, dir)) {
+    g_state.current = drive->letter;
+    DirOf(drive->letter) = std::move(dir);
+  }
+  g_start = g_state;
+}
+
+char CurrentDrive() { return g_state.current; }
+
+Str CurrentDirOf(char drive) {
+  const Drive* d = FindDrive(drive);
+  if (!d) return Str();
+  return DosOf(d->letter, DirOf(d->letter));
+}
+
+Str CurrentDir() { return CurrentDirOf(g_state.current); }
+
+std::string CurrentHostDir() {
+  const Drive* d = g_state.current ? FindDrive(g_state.current) : nullptr;
+  if (!d) return g_state.start_cwd;
+  return HostOf(*d, DirOf(d->letter));
+}
+
+bool ChangeDrive(char letter) {
+  const Drive* d = FindDrive(letter);
+  if (!d || chdir(HostOf(*d, DirOf(d->letter)).c_str()) != 0) return false;
+  g_state.current = d->letter;
+  return true;
+}
+
+bool ChangeDir(const Str& dos_path) {
+  const Drive* drive = nullptr;
+  DirPath dir;
+  if (!ParseDosPath(dos_path, drive, dir)) return false;
+  std::string host = HostOf(*drive, dir);
+  if (!IsDirectory(host)) return false;
+  if (drive->letter == g_state.current && chdir(host.c_str()) != 0)
+    return false;
+  DirOf(drive->letter) = std::move(dir);
+  return true;
+}
+
+bool RestoreStartDir() {
+  g_state = g_start;
+  return chdir(g_state.start_cwd.c_str()) == 0;
+}
