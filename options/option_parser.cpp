@@ -1,0 +1,456 @@
+#include "options/option_parser.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "options/drive_select.h"
+#include "options/settings.h"
+#include "options/syntax_screen.h"
+#include "support/convert.h"
+#include "support/dos_files.h"
+#include "support/dos_path.h"
+#include "support/dos_time.h"
+#include "support/exit_hooks.h"
+#include "support/program_args.h"
+#include "support/scratch_dir.h"
+#include "support/xerror.h"
+#include "tui/keys.h"
+#include "tui/line_editor.h"
+#include "tui/screen_writer.h"
+#include "tui/text_page.h"
+
+namespace {
+
+constexpr int kMaxOptionWords = 50;
+
+// The path values are kept whole while the words are read: the fields
+// they end up in hold 64 characters, and a path cut to fit could name
+// another directory, so the final fix-ups refuse such a path instead.
+struct PendingPaths {
+  Str target;
+  Str subtree;
+  bool subtree_given = false;
+};
+
+bool IsAskWord(const Str& word) { return UpperCase(word.Sub(0, 4)) == "/ASK"; }
+
+// A path the run cannot use ends it before anything is searched: the line
+// goes to standard error once the terminal is back as it was.
+[[noreturn]] void RefusePath(const Str& message) {
+  RunExitHooks();
+  std::string line = Cp437ToUtf8(message.view()) + "\n";
+  std::fputs(line.c_str(), stderr);
+  FailProgram(2);
+}
+
+// ---- Masks and list files ----
+
+void AddMask(const Str& mask) {
+  if (MaskTable.MaskCount >= kMaxMasks) return;
+  MaskTable.MaskText[MaskTable.MaskCount++] = mask;
+}
+
+void ReportMissingListFile(const Str& name) {
+  ++SearchSettings.HeaderLines;
+  WriteMarked(14, 4, 15,
+              "Fehler: Listendatei " + name + " nicht gefunden." + '\a');
+  SetColors(7, 0);
+  WriteMarkedLn(7, 0, 15, Str());
+}
+
+// One mask a line; lines beginning with ";" are comments. Files written
+// on DOS end their lines with CR LF, and a line left empty or blank names
+// no mask.
+void ReadListFile(const Str& name) {
+  std::string host = ResolveUserPath(name);
+  if (host.empty() || !HostFileExists(host)) {
+    ReportMissingListFile(name);
+    return;
+  }
+  FILE* f = std::fopen(host.c_str(), "rb");
+  if (!f) IoError(host, DosErrorFromErrno(errno, kDosReadError));
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  ssize_t n;
+  while ((n = getline(&buf, &cap, f)) >= 0) {
+    std::string_view line(buf, static_cast<std::size_t>(n));
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Str mask = Str::FromBytes(Utf8ToCp437(line, Utf8Input::Word));
+    if (TrimRight(mask).empty() || mask[0] == ';') continue;
+    AddMask(mask);
+  }
+  int err = errno;
+  bool failed = std::ferror(f);
+  std::free(buf);
+  std::fclose(f);
+  if (failed) IoError(host, DosErrorFromErrno(err, kDosReadError));
+}
+
+void SplitMasks() {
+  for (int i = 0; i < MaskTable.MaskCount; ++i) {
+    Str mask = UpperCase(MaskTable.MaskText[i]);
+    int dot = mask.Find('.');
+    if (dot >= 0) {
+      MaskTable.NamePart[i] = mask.Sub(0, dot);
+      MaskTable.ExtPart[i] = mask.Sub(dot + 1);
+    } else {
+      MaskTable.NamePart[i] = mask;
+      MaskTable.ExtPart[i].Clear();
+    }
+  }
+}
+
+// ---- The option words ----
+
+uint32_t Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return PackDosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, 0, 0);
+}
+
+// "tt.mm.yy" at midnight; two-digit years from 80 are 19xx, below 80 20xx.
+uint32_t DateBound(Str t) {
+  if (t.empty()) return Today();
+  int day = 0;
+  int month = 0;
+  int dot = t.Find('.');
+  if (dot >= 0) {
+    day = TextToInt(t.Sub(0, dot));
+    t = t.Sub(dot + 1);
+  }
+  dot = t.Find('.');
+  if (dot >= 0) {
+    month = TextToInt(t.Sub(0, dot));
+    t = t.Sub(dot + 1);
+  }
+  int year = TextToInt(t);
+  if (year < 80)
+    year += 2000;
+  else if (year < 100)
+    year += 1900;
+  return PackDosTime(year, month, day, 0, 0, 0);
+}
+
+// "/F+", "/F-" or "/F", then the text: between double quotes, or, in a word
+// without any, everything after the option letters. Taken as typed; upper
+// case when the case is to be ignored.
+void ContentSearchOption(const Str& word, const Str& upper) {
+  SearchSettingsRecord& s = SearchSettings;
+  s.ContentSearch = 1;
+  s.IgnoreCase = 1;
+  uint8_t sign = upper.size() > 2 ? upper[2] : 0;
+  if (sign == '+') s.IgnoreCase = 0;
+  int start = sign == '+' || sign == '-' ? 3 : 2;
+  if (word.Find('"') >= 0) ++start;
+  Str text = word.Sub(start);
+  int quote = text.Find('"');
+  if (quote >= 0) text.Cut(quote);
+  s.SearchText = s.IgnoreCase ? UpperCase(text) : text;
+}
+
+// "/MAKBAT", then the command between double quotes, or, in a word without
+// any, everything after "/MAKBAT"; in upper case.
+void MakeBatchOption(const Str& upper) {
+  SearchSettingsRecord& s = SearchSettings;
+  s.MakeBatch = 1;
+  Str command;
+  if (upper.Find('"') >= 0) {
+    command = upper.Sub(8);
+    if (command.Last() == '"') command.Cut(command.size() - 1);
+  } else {
+    command = upper.Sub(7);
+  }
+  s.MakeBatchCommand = command;
+  s.WriteOutputFile = 1;
+  if (s.OutputFileName == "ZEK.OUT") s.OutputFileName = "MAKBAT.BAT";
+}
+
+// "/B+n" and "/B-n", also together in one word; both bounds given, in
+// either order, select the sizes between them.
+void SizeOption(Str rest) {
+  SearchSettingsRecord& s = SearchSettings;
+  int p = rest.Find('+');
+  if (p >= 0) {
+    s.SizeFilterMode = kLowerBound;
+    rest = rest.Sub(p + 1);
+    s.SizeBiggerThan = TextToLong(rest);
+    s.SizeBiggerGiven = kLowerBound;
+  }
+  p = rest.Find('-');
+  if (p >= 0) {
+    s.SizeFilterMode = kUpperBound;
+    rest = rest.Sub(p + 1);
+    s.SizeSmallerThan = TextToLong(rest);
+    s.SizeSmallerGiven = kUpperBound;
+  }
+  if (s.SizeBiggerGiven == kLowerBound && s.SizeSmallerGiven == kUpperBound)
+    s.SizeFilterMode = kBothBounds;
+}
+
+void DateOption(Str rest) {
+  SearchSettingsRecord& s = SearchSettings;
+  int p = rest.Find('+');
+  if (p >= 0) {
+    s.DateFilterMode = kLowerBound;
+    rest = rest.Sub(p + 1);
+    s.DateNewerThan = DateBound(rest);
+    s.DateNewerGiven = kLowerBound;
+  }
+  p = rest.Find('-');
+  if (p >= 0) {
+    s.DateFilterMode = kUpperBound;
+    rest = rest.Sub(p + 1);
+    s.DateOlderThan = DateBound(rest);
+    s.DateOlderGiven = kUpperBound;
+  }
+  if (s.DateNewerGiven == kLowerBound && s.DateOlderGiven == kUpperBound)
+    s.DateFilterMode = kBothBounds;
+}
+
+// "+$" replaces both drive texts, so where it stands among the drive
+// options matters: "-D +$L" searches D: when it is local, "+$L -D" not.
+void DriveKindOption(const Str& upper) {
+  SearchSettingsRecord& s = SearchSettings;
+  uint8_t kind = upper.size() > 2 ? upper[2] : 0;
+  if (kind == 'N') {
+    SplitDrivesByKind(s.IncludeDrives, s.ExcludeDrives);
+  } else if (kind == 'L') {
+    SplitDrivesByKind(s.ExcludeDrives, s.IncludeDrives);
+  } else {
+    s.IncludeDrives.Clear();
+    s.IncludeDrives += static_cast<uint8_t>(CurrentDrive());
+  }
+  s.ExcludeDrives.Clear();
+}
+
+// One option word against every test, in this order; each test that holds
+// applies. Values that name files and paths are taken as typed, since host
+// names are case-sensitive.
+void EvaluateOption(const Str& word, PendingPaths& paths) {
+  SearchSettingsRecord& s = SearchSettings;
+  Str u = UpperCase(word);
+  uint8_t third = u.size() > 2 ? u[2] : 0;
+  if (u.StartsWith("/TS:"))
+    s.TreeSizeDepth = static_cast<uint8_t>(TextToInt(TrimRight(u.Sub(4))));
+  if (u.StartsWith("/P")) s.PageWise = 1;
+  if (u.StartsWith("/Q")) s.Quiet = 1;
+  if (u.StartsWith("/V")) {
+    s.UseSelector = 1;
+    s.SelectorFileName = Str::FromBytes(ScratchPath("VIEW.MMO"));
+    s.SelectorMode = third == '5' ? 259 : 3;
+  }
+  if (u.StartsWith("/L")) {
+    s.WriteOutputFile = 1;
+    if (!TrimRight(word.Sub(2)).empty()) s.OutputFileName = word.Sub(2);
+  }
+  if (u.StartsWith("/@")) {
+    s.WriteListFile = 1;
+    if (!TrimRight(word.Sub(2)).empty()) s.ListFileName = word.Sub(2);
+  }
+  if (u.StartsWith("/X")) s.PathOnly = 1;
+  uint8_t attr = u.StartsWith("/H")   ? kAttrHidden
+                 : u.StartsWith("/R") ? kAttrReadOnly
+                 : u.StartsWith("/A") ? kAttrArchive
+                 : u.StartsWith("/S") && third != 'U' ? kAttrSystem
+                                                      : 0;
+  if (attr) {
+    s.AttrFilterOn = 1;
+    s.AttrMask |= attr;
+  }
+  if (u.StartsWith("/F")) ContentSearchOption(word, u);
+  if (u.StartsWith("/COPY")) {
+    s.FileAction = kCopy;
+    paths.target = word.Sub(5);
+  }
+  if (u.StartsWith("/MOVE")) {
+    s.FileAction = kMove;
+    paths.target = word.Sub(5);
+  }
+  if (u.StartsWith("/DEL")) s.FileAction = kDelete;
+  if (u.StartsWith("/MAKBAT")) MakeBatchOption(u);
+  bool has_sign = u.Find('+') >= 0 || u.Find('-') >= 0;
+  if (u.StartsWith("/B") && has_sign) SizeOption(u);
+  if (u.StartsWith("/D") && has_sign) DateOption(u);
+  if (u[0] == '+') s.IncludeDrives.Append(u.Sub(1).view());
+  if (u[0] == '-') s.ExcludeDrives.Append(u.Sub(1).view());
+  if (u.StartsWith("+$")) DriveKindOption(u);
+  if (u.StartsWith("/SUB")) {
+    paths.subtree_given = true;
+    paths.subtree = word.Sub(4);
+    if (TrimRight(paths.subtree).empty()) paths.subtree = CurrentDir();
+  }
+}
+
+// The walk, its hits and the summary show DOS paths, so "/SUB" becomes
+// the DOS path of the directory it names, whether given as a host path or
+// as a DOS path. A DOS path that names nothing stays as typed and the walk
+// finds nothing there, as on DOS; a host path that names nothing has no
+// DOS path to show.
+Text<64> SubtreeDosPath(const Str& typed) {
+  Str no_drive = "Fehler: Der Suchpfad " + typed + " liegt auf keinem Laufwerk.";
+  std::string host = ResolveUserPath(typed);
+  if (host.empty()) RefusePath(no_drive);
+  Str dos = typed;
+  if (HostFileExists(host)) {
+    if (!HostToDosPath(host, dos)) RefusePath(no_drive);
+  } else if (!IsDosPath(typed)) {
+    RefusePath("Fehler: Der Suchpfad " + typed + " wurde nicht gefunden.");
+  }
+  // The root of a drive is written without its backslash: C:
+  if (dos.Last() == '\\') dos.Cut(dos.size() - 1);
+  if (!FitsDosPath(dos))
+    RefusePath("Fehler: Der Suchpfad " + dos +
+               " ist länger als 64 Zeichen."_cp);
+  return dos;
+}
+
+void FinishOptions(const PendingPaths& paths) {
+  SearchSettingsRecord& s = SearchSettings;
+  if (paths.subtree_given) {
+    s.IncludeDrives.Clear();
+    s.ExcludeDrives.Clear();
+    s.SubtreeRoot = SubtreeDosPath(paths.subtree);
+  }
+  Str target = paths.target;
+  if (TrimRight(target).empty()) {
+    target = CurrentDir();
+    if (target.Last() != '\\') target += '\\';
+  }
+  if ((s.FileAction == kCopy || s.FileAction == kMove) && !FitsDosPath(target))
+    RefusePath("Fehler: Der Zielpfad " + target +
+               " ist länger als 64 Zeichen."_cp);
+  s.TargetPath = target;
+  if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
+  s.IncludeDrives = UpperCase(s.IncludeDrives);
+  s.ExcludeDrives = UpperCase(s.ExcludeDrives);
+  // The browser's index and prompt batch are needed only with "/V"; naming
+  // them makes the scratch directory, which a run without "/V" never needs.
+  if (s.UseSelector) {
+    s.IndexFileName = Str::FromBytes(ScratchPath("ZEK.NDX"));
+    s.PromptBatchName = Str::FromBytes(ScratchPath("ZEK$PRMT.BAT"));
+  }
+}
+
+void ResetOptionFields() {
+  SearchSettingsRecord& s = SearchSettings;
+  s.DateNewerGiven = kNoFilter;
+  s.DateOlderGiven = kNoFilter;
+  s.SizeBiggerGiven = kNoFilter;
+  s.SizeSmallerGiven = kNoFilter;
+  s.AttrMask = 0;
+  s.SubtreeRoot.Clear();
+  s.IncludeDrives.Clear();
+  s.ExcludeDrives.Clear();
+  s.FileAction = kNoAction;
+}
+
+// The user edits the gathered text; what comes back is split at blanks
+// like the value of ZEK.
+void EditParams(GatheredParams& g) {
+  SetInputColors(0, 7);
+  Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text);
+  g.text = TrimLeft(TrimRight(edited));
+  g.words = SplitAtBlanks(g.text);
+  WriteMarked(7, 0, 15, "\r" + RepeatChar(79, ' ') + "\r");
+  SetColors(7, 0);
+}
+
+}  // namespace
+
+GatheredParams GatherParams(const std::vector<Str>& args, const Str& zek) {
+  GatheredParams g;
+  for (const Str& word : args) {
+    if (IsAskWord(word)) {
+      g.ask = true;
+      continue;
+    }
+    g.text += ' ';
+    g.text += word;
+    g.words.push_back(word);
+  }
+  // An "/ASK" in ZEK opens the editor as well and is dropped the same way;
+  // left in, it would also act as "/A".
+  Str zek_kept;
+  bool first = true;
+  for (const Str& word : SplitAtBlanks(zek)) {
+    if (IsAskWord(word)) {
+      g.ask = true;
+      continue;
+    }
+    if (!first) zek_kept += ' ';
+    first = false;
+    zek_kept += word;
+    g.words.push_back(word);
+  }
+  g.text += ' ';
+  g.text += zek_kept;
+  if (UpperCase(g.text).Contains("/ASK")) g.ask = true;
+  return g;
+}
+
+std::vector<Str> SplitAtBlanks(const Str& text) {
+  std::vector<Str> words;
+  Str rest = text;
+  while (!TrimRight(rest).empty()) words.push_back(NextField(rest, ' '));
+  return words;
+}
+
+std::vector<Str> SplitWords(const std::vector<Str>& words) {
+  MaskTable.MaskCount = 0;
+  for (int i = 0; i < kMaxMasks; ++i) {
+    MaskTable.MaskText[i].Clear();
+    MaskTable.NamePart[i].Clear();
+    MaskTable.ExtPart[i].Clear();
+  }
+  std::vector<Str> options;
+  std::size_t next = 0;
+  while (next < words.size()) {
+    Str word = TrimLeft(words[next++]);
+    if (TrimRight(word).empty()) continue;
+    uint8_t c = word[0];
+    if (c == '@') {
+      ReadListFile(word.Sub(1));
+    } else if (c == '+' || c == '-' || c == '/') {
+      // A quoted search text or batch command may hold blanks: a word
+      // with an opening quote takes the following words until the closing
+      // one, or until the words run out.
+      Str u = UpperCase(word.Sub(0, 7));
+      if ((u.StartsWith("/F") || u == "/MAKBAT") &&
+          CountChar('"', word) == 1) {
+        while (CountChar('"', word) < 2 && next < words.size()) {
+          word += ' ';
+          word += TrimLeft(words[next++]);
+        }
+      }
+      if (static_cast<int>(options.size()) < kMaxOptionWords)
+        options.push_back(word);
+    } else {
+      AddMask(word);
+    }
+  }
+  SplitMasks();
+  if (MaskTable.MaskCount == 0 || MaskTable.NamePart[0].empty()) ShowSyntax();
+  return options;
+}
+
+void ParseOptionWords(const std::vector<Str>& words) {
+  ResetOptionFields();
+  PendingPaths paths;
+  for (const Str& option : SplitWords(words)) EvaluateOption(option, paths);
+  FinishOptions(paths);
+}
+
+void ParseOptions() {
+  std::vector<Str> args;
+  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
+  GatheredParams g = GatherParams(args, GetEnvText("ZEK"));
+  if (g.ask) EditParams(g);
+  SearchSettings.ParamDisplay = g.text;
+  ParseOptionWords(g.words);
+}

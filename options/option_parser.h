@@ -1,0 +1,48 @@
+// The option parser: everything the user said about a run, turned into
+// SearchSettings and MaskTable (options/settings.h).
+//
+// The words come from the command line, then from the environment
+// variable ZEK, then from the list files they name with "@"; with "/ASK"
+// the user edits them first on screen. The shell has already split the
+// command line into words and removed the quotes, so a command-line word
+// is never split again at its blanks; the value of ZEK and the edited line
+// are split at blanks. Options are recognised by their first characters in
+// upper case, one word may act as several options, and a word nobody
+// recognises is ignored.
+#pragma once
+
+#include <vector>
+
+#include "support/text.h"
+
+// Reads the command line and the environment and fills the settings and
+// the masks. May write messages (each counted in HeaderLines), show the
+// syntax screen and end the program there, or end it with exit code 2 when
+// a "/SUB" or copy target path cannot be used.
+void ParseOptions();
+
+// The parts of ParseOptions, each usable on its own.
+
+struct GatheredParams {
+  Str text;                // what the option summary shows (ParamDisplay)
+  std::vector<Str> words;  // what the parser works through, in order
+  bool ask = false;        // "/ASK" was given: the user edits text first
+};
+
+// The command-line words and the value of ZEK gathered into one text and
+// one word list; "/ASK" words are dropped from both and set ask.
+GatheredParams GatherParams(const std::vector<Str>& args, const Str& zek);
+
+// The words of a text split at blanks. Two blanks in a row give an empty
+// word between them (it matters inside a quoted "/F" text); trailing
+// blanks give none.
+std::vector<Str> SplitAtBlanks(const Str& text);
+
+// Sorts the words into masks (MaskTable, list files read in) and option
+// words (returned, at most 50). Shows the syntax screen and ends the
+// program when there is no usable first mask.
+std::vector<Str> SplitWords(const std::vector<Str>& words);
+
+// SplitWords, then every option word applied in order, then the final
+// fix-ups: the whole of the parse after the gathering.
+void ParseOptionWords(const std::vector<Str>& words);

@@ -1,0 +1,673 @@
+#include "options/option_parser.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "options/drive_select.h"
+#include "options/settings.h"
+#include "support/dos_path.h"
+#include "support/dos_time.h"
+#include "support/drives.h"
+#include "support/program_args.h"
+#include "support/scratch_dir.h"
+#include "support/test_temp_dir.h"
+#include "support/exit_hooks.h"
+#include "tui/colors.h"
+#include "tui/cursor.h"
+#include "tui/keyboard_input.h"
+#include "tui/keys.h"
+#include "tui/text_page.h"
+
+namespace {
+
+const SearchSettingsRecord& S = SearchSettings;
+
+// The syntax screen ends the program with exit code 0; met by surprise,
+// that would end the test program as if every test had passed.
+bool end_expected = false;
+void RefuseUnexpectedEnd() {
+  if (end_expected) return;
+  std::fputs("the program ended in the middle of a test\n", stderr);
+  std::_Exit(1);
+}
+
+// Runs statement in a dying child that is meant to end the program.
+#define EXPECT_ORDERLY_END(statement, regex) \
+  EXPECT_EXIT(                               \
+      {                                      \
+        end_expected = true;                 \
+        statement;                           \
+      },                                     \
+      ::testing::ExitedWithCode(0), regex)
+
+std::vector<Str> Words(std::initializer_list<const char*> words) {
+  std::vector<Str> out;
+  for (const char* w : words) out.push_back(Str::FromBytes(w));
+  return out;
+}
+
+std::vector<std::string> StrWords(const std::vector<Str>& words) {
+  std::vector<std::string> out;
+  for (const Str& w : words) out.push_back(w.str());
+  return out;
+}
+
+uint32_t Midnight(int year, int month, int day) {
+  return PackDosTime(year, month, day, 0, 0, 0);
+}
+
+uint32_t TodayMidnight() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return Midnight(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  const char* zek;
+  std::function<void()> check;
+};
+
+// Drives C: and D: (local), N: (network) and R: (CD-ROM) on directories of
+// a fresh temporary tree; the program stands in C:\WORK.
+class OptionParser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool guarded = false;
+    if (!guarded) AddOrderlyEndHook(RefuseUnexpectedEnd);
+    guarded = true;
+    char* real = realpath(tmp.path.c_str(), nullptr);
+    root = real;
+    free(real);
+    for (const char* d : {"c", "c/WORK", "c/WORK/Long Name", "d", "n", "r",
+                          "scratch", "elsewhere"})
+      ASSERT_EQ(mkdir((root + "/" + d).c_str(), 0755), 0);
+    std::vector<Drive> drives;
+    for (auto [letter, dir, kind] :
+         {std::tuple{'C', "c", DriveKind::Local},
+          std::tuple{'D', "d", DriveKind::Local},
+          std::tuple{'N', "n", DriveKind::Remote},
+          std::tuple{'R', "r", DriveKind::CdRom}}) {
+      Drive d;
+      d.letter = letter;
+      d.host_dir = root + "/" + dir;
+      d.kind = kind;
+      struct stat st;
+      stat(d.host_dir.c_str(), &st);
+      d.dev = st.st_dev;
+      drives.push_back(d);
+    }
+    SetDrives(drives);
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    old_cwd = cwd;
+    ASSERT_EQ(chdir((root + "/c/WORK").c_str()), 0);
+    StartDosPaths();
+    setenv("TMPDIR", (root + "/scratch").c_str(), 1);
+    StartScratchDir();
+    unsetenv("ZEK");
+    StartTextPage();
+    StartColors();
+    StartCursor();
+    StartSettings();
+    StartDriveSelect();
+  }
+
+  void TearDown() override {
+    RemoveScratchDir();
+    unsetenv("TMPDIR");
+    unsetenv("ZEK");
+    ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+  }
+
+  // Runs the parser over the command-line words args and the value of ZEK
+  // (nullptr: not set).
+  void Parse(std::vector<std::string> args, const char* zek = nullptr) {
+    StartSettings();
+    std::vector<char*> argv;
+    std::string prog = "zek";
+    argv.push_back(prog.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    StartProgramArgs(static_cast<int>(args.size()) + 1, argv.data());
+    if (zek)
+      setenv("ZEK", zek, 1);
+    else
+      unsetenv("ZEK");
+    ParseOptions();
+  }
+
+  void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      // An "/ASK" edit goes to the end of the line and adds " /Q".
+      StartTestKeyboard(false);
+      FeedKeys("\x1b[F /Q\r");
+      StartKeys();
+      Parse(c.args, c.zek);
+      c.check();
+    }
+  }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    std::string path = root + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  // The text of the page row, without trailing blanks.
+  static std::string Row(int row) {
+    std::string s;
+    for (int c = 0; c < kPageCols; ++c) s += static_cast<char>(Page.cells[row][c].ch);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+
+  TestTempDir tmp;
+  std::string root;
+  std::string old_cwd;
+};
+
+TEST(GatherParams, CommandLineWordsStayWholeAndAskIsDropped) {
+  struct GatherCase {
+    std::vector<Str> args;
+    const char* zek;
+    std::string text;
+    std::vector<std::string> words;
+    bool ask;
+  };
+  const GatherCase cases[] = {
+      // The environment's words come after the command line's.
+      {Words({"*.DOC"}), "/V +$L", " *.DOC /V +$L", {"*.DOC", "/V", "+$L"},
+       false},
+      // A command-line word keeps its blanks; ZEK is split at blanks.
+      {Words({"/F-zwei Worte"}), "/F\"drei  Worte\"",
+       " /F-zwei Worte /F\"drei  Worte\"",
+       {"/F-zwei Worte", "/F\"drei", "", "Worte\""},
+       false},
+      // "/ASK" is dropped wherever it stands and asks for the editor.
+      {Words({"*.TXT", "/ask"}), "", " *.TXT ", {"*.TXT"}, true},
+      {Words({"*.TXT"}), "/V /AsKme /Q", " *.TXT /V /Q", {"*.TXT", "/V", "/Q"},
+       true},
+      {Words({"/ASK"}), "", " ", {}, true},
+      // Found inside a word, it still asks, and the word stays.
+      {Words({"*.C", "/F-/ask"}), "", " *.C /F-/ask ", {"*.C", "/F-/ask"},
+       true},
+      {Words({"/A", "*.C"}), "", " /A *.C ", {"/A", "*.C"}, false},
+  };
+  for (const GatherCase& c : cases) {
+    GatheredParams g = GatherParams(c.args, Str::FromBytes(c.zek));
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(g.text.str(), c.text);
+    EXPECT_EQ(StrWords(g.words), c.words);
+    EXPECT_EQ(g.ask, c.ask);
+  }
+}
+
+TEST(SplitAtBlanks, FieldsAtEveryBlankButTheTrailingOnes) {
+  EXPECT_EQ(StrWords(SplitAtBlanks(" a  b c  ")),
+            (std::vector<std::string>{"", "a", "", "b", "c"}));
+  EXPECT_TRUE(SplitAtBlanks("   ").empty());
+}
+
+TEST_F(OptionParser, SingleValuesFromZekOverrideTheCommandLine) {
+  RunCases(
+           {
+               {"output file",
+                {"*.TXT", "/LA.TXT"},
+                "/LB.TXT",
+                [] {
+                  EXPECT_EQ(S.OutputFileName.str(), "B.TXT");
+                  EXPECT_EQ(S.WriteOutputFile, 1);
+                  EXPECT_EQ(S.ParamDisplay.str(), " *.TXT /LA.TXT /LB.TXT");
+                }},
+               {"masks only in ZEK",
+                {"/V"},
+                "*.DOC readme",
+                [] {
+                  ASSERT_EQ(MaskTable.MaskCount, 2);
+                  EXPECT_EQ(MaskTable.NamePart[0].str(), "*");
+                  EXPECT_EQ(MaskTable.ExtPart[0].str(), "DOC");
+                  EXPECT_EQ(MaskTable.NamePart[1].str(), "README");
+                  EXPECT_EQ(MaskTable.ExtPart[1].str(), "");
+                  EXPECT_EQ(MaskTable.MaskText[1].str(), "readme");
+                  EXPECT_EQ(S.UseSelector, 1);
+                }},
+               {"depth", {"*.*", "/TS:3"}, "/TS:2", [] {
+                  EXPECT_EQ(S.TreeSizeDepth, 2);
+                }},
+           });
+}
+
+TEST_F(OptionParser, EvaluatesEveryOptionWord) {
+  std::string scratch_view;
+  RunCases(
+      {
+          {"longer words act as their beginnings",
+           {"*.TXT", "/QUIET", "/LIST", "/Xtra", "/Pages"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.Quiet, 1);
+             EXPECT_EQ(S.WriteOutputFile, 1);
+             EXPECT_EQ(S.OutputFileName.str(), "IST");
+             EXPECT_EQ(S.PathOnly, 1);
+             EXPECT_EQ(S.PageWise, 1);
+             EXPECT_EQ(S.UseSelector, 0);
+             EXPECT_EQ(S.SelectorFileName.str(), "VIEW.MMO");
+             EXPECT_TRUE(S.IndexFileName.empty());
+           }},
+          {"file names as typed",
+           {"*.TXT", "/lErgebnis.txt", "/@Liste.lst"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.OutputFileName.str(), "Ergebnis.txt");
+             EXPECT_EQ(S.WriteListFile, 1);
+             EXPECT_EQ(S.ListFileName.str(), "Liste.lst");
+           }},
+          {"/L and /@ alone keep the default names",
+           {"*.TXT", "/L", "/@"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.OutputFileName.str(), "ZEK.OUT");
+             EXPECT_EQ(S.ListFileName.str(), "ZEK.LST");
+             EXPECT_EQ(S.WriteOutputFile, 1);
+             EXPECT_EQ(S.WriteListFile, 1);
+           }},
+          {"attributes, twice and /SUB not system",
+           {"*.TXT", "/H", "/h", "/SUB"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.AttrFilterOn, 1);
+             EXPECT_EQ(S.AttrMask, 0x02);
+           }},
+          {"all four attributes",
+           {"*.TXT", "/A", "/S", "/Readonly", "/Hidden"},
+           nullptr,
+           [] { EXPECT_EQ(S.AttrMask, 0x27); }},
+          {"depth in the low 8 bits; tree size with /V is quiet",
+           {"*.TXT", "/TS:300", "/V"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.TreeSizeDepth, 44);
+             EXPECT_EQ(S.Quiet, 1);
+           }},
+          {"/V twice, /V5",
+           {"*.TXT", "/V", "/V5"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.UseSelector, 1);
+             EXPECT_EQ(S.SelectorMode, 259);
+             EXPECT_EQ(S.SelectorFileName.str(), ScratchPath("VIEW.MMO"));
+             EXPECT_EQ(S.IndexFileName.str(), ScratchPath("ZEK.NDX"));
+             EXPECT_EQ(S.PromptBatchName.str(), ScratchPath("ZEK$PRMT.BAT"));
+             EXPECT_EQ(S.Quiet, 0);
+           }},
+          {"/V2 is plain /V",
+           {"*.TXT", "/V2"},
+           nullptr,
+           [] { EXPECT_EQ(S.SelectorMode, 3); }},
+          {"sizes, both bounds in either order, 64-bit, hex",
+           {"*.TXT", "/B-$FF", "/B+5000000000"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.SizeFilterMode, kBothBounds);
+             EXPECT_EQ(S.SizeSmallerThan, 255);
+             EXPECT_EQ(S.SizeBiggerThan, 5000000000);
+           }},
+          {"one size bound, malformed reads 0",
+           {"*.TXT", "/B+12k"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.SizeFilterMode, kLowerBound);
+             EXPECT_EQ(S.SizeBiggerThan, 0);
+             EXPECT_EQ(S.SizeSmallerGiven, kNoFilter);
+           }},
+          {"/D+1.1.80 is 1980, 1.1.79 is 2079",
+           {"*.TXT", "/D+1.1.80", "/D-1.1.79"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.DateNewerThan, Midnight(1980, 1, 1));
+             EXPECT_EQ(S.DateOlderThan, Midnight(2079, 1, 1));
+             EXPECT_EQ(S.DateFilterMode, kBothBounds);
+           }},
+          {"four-digit year, day and month without dots",
+           {"*.TXT", "/D+24.12.1999"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.DateNewerThan, Midnight(1999, 12, 24));
+             EXPECT_EQ(S.DateFilterMode, kLowerBound);
+           }},
+          {"/D- without a date is today at midnight",
+           {"*.TXT", "/D-"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.DateOlderThan, TodayMidnight());
+             EXPECT_EQ(S.DateFilterMode, kUpperBound);
+             EXPECT_EQ(S.DateNewerGiven, kNoFilter);
+           }},
+          {"/DEL is no date",
+           {"*.TXT", "/DEL"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.FileAction, kDelete);
+             EXPECT_EQ(S.DateFilterMode, kNoFilter);
+             EXPECT_EQ(S.TargetPath.str(), "C:\\WORK\\");
+           }},
+      });
+}
+
+TEST_F(OptionParser, SearchTextsAndBatchCommands) {
+  RunCases(
+      {
+          {"one word with blanks, no quotes, ignoring case",
+           {"*.TXT", "/F-zwei Worte"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.ContentSearch, 1);
+             EXPECT_EQ(S.IgnoreCase, 1);
+             EXPECT_EQ(S.SearchText.str(), "ZWEI WORTE");
+           }},
+          {"one word with quotes, case-sensitive",
+           {"*.TXT", "/F+\"zwei Worte\""},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.IgnoreCase, 0);
+             EXPECT_EQ(S.SearchText.str(), "zwei Worte");
+           }},
+          {"plain /F ignores case; umlauts upper-cased",
+           {"*.TXT", "/Fm\xC3\xBCller"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.IgnoreCase, 1);
+             EXPECT_EQ(S.SearchText.str(), "M\x9ALLER");
+           }},
+          {"quoted text in ZEK collects words, the masks stay",
+           {"*.TXT"},
+           "/F+\"drei  Worte\" *.DOC",
+           [] {
+             EXPECT_EQ(S.SearchText.str(), "drei  Worte");
+             ASSERT_EQ(MaskTable.MaskCount, 2);
+             EXPECT_EQ(MaskTable.MaskText[1].str(), "*.DOC");
+           }},
+          {"collection across command-line words",
+           {"*.TXT", "/F+\"a", "b\"", "*.C"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.SearchText.str(), "a b");
+             EXPECT_EQ(MaskTable.MaskCount, 2);
+           }},
+          {"an unclosed quote runs to the end of the words",
+           {"*.TXT", "/F-\"abc", "def"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.SearchText.str(), "ABC DEF");
+             EXPECT_EQ(MaskTable.MaskCount, 1);
+           }},
+          {"a word without quotes collects nothing",
+           {"/F-abc", "*.TXT"},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.SearchText.str(), "ABC");
+             EXPECT_EQ(MaskTable.MaskCount, 1);
+           }},
+          {"batch command between quotes, upper case, MAKBAT.BAT",
+           {"*.TXT", "/MAKBAT\"echo @F\""},
+           nullptr,
+           [] {
+             EXPECT_EQ(S.MakeBatch, 1);
+             EXPECT_EQ(S.MakeBatchCommand.str(), "ECHO @F");
+             EXPECT_EQ(S.WriteOutputFile, 1);
+             EXPECT_EQ(S.OutputFileName.str(), "MAKBAT.BAT");
+           }},
+          {"batch command without quotes",
+           {"*.TXT", "/MAKBATecho @F"},
+           nullptr,
+           [] { EXPECT_EQ(S.MakeBatchCommand.str(), "ECHO @F"); }},
+          {"batch command collected from ZEK",
+           {"*.TXT"},
+           "/MAKBAT\"copy @F a:\"",
+           [] { EXPECT_EQ(S.MakeBatchCommand.str(), "COPY @F A:"); }},
+          {"a named output file wins, before or after",
+           {"*.TXT", "/LX.BAT", "/MAKBAT\"echo\""},
+           "",
+           [] { EXPECT_EQ(S.OutputFileName.str(), "X.BAT"); }},
+          {"a named output file after /MAKBAT",
+           {"*.TXT", "/MAKBAT\"echo\"", "/LY.BAT"},
+           "",
+           [] { EXPECT_EQ(S.OutputFileName.str(), "Y.BAT"); }},
+      });
+}
+
+TEST_F(OptionParser, DriveOptions) {
+  RunCases(
+           {
+               {"named drives, upper-cased",
+                {"*.TXT", "+cd", "-d"},
+                nullptr,
+                [] {
+                  EXPECT_EQ(S.IncludeDrives.str(), "CD");
+                  EXPECT_EQ(S.ExcludeDrives.str(), "D");
+                  EXPECT_EQ(BuildDriveList().str(), "C: ");
+                }},
+               {"+$ is the current drive",
+                {"*.TXT", "-C", "+$"},
+                nullptr,
+                [] {
+                  EXPECT_EQ(S.IncludeDrives.str(), "C");
+                  EXPECT_EQ(S.ExcludeDrives.str(), "");
+                }},
+               {"+$L after -D searches D:",
+                {"*.TXT", "-D", "+$L"},
+                nullptr,
+                [] {
+                  EXPECT_EQ(S.IncludeDrives.str(), "CDR");
+                  EXPECT_EQ(BuildDriveList().str(), "C: D: R: ");
+                }},
+               {"-D after +$L does not",
+                {"*.TXT", "+$L", "-D"},
+                nullptr,
+                [] { EXPECT_EQ(BuildDriveList().str(), "C: R: "); }},
+               {"+$N",
+                {"*.TXT", "+$N"},
+                nullptr,
+                [] {
+                  EXPECT_EQ(S.IncludeDrives.str(), "N");
+                  EXPECT_EQ(BuildDriveList().str(), "N: ");
+                }},
+               {"/SUB turns every drive option off; C:\\ is C:",
+                {"*.TXT", "+D", "-C", "/SUBc:\\"},
+                nullptr,
+                [] {
+                  EXPECT_EQ(S.IncludeDrives.str(), "");
+                  EXPECT_EQ(S.ExcludeDrives.str(), "");
+                  EXPECT_EQ(S.SubtreeRoot.str(), "C:");
+                }},
+               {"/SUB alone is the current directory",
+                {"*.TXT", "/SUB"},
+                nullptr,
+                [] { EXPECT_EQ(S.SubtreeRoot.str(), "C:\\WORK"); }},
+               {"/SUB as a host path becomes its DOS path",
+                {"*.TXT", "/SUBLong Name"},
+                nullptr,
+                [] { EXPECT_EQ(S.SubtreeRoot.str(), "C:\\WORK\\LONGNA~1"); }},
+               {"a DOS path that names nothing stays as typed",
+                {"*.TXT", "/SUBD:\\Fehlt"},
+                nullptr,
+                [] { EXPECT_EQ(S.SubtreeRoot.str(), "D:\\Fehlt"); }},
+           });
+}
+
+TEST_F(OptionParser, NetworkDrivesMissing) {
+  std::vector<Drive> drives = AllDrives();
+  drives.erase(drives.begin() + 2);  // N:
+  SetDrives(drives);
+  Parse({"*.TXT", "+$N"});
+  EXPECT_EQ(S.IncludeDrives.str(), "");
+  EXPECT_EQ(BuildDriveList().str(), "C: D: R: ");
+}
+
+TEST_F(OptionParser, CopyAndMoveTargets) {
+  RunCases(
+           {
+               {"copy into the current directory by default",
+                {"*.TXT", "/COPY"},
+                nullptr,
+                [] {
+                  EXPECT_EQ(S.FileAction, kCopy);
+                  EXPECT_EQ(S.TargetPath.str(), "C:\\WORK\\");
+                }},
+               {"a target as typed, the last action wins",
+                {"*.TXT", "/COPYd:\\Ziel", "/MOVE/tmp/Ziel"},
+                nullptr,
+                [] {
+                  EXPECT_EQ(S.FileAction, kMove);
+                  EXPECT_EQ(S.TargetPath.str(), "/tmp/Ziel");
+                }},
+           });
+}
+
+TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
+  std::string long_dir = "D:\\" + std::string(62, 'X');
+  struct Refusal {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Refusal cases[] = {
+      {{"*.TXT", "/SUB" + root + "/elsewhere"}, "liegt auf keinem Laufwerk"},
+      {{"*.TXT", "/SUBQ:\\"}, "liegt auf keinem Laufwerk"},
+      {{"*.TXT", "/SUBfehlt"}, "wurde nicht gefunden"},
+      {{"*.TXT", "/SUB" + long_dir}, "ist länger als 64 Zeichen"},
+      {{"*.TXT", "/MOVE" + long_dir}, "Zielpfad .* ist länger als 64"},
+  };
+  for (const Refusal& c : cases) {
+    EXPECT_EXIT(Parse(c.args), ::testing::ExitedWithCode(2), c.message)
+        << c.args[1];
+  }
+  // A long current directory is no fault until something is copied there.
+  std::string deep = root + "/c";
+  for (char c = 'A'; c <= 'G'; ++c) {
+    deep += "/" + std::string(8, c);
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  StartDosPaths();
+  Parse({"*.TXT"});
+  EXPECT_EXIT(Parse({"*.TXT", "/COPY"}), ::testing::ExitedWithCode(2),
+              "Zielpfad");
+}
+
+// Shows, on standard error, the page rows the program wrote and whether
+// the cursor is shown: the orderly end runs this in the dying child.
+void DumpPage() {
+  for (int r = 0; r < Page.rows; ++r) {
+    std::string row;
+    for (int c = 0; c < kPageCols; ++c)
+      row += static_cast<char>(Page.cells[r][c].ch);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (!row.empty()) std::fprintf(stderr, "%s\n", row.c_str());
+  }
+  std::fprintf(stderr, "cursor hidden: %d\n", Page.cursor_hidden ? 1 : 0);
+}
+
+TEST_F(OptionParser, WithoutAUsableMaskTheSyntaxScreenEndsTheRun) {
+  EXPECT_ORDERLY_END(
+      {
+        AddOrderlyEndHook(DumpPage);
+        HideCursor();
+        Parse({"/V", "/Q"});
+      },
+      "^Syntax: ZEK Suchmaske \\[@\\]\\[Suchmasken\\] \\[Optionen\\]\n"
+      "        ZEK \\? zeigt weitere Informationen an\\.\n"
+      "cursor hidden: 0\n$");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{".TXT", "*.C"}, {"/L", ""}})
+    EXPECT_ORDERLY_END(Parse(args), "") << args[0];
+  EXPECT_ORDERLY_END(Parse({}, "/V +$L"), "");
+}
+
+TEST_F(OptionParser, AskLetsTheUserEditTheGatheredText) {
+  RunCases({
+      {"the command line's /ASK is not in the text, ZEK's words are",
+       {"*.TXT", "/ASK"},
+       "/V",
+       [] {
+         EXPECT_EQ(S.ParamDisplay.str(), "*.TXT /V /Q");
+         EXPECT_EQ(S.UseSelector, 1);
+         EXPECT_EQ(S.Quiet, 1);
+         EXPECT_EQ(S.AttrFilterOn, 0);
+       }},
+      {"/ASK in ZEK asks and is no /A",
+       {"*.C"},
+       "/ASK",
+       [] {
+         EXPECT_EQ(S.ParamDisplay.str(), "*.C /Q");
+         EXPECT_EQ(S.AttrFilterOn, 0);
+       }},
+  });
+  // The prompt comes with an empty ZEK, and a word typed there is split
+  // at blanks like ZEK.
+  StartTestKeyboard(false);
+  FeedKeys("*.TXT /A\r");
+  Parse({"/ASK"});
+  EXPECT_EQ(S.ParamDisplay.str(), "*.TXT /A");
+  EXPECT_EQ(MaskTable.MaskCount, 1);
+  EXPECT_EQ(S.AttrMask, 0x20);
+  for (int r = 0; r < Page.rows; ++r)
+    EXPECT_EQ(Row(r).find("Paramtereingabe"), std::string::npos) << r;
+}
+
+TEST_F(OptionParser, ListFiles) {
+  Write("masks.lst",
+        "; Kommentar\r\n*.TXT\r\n\r\n   \r\nLANGERNAME.TEXT\n"
+        "gr\xC3\xB6\xC3\x9F" "e.doc\n;\nletzte");
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  StartDosPaths();
+  Parse({"@masks.lst", "*.C", "@fehlt.lst"});
+  ASSERT_EQ(MaskTable.MaskCount, 5);
+  EXPECT_EQ(MaskTable.MaskText[0].str(), "*.TXT");
+  EXPECT_EQ(MaskTable.MaskText[1].str(), "LANGERNAME.T");
+  EXPECT_EQ(MaskTable.ExtPart[1].str(), "T");
+  EXPECT_EQ(MaskTable.MaskText[2].str(), "gr\x94\xE1" "e.doc");
+  EXPECT_EQ(MaskTable.NamePart[2].str(), "GR\x99\xE1" "E");
+  EXPECT_EQ(MaskTable.MaskText[3].str(), "letzte");
+  EXPECT_EQ(MaskTable.MaskText[4].str(), "*.C");
+  // The missing file is reported on a line of its own and counted.
+  EXPECT_EQ(S.HeaderLines, 7);
+  bool found = false;
+  for (int r = 0; r < Page.rows; ++r) {
+    if (Row(r).find("Fehler: Listendatei fehlt.lst nicht gefunden.") == 0) {
+      found = true;
+      EXPECT_EQ(Page.cells[r][0].attr, 0x4E);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(OptionParser, AListFileThatCannotBeReadEndsTheRun) {
+  ASSERT_EQ(mkdir((root + "/dir.lst").c_str(), 0755), 0);
+  EXPECT_EXIT(Parse({"*.TXT", "@" + root + "/dir.lst"}),
+              ::testing::ExitedWithCode(5), "dir.lst");
+}
+
+TEST_F(OptionParser, ExtraOptionWordsAndMasksAreIgnored) {
+  std::vector<std::string> args = {"*.TXT"};
+  for (int i = 0; i < 50; ++i) args.push_back("/X");
+  args.push_back("/Q");
+  for (int i = 0; i < 300; ++i) args.push_back("M" + std::to_string(i));
+  Parse(args);
+  EXPECT_EQ(S.Quiet, 0);
+  EXPECT_EQ(MaskTable.MaskCount, 255);
+  EXPECT_EQ(MaskTable.MaskText[254].str(), "M253");
+}
+
+}  // namespace
