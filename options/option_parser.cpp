@@ -171,46 +171,28 @@ void MakeBatchOption(const Str& upper) {
   if (s.OutputFileName == "ZEK.OUT") s.OutputFileName = "MAKBAT.BAT";
 }
 
-// "/B+n" and "/B-n", also together in one word; both bounds given, in
-// either order, select the sizes between them.
-void SizeOption(Str rest) {
-  SearchSettingsRecord& s = SearchSettings;
+// "/B+n", "/B-n", "/D+date", "/D-date", both signs also in one word: "+"
+// gives the lower bound, then "-" in what is left the upper one. Both
+// bounds given, in either order, select what lies between them.
+template <typename Bound, typename ReadBound>
+void BoundsOption(Str rest, ReadBound read, uint8_t& mode, Bound& lower,
+                  uint8_t& lower_given, Bound& upper, uint8_t& upper_given) {
   int p = rest.Find('+');
   if (p >= 0) {
-    s.SizeFilterMode = kLowerBound;
+    mode = kLowerBound;
     rest = rest.Sub(p + 1);
-    s.SizeBiggerThan = TextToLong(rest);
-    s.SizeBiggerGiven = kLowerBound;
+    lower = read(rest);
+    lower_given = kLowerBound;
   }
   p = rest.Find('-');
   if (p >= 0) {
-    s.SizeFilterMode = kUpperBound;
+    mode = kUpperBound;
     rest = rest.Sub(p + 1);
-    s.SizeSmallerThan = TextToLong(rest);
-    s.SizeSmallerGiven = kUpperBound;
+    upper = read(rest);
+    upper_given = kUpperBound;
   }
-  if (s.SizeBiggerGiven == kLowerBound && s.SizeSmallerGiven == kUpperBound)
-    s.SizeFilterMode = kBothBounds;
-}
-
-void DateOption(Str rest) {
-  SearchSettingsRecord& s = SearchSettings;
-  int p = rest.Find('+');
-  if (p >= 0) {
-    s.DateFilterMode = kLowerBound;
-    rest = rest.Sub(p + 1);
-    s.DateNewerThan = DateBound(rest);
-    s.DateNewerGiven = kLowerBound;
-  }
-  p = rest.Find('-');
-  if (p >= 0) {
-    s.DateFilterMode = kUpperBound;
-    rest = rest.Sub(p + 1);
-    s.DateOlderThan = DateBound(rest);
-    s.DateOlderGiven = kUpperBound;
-  }
-  if (s.DateNewerGiven == kLowerBound && s.DateOlderGiven == kUpperBound)
-    s.DateFilterMode = kBothBounds;
+  if (lower_given == kLowerBound && upper_given == kUpperBound)
+    mode = kBothBounds;
 }
 
 // "+$" replaces both drive texts, so where it stands among the drive
@@ -275,8 +257,12 @@ void EvaluateOption(const Str& word, PendingPaths& paths) {
   if (u.StartsWith("/DEL")) s.FileAction = kDelete;
   if (u.StartsWith("/MAKBAT")) MakeBatchOption(u);
   bool has_sign = u.Find('+') >= 0 || u.Find('-') >= 0;
-  if (u.StartsWith("/B") && has_sign) SizeOption(u);
-  if (u.StartsWith("/D") && has_sign) DateOption(u);
+  if (u.StartsWith("/B") && has_sign)
+    BoundsOption(u, TextToLong, s.SizeFilterMode, s.SizeBiggerThan,
+                 s.SizeBiggerGiven, s.SizeSmallerThan, s.SizeSmallerGiven);
+  if (u.StartsWith("/D") && has_sign)
+    BoundsOption(u, DateBound, s.DateFilterMode, s.DateNewerThan,
+                 s.DateNewerGiven, s.DateOlderThan, s.DateOlderGiven);
   if (u[0] == '+') s.IncludeDrives.Append(u.Sub(1).view());
   if (u[0] == '-') s.ExcludeDrives.Append(u.Sub(1).view());
   if (u.StartsWith("+$")) DriveKindOption(u);
