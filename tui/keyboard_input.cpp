@@ -1,0 +1,445 @@
+#include "tui/keyboard_input.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "support/cp437.h"
+#include "support/exit_hooks.h"
+
+namespace {
+
+// How long the rest of an escape sequence or of a UTF-8 character may take
+// to arrive after its first byte. A lone Esc is known as such after this.
+constexpr int kSequenceWaitMs = 50;
+
+struct TestByte {
+  int at_ms;
+  uint8_t b;
+};
+
+struct Keyboard {
+  bool started = false;
+  bool is_tty = false;
+  // No more bytes will come (end of file, hang-up, read error).
+  bool ended = false;
+  // The last byte decoded was a CR, so an LF right after it is no key.
+  bool after_cr = false;
+
+  // Bytes read but not decoded yet.
+  uint8_t raw[256];
+  int raw_pos = 0, raw_len = 0;
+  // The bytes of the decoded key not taken yet (0 and the scan code at
+  // most).
+  uint8_t key[2];
+  int key_pos = 0, key_len = 0;
+
+  bool test = false;
+  std::deque<TestByte> script;
+  int clock_ms = 0;
+};
+
+Keyboard kb;
+
+// The terminal modes as found and the raw modes; written before the exit
+// hook is registered and only read afterwards, so the hook (which may run
+// in a signal handler) reads settled values.
+struct termios saved_modes;
+struct termios raw_modes;
+volatile sig_atomic_t raw_mode_on = 0;
+
+void RestoreTerminalModes() {
+  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+}
+
+void EnterRawMode() {
+  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
+  raw_modes = saved_modes;
+  raw_modes.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  raw_modes.c_iflag &= ~(IXON | ICRNL);
+  raw_modes.c_cc[VMIN] = 1;
+  raw_modes.c_cc[VTIME] = 0;
+  static bool hooks_registered = false;
+  if (!hooks_registered) {
+    hooks_registered = true;
+    AddExitHook(RestoreTerminalModes);
+    // A plain return from main ends the program too.
+    std::atexit(RestoreTerminalModes);
+  }
+  // TCSANOW keeps what was typed ahead: those keys are still meant.
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes) == 0) raw_mode_on = 1;
+}
+
+// Puts a terminal taken earlier back before the input changes hands.
+void Reset() {
+  RestoreTerminalModes();
+  raw_mode_on = 0;
+  kb.ended = false;
+  kb.after_cr = false;
+  kb.raw_pos = kb.raw_len = 0;
+  kb.key_pos = kb.key_len = 0;
+  kb.script.clear();
+  kb.clock_ms = 0;
+}
+
+void EnsureStarted() {
+  if (!kb.started) StartKeyboardInput();
+}
+
+int64_t NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Whether bytes can be read within timeout_ms (-1: no limit). An input
+// that has ended counts as readable: the read then tells so.
+bool InputReady(int timeout_ms) {
+  if (kb.test) {
+    if (kb.script.empty()) return true;
+    int next = kb.script.front().at_ms;
+    if (next <= kb.clock_ms) return true;
+    if (timeout_ms < 0 || next <= kb.clock_ms + timeout_ms) {
+      kb.clock_ms = next;
+      return true;
+    }
+    kb.clock_ms += timeout_ms;
+    return false;
+  }
+  int64_t deadline = timeout_ms < 0 ? 0 : NowMs() + timeout_ms;
+  for (;;) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int wait = timeout_ms;
+    if (timeout_ms > 0) {
+      int64_t left = deadline - NowMs();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    int n = poll(&p, 1, wait);
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return true;  // the read will fail and end the input
+  }
+}
+
+// Reads what is there into the raw buffer (empty at this point); false when
+// the input has ended.
+bool ReadInput() {
+  if (kb.test) {
+    int n = 0;
+    while (!kb.script.empty() && kb.script.front().at_ms <= kb.clock_ms &&
+           n < static_cast<int>(sizeof kb.raw)) {
+      kb.raw[n++] = kb.script.front().b;
+      kb.script.pop_front();
+    }
+    kb.raw_pos = 0;
+    kb.raw_len = n;
+    return n > 0;
+  }
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, kb.raw, sizeof kb.raw);
+    if (n > 0) {
+      kb.raw_pos = 0;
+      kb.raw_len = static_cast<int>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+// The next input byte without taking it, waiting at most timeout_ms
+// (-1: no limit); -1 when none came.
+int PeekByte(int timeout_ms) {
+  if (kb.raw_pos < kb.raw_len) return kb.raw[kb.raw_pos];
+  if (kb.ended || !InputReady(timeout_ms)) return -1;
+  if (!ReadInput()) {
+    kb.ended = true;
+    return -1;
+  }
+  return kb.raw[kb.raw_pos];
+}
+
+int NextByte(int timeout_ms) {
+  int b = PeekByte(timeout_ms);
+  if (b >= 0) ++kb.raw_pos;
+  return b;
+}
+
+// A decoded key: an ordinary key's byte, an extended key's scan code, or
+// nothing (a dropped byte or sequence).
+struct Key {
+  enum Kind { kNone, kChar, kScan } kind;
+  uint8_t code;
+};
+constexpr Key kNoKey = {Key::kNone, 0};
+Key Char(uint8_t c) { return {Key::kChar, c}; }
+Key Scan(uint8_t s) { return {Key::kScan, s}; }
+
+// The PC keys a terminal reports with a sequence, and their scan codes
+// without a modifier and with Shift, Ctrl and Alt.
+enum PcKey {
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kPcKeyCount
+};
+
+struct ScanCodes {
+  uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr ScanCodes kScanCodes[kPcKeyCount] = {
+    {0x48, 0x48, 0x8D, 0x98},  // Up
+    {0x50, 0x50, 0x91, 0xA0},  // Down
+    {0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {0x4D, 0x4D, 0x74, 0x9D},  // Right
+    {0x47, 0x47, 0x77, 0x97},  // Home
+    {0x4F, 0x4F, 0x75, 0x9F},  // End
+    {0x49, 0x49, 0x84, 0x99},  // PgUp
+    {0x51, 0x51, 0x76, 0xA1},  // PgDn
+    {0x52, 0x52, 0x92, 0xA2},  // Ins
+    {0x53, 0x53, 0x93, 0xA3},  // Del
+    {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},  // F2
+    {0x3D, 0x56, 0x60, 0x6A},  // F3
+    {0x3E, 0x57, 0x61, 0x6B},  // F4
+    {0x3F, 0x58, 0x62, 0x6C},  // F5
+    {0x40, 0x59, 0x63, 0x6D},  // F6
+    {0x41, 0x5A, 0x64, 0x6E},  // F7
+    {0x42, 0x5B, 0x65, 0x6F},  // F8
+    {0x43, 0x5C, 0x66, 0x70},  // F9
+    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+};
+
+// Modifier bits as the terminals send them (parameter value - 1).
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+// Alt wins over Ctrl over Shift, as with the PC's BIOS.
+Key ScanOf(int pc_key, int mods) {
+  const ScanCodes& s = kScanCodes[pc_key];
+  if (mods & (kAlt | kMeta)) return Scan(s.alt);
+  if (mods & kCtrl) return Scan(s.ctrl);
+  if (mods & kShift) return Scan(s.shift);
+  return Scan(s.plain);
+}
+
+// The keys of the VT220 form "CSI number ~".
+int TildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return kHome;
+    case 2: return kIns;
+    case 3: return kDel;
+    case 4: case 8: return kEnd;
+    case 5: return kPgUp;
+    case 6: return kPgDn;
+    case 11: case 12: case 13: case 14: case 15: return kF1 + n - 11;
+    case 17: case 18: case 19: case 20: case 21: return kF6 + n - 17;
+    case 23: return kF11;
+    case 24: return kF12;
+    default: return -1;
+  }
+}
+
+// The keys of the forms "CSI letter" and "SS3 letter".
+int LetterKey(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'P': return kF1;
+    case 'Q': return kF2;
+    case 'R': return kF3;
+    case 'S': return kF4;
+    default: return -1;
+  }
+}
+
+// The rest of a sequence after Esc and its introducer ("[" or "O"):
+// parameters, intermediates and a final byte.
+Key DecodeSequence(uint8_t intro) {
+  // The Linux console reports F1 to F5 as "CSI [ A" to "CSI [ E".
+  if (intro == '[' && PeekByte(kSequenceWaitMs) == '[') {
+    NextByte(0);
+    int f = NextByte(kSequenceWaitMs);
+    if (f >= 'A' && f <= 'E') return ScanOf(kF1 + f - 'A', 0);
+    return kNoKey;
+  }
+  constexpr int kMaxParams = 4;
+  int params[kMaxParams] = {};
+  int count = 0;
+  bool odd = false;  // private or intermediate bytes: not a key we know
+  int final_byte = -1;
+  for (int length = 0; length < 32 && final_byte < 0; ++length) {
+    int c = PeekByte(kSequenceWaitMs);
+    if (c < 0x20 || c > 0x7E) return kNoKey;  // cut off: drop what came
+    NextByte(0);
+    if (c >= '0' && c <= '9') {
+      if (count == 0) count = 1;
+      int& p = params[count - 1];
+      if (p < 10000) p = p * 10 + (c - '0');
+    } else if (c == ';') {
+      if (count == 0) count = 1;
+      if (count == kMaxParams) odd = true;
+      else ++count;
+    } else if (c < 0x40) {
+      odd = true;
+    } else {
+      final_byte = c;
+    }
+  }
+  if (final_byte < 0 || odd) return kNoKey;
+
+  // The modifier: the second parameter, or the only one of the older
+  // forms ("SS3 2 P", "CSI 5 D").
+  int mod_param = count >= 2 ? params[1] : count == 1 ? params[0] : 1;
+  int mods = mod_param > 0 ? mod_param - 1 : 0;
+
+  if (final_byte == 'Z' && intro == '[') return Scan(0x0F);  // Shift+Tab
+  if (final_byte == '~') {
+    int k = TildeKey(params[0]);
+    if (k < 0) return kNoKey;
+    return ScanOf(k, count >= 2 ? mods : 0);
+  }
+  // rxvt: "CSI number ^" with Ctrl, "$" with Shift, "@" with both.
+  if (intro == '[' && (final_byte == '^' || final_byte == '$' ||
+                       final_byte == '@')) {
+    int k = TildeKey(params[0]);
+    if (k < 0) return kNoKey;
+    return ScanOf(k, final_byte == '$' ? kShift : kCtrl);
+  }
+  // rxvt: Shift with the arrows is "CSI a" to "CSI d", Ctrl "SS3 a" to
+  // "SS3 d".
+  if (final_byte >= 'a' && final_byte <= 'd') {
+    int k = LetterKey(static_cast<uint8_t>(final_byte - 'a' + 'A'));
+    return ScanOf(k, intro == 'O' ? kCtrl : kShift);
+  }
+  int k = LetterKey(static_cast<uint8_t>(final_byte));
+  if (k < 0) return kNoKey;
+  return ScanOf(k, mods);
+}
+
+// A UTF-8 character from its first byte on; "_" for what is no UTF-8 or
+// has no CP437 code.
+Key DecodeUtf8(uint8_t lead) {
+  int len = lead >= 0xC2 && lead <= 0xDF   ? 2
+            : lead >= 0xE0 && lead <= 0xEF ? 3
+            : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                           : 0;
+  if (len == 0) return Char('_');
+  std::string bytes(1, static_cast<char>(lead));
+  for (int i = 1; i < len; ++i) {
+    int c = PeekByte(kSequenceWaitMs);
+    if (c < 0 || (c & 0xC0) != 0x80) return Char('_');  // c stays a key
+    NextByte(0);
+    bytes += static_cast<char>(c);
+  }
+  char32_t cp;
+  if (Utf8Decode(bytes, 0, cp) == 0) return Char('_');
+  std::string cp437 = Utf8ToCp437(bytes, Utf8Input::Word);
+  return Char(static_cast<uint8_t>(cp437[0]));
+}
+
+Key DecodeFrom(uint8_t b) {
+  bool after_cr = kb.after_cr;
+  kb.after_cr = b == 0x0D;
+  switch (b) {
+    case 0x1B: {
+      int next = PeekByte(kSequenceWaitMs);
+      if (next != '[' && next != 'O') return Char(27);
+      NextByte(0);
+      return DecodeSequence(static_cast<uint8_t>(next));
+    }
+    case 0x0D: return Char(13);
+    case 0x0A: return after_cr ? kNoKey : Char(13);
+    case 0x7F: case 0x08: return Char(8);
+    case 0x00: return kNoKey;
+    default: return b < 0x80 ? Char(b) : DecodeUtf8(b);
+  }
+}
+
+// Decodes input until a key comes out; the first byte of each try is
+// awaited at most timeout_ms (-1: no limit). False when none came.
+bool DecodeKey(int timeout_ms) {
+  for (;;) {
+    int b = NextByte(timeout_ms);
+    if (b < 0) return false;
+    Key k = DecodeFrom(static_cast<uint8_t>(b));
+    if (k.kind == Key::kNone) continue;
+    kb.key_pos = 0;
+    if (k.kind == Key::kChar) {
+      kb.key[0] = k.code;
+      kb.key_len = 1;
+    } else {
+      kb.key[0] = 0;
+      kb.key[1] = k.code;
+      kb.key_len = 2;
+    }
+    return true;
+  }
+}
+
+bool KeyPending() { return kb.key_pos < kb.key_len; }
+
+}  // namespace
+
+void StartKeyboardInput() {
+  Reset();
+  kb.test = false;
+  kb.started = true;
+  kb.is_tty = isatty(STDIN_FILENO) == 1;
+  if (kb.is_tty) EnterRawMode();
+}
+
+bool KeyboardIsTerminal() {
+  EnsureStarted();
+  return kb.is_tty;
+}
+
+bool KeyboardKeyReady() {
+  EnsureStarted();
+  if (KeyPending()) return true;
+  if (kb.ended && kb.raw_pos == kb.raw_len) return false;
+  return DecodeKey(0);
+}
+
+bool KeyboardWaitForKey() {
+  EnsureStarted();
+  return KeyPending() || DecodeKey(-1);
+}
+
+uint8_t KeyboardTakeByte() {
+  if (!KeyboardKeyReady()) return 0;
+  return kb.key[kb.key_pos++];
+}
+
+void SuspendKeyboard() {
+  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+}
+
+void ResumeKeyboard() {
+  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+}
+
+void StartTestKeyboard(bool is_terminal) {
+  Reset();
+  kb.test = true;
+  kb.started = true;
+  kb.is_tty = is_terminal;
+}
+
+void FeedKeys(std::string_view bytes, int at_ms) {
+  for (char c : bytes) kb.script.push_back({at_ms, static_cast<uint8_t>(c)});
+}
+
+int TestKeyboardClock() { return kb.clock_ms; }

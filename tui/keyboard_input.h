@@ -1,0 +1,58 @@
+// The keyboard under the key routines: standard input turned into PC keys.
+//
+// The key routines (keys.h) expect a PC keyboard: an ordinary key is one
+// CP437 byte, an extended key is byte 0 followed by its scan code. This
+// unit makes those bytes out of standard input. On a terminal it reads in
+// raw mode (no line editing, no echo, no flow control; Ctrl-C and Ctrl-Z
+// still signal) and turns the xterm/VT escape sequences into scan codes and
+// typed UTF-8 into CP437. When standard input is not a terminal, its bytes
+// are decoded the same way, so scripts can answer prompts; once they are
+// used up, every wait for a key is answered with Esc, so no prompt hangs.
+//
+// Decoding rules, for both kinds of input:
+//   - Esc begins a sequence only when "[" or "O" follows within 50 ms;
+//     an unknown or broken sequence is dropped as a whole;
+//   - CR is Enter (13), and so is LF, except right after a CR (CR LF is one
+//     Enter); 7Fh and 08h are Backspace (8);
+//   - a UTF-8 character becomes its CP437 byte, or "_" when CP437 has none,
+//     and so does a byte that is no UTF-8;
+//   - a NUL byte is dropped: byte 0 always begins an extended key.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Reads standard input from now on; on a terminal switches it to raw mode
+// and makes sure every end of the program puts the terminal back. The
+// program calls this at start-up; the first key test does it otherwise.
+void StartKeyboardInput();
+
+// True when standard input is a terminal.
+bool KeyboardIsTerminal();
+
+// True when a key can be read now. Never sleeps, except for the 50 ms that
+// tell a lone Esc from an escape sequence; costs one poll() on a terminal
+// or pipe and nothing once the input has ended.
+bool KeyboardKeyReady();
+
+// Sleeps in poll() until a key is there (true) or the input has ended
+// (false).
+bool KeyboardWaitForKey();
+
+// The next key byte; 0 when none is there (call it after one of the two
+// tests above). After a 0 that begins an extended key the scan code is
+// always there at once.
+uint8_t KeyboardTakeByte();
+
+// Ctrl-Z: the terminal back to the modes it was found in, and raw mode
+// again on resume. Safe in a signal handler.
+void SuspendKeyboard();
+void ResumeKeyboard();
+
+// For tests: the bytes come from a script instead of standard input, on a
+// test clock in milliseconds that starts at 0 and moves only while the
+// decoder waits. When the script is used up the input has ended.
+void StartTestKeyboard(bool is_terminal);
+// Bytes that arrive at time at_ms of the test clock.
+void FeedKeys(std::string_view bytes, int at_ms = 0);
+int TestKeyboardClock();
