@@ -1,0 +1,5 @@
+#include "tui/speaker.h"
+
+#include "tui/terminal_output.h"
+
+void Tone(int, int) { TerminalBell(); }

@@ -1,0 +1,791 @@
+#include "tui/terminal_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "support/cp437.h"
+#include "support/exit_hooks.h"
+#include "support/xerror.h"
+#include "tui/text_page.h"
+
+int screen_change_budget = 1 << 30;
+
+namespace {
+
+constexpr int kNoBudget = 1 << 30;
+// Reading the clock on every change would cost more than the change; every
+// sixteenth is often enough for a 50 ms interval.
+constexpr int kChangesPerClockRead = 16;
+constexpr long long kFlushIntervalNs = 50'000'000;
+constexpr int kOutCapacity = 1 << 16;
+
+// What the terminal shows, as far as the renderer knows. A row that is not
+// known (never drawn, or lost to a resize or a stop) is drawn whole.
+struct Shadow {
+  Cell cells[kMaxPageRows][kPageCols];
+  bool known[kMaxPageRows];
+};
+
+enum CursorKind { kOwnShape, kUnderline, kBlock };
+
+struct Renderer {
+  TerminalSetup setup;
+  bool active = false;
+  bool full_screen = false;
+  bool finishing = false;
+  // Line mode: the bottom `own` rows of the page are lines this run has put
+  // out on the terminal, for a page of `page_rows` rows; the terminal's
+  // cursor stands on page row `row`, column `col` (-1: not known, as after
+  // writing the last column). `drew`: a row has been drawn.
+  int page_rows = 25;
+  int own = 1;
+  int row = 24, col = -1;
+  bool drew = false;
+  Shadow lines;
+  // Full screen: the same with absolute positions.
+  int frow = 0, fcol = 0;
+  Shadow full;
+  // Shared by both screens.
+  int sgr = 0;  // attribute class in force; 0 is the terminal's default
+  bool cursor_off = false;
+  int shape = kOwnShape;
+  int own_kind = kUnderline;  // the page's shape at start stands for it
+  bool shape_set = false;     // so the end gives the terminal its own back
+  bool bell_waiting = false;
+  // Plain mode: once a row has gone out, every row that leaves goes out.
+  bool plain_started = false;
+  // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
+  // away for a stop and shown again on resume.
+  int prompt_len = -1;
+  long long last_flush = 0;
+};
+
+void FinishAtExit();
+
+Renderer R;
+volatile sig_atomic_t busy = 0;  // the renderer is inside its buffers
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t resumed = 0;
+
+struct BusyScope {
+  BusyScope() { busy = busy + 1; }
+  ~BusyScope() { busy = busy - 1; }
+};
+
+struct Glyph {
+  char bytes[4];
+  uint8_t len;
+};
+Glyph glyphs[256];
+
+// The SGR sequence of every attribute, and a class number that is the same
+// for attributes that look the same (in NO_COLOR most of them).
+char sgr_seq[256][48];
+uint8_t sgr_len[256];
+int sgr_class[256];
+
+char out[kOutCapacity];
+int out_len = 0;
+
+long long NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+// A failed write to the screen ends the program, as any console write
+// error does; at the end itself there is nobody left to tell.
+[[noreturn]] void OutputFailed(int err) {
+  R.active = false;
+  out_len = 0;
+  // The name of the file the output was redirected to, where Linux has it.
+  std::string link = "/proc/self/fd/" + std::to_string(R.setup.out_fd);
+  char name[4096];
+  ssize_t n = readlink(link.c_str(), name, sizeof name);
+  IoError(n > 0 ? std::string(name, n) : std::string("Standardausgabe"),
+          DosErrorFromErrno(err, kDosWriteError));
+}
+
+bool WriteAll(int fd, std::string* capture, const char* p, size_t n) {
+  if (capture) {
+    capture->append(p, n);
+    return true;
+  }
+  while (n > 0) {
+    ssize_t k = write(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && errno == EAGAIN) {
+      pollfd w = {fd, POLLOUT, 0};
+      poll(&w, 1, -1);
+      continue;
+    }
+    if (k == 0) errno = EIO;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+void Drain() {
+  if (out_len == 0) return;
+  int n = out_len;
+  out_len = 0;
+  R.bell_waiting = false;
+  if (!WriteAll(R.setup.out_fd, R.setup.capture, out, n) && !R.finishing)
+    OutputFailed(errno);
+}
+
+void Put(const char* p, int n) {
+  if (out_len + n > kOutCapacity) Drain();
+  std::memcpy(out + out_len, p, n);
+  out_len += n;
+}
+void Put(const char* s) { Put(s, static_cast<int>(std::strlen(s))); }
+
+int FormatNumber(char* buf, int v) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  for (int i = 0; i < n; ++i) buf[i] = digits[n - 1 - i];
+  return n;
+}
+
+// ESC [ n final
+void Csi(int n, char final) {
+  char buf[16] = "\x1b[";
+  int len = 2 + FormatNumber(buf + 2, n);
+  buf[len++] = final;
+  Put(buf, len);
+}
+
+void PutGlyph(uint8_t ch) { Put(glyphs[ch].bytes, glyphs[ch].len); }
+
+bool BlankChar(uint8_t ch) { return ch == 0x00 || ch == ' ' || ch == 0xFF; }
+
+// A cell that shows as nothing on the terminal's own background.
+bool PlainBlank(Cell c) { return BlankChar(c.ch) && (c.attr & 0x70) == 0; }
+
+bool SameCell(Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }
+
+int Visible() { return std::min(R.own, R.setup.rows); }
+
+// The row's length without its trailing blanks.
+int PlainRowEnd(int r) {
+  int e = kPageCols;
+  while (e > 0 && BlankChar(Page.cells[r][e - 1].ch)) --e;
+  return e;
+}
+
+void SetSgr(uint8_t attr) {
+  if (sgr_class[attr] == R.sgr) return;
+  Put(sgr_seq[attr], sgr_len[attr]);
+  R.sgr = sgr_class[attr];
+}
+
+// Every row ends in the terminal's default colours, so the shell's text
+// after the program (or a line cut by the terminal) stays clean.
+void ResetSgr() {
+  if (R.sgr == 0) return;
+  Put("\x1b[0m");
+  R.sgr = 0;
+}
+
+// --- Line mode -----------------------------------------------------------
+
+void LineMoveRow(int r) {
+  if (r == R.row) return;
+  Csi(r < R.row ? R.row - r : r - R.row, r < R.row ? 'A' : 'B');
+  R.row = r;
+}
+
+void LineMoveTo(int r, int c) {
+  LineMoveRow(r);
+  if (c == R.col) return;
+  if (c == 0) {
+    Put("\r");
+  } else if (R.col >= 0 && c > R.col) {
+    Csi(c - R.col, 'C');
+  } else {
+    Put("\r");
+    Csi(c, 'C');
+  }
+  R.col = c;
+}
+
+void InvalidateRows(Shadow& sh) {
+  for (bool& k : sh.known) k = false;
+}
+
+// k new lines below the page's bottom line: the terminal moves everything
+// up, so the picture of each row moves up with it.
+void ScrollLines(int k) {
+  int rows = R.page_rows;
+  if (k > rows) k = rows;
+  LineMoveRow(rows - 1);
+  for (int i = 0; i < k; ++i) Put("\r\n");
+  R.col = 0;
+  std::memmove(&R.lines.cells[0], &R.lines.cells[k],
+               sizeof(R.lines.cells[0]) * (rows - k));
+  std::memmove(&R.lines.known[0], &R.lines.known[k],
+               sizeof(R.lines.known[0]) * (rows - k));
+  for (int r = rows - k; r < rows; ++r) R.lines.known[r] = false;
+  R.own = std::min(R.own + k, rows);
+  R.drew = true;
+}
+
+// A page of another height keeps its bottom on the same terminal line.
+void FollowPageRows() {
+  if (Page.rows == R.page_rows) return;
+  R.page_rows = Page.rows;
+  R.own = std::min(R.own, R.page_rows);
+  R.row = R.page_rows - 1;
+  R.col = -1;
+  InvalidateRows(R.lines);
+}
+
+// --- Full screen ---------------------------------------------------------
+
+void FullMoveTo(int r, int c) {
+  if (r == R.frow && c == R.fcol) return;
+  char buf[24] = "\x1b[";
+  int len = 2 + FormatNumber(buf + 2, r + 1);
+  buf[len++] = ';';
+  len += FormatNumber(buf + len, c + 1);
+  buf[len++] = 'H';
+  Put(buf, len);
+  R.frow = r;
+  R.fcol = c;
+}
+
+// The alternate screen, cleared: every cell known blank.
+void ClearFullScreen() {
+  ResetSgr();
+  Put("\x1b[H\x1b[2J");
+  R.frow = R.fcol = 0;
+  for (int r = 0; r < kMaxPageRows; ++r) {
+    for (Cell& c : R.full.cells[r]) c = Cell{};
+    R.full.known[r] = true;
+  }
+}
+
+// --- Drawing -------------------------------------------------------------
+
+void MoveTo(int r, int c) {
+  if (R.full_screen)
+    FullMoveTo(r, c);
+  else
+    LineMoveTo(r, c);
+}
+
+// Draws the cells of row r that differ from what the terminal shows. A
+// line-mode row the program never wrote is left as the terminal has it.
+void DrawRow(int r) {
+  Shadow& sh = R.full_screen ? R.full : R.lines;
+  const Cell* page = Page.cells[r];
+  Cell* shown = sh.cells[r];
+  int w = std::min(R.setup.cols, kPageCols);
+  int c0 = 0, c1 = w - 1;
+  if (sh.known[r]) {
+    if (std::memcmp(page, shown, sizeof(Cell) * w) == 0) return;
+    while (SameCell(page[c0], shown[c0])) ++c0;
+    while (SameCell(page[c1], shown[c1])) --c1;
+  } else if (!R.full_screen && !Page.row_written[r]) {
+    return;
+  }
+  int end = w;
+  while (end > c0 && PlainBlank(page[end - 1])) --end;
+  MoveTo(r, c0);
+  int stop = std::min(c1 + 1, end);
+  for (int c = c0; c < stop; ++c) {
+    SetSgr(page[c].attr);
+    PutGlyph(page[c].ch);
+  }
+  int& col = R.full_screen ? R.fcol : R.col;
+  col = stop < R.setup.cols ? stop : -1;  // -1: the wrap is pending
+  ResetSgr();
+  if (c1 >= end) Put("\x1b[K");
+  std::memcpy(&shown[c0], &page[c0], sizeof(Cell) * (w - c0));
+  sh.known[r] = true;
+  if (!R.full_screen) R.drew = true;
+}
+
+void RenderRows() {
+  if (R.full_screen) {
+    int n = std::min(Page.rows, R.setup.rows);
+    for (int r = 0; r < n; ++r) DrawRow(r);
+    return;
+  }
+  FollowPageRows();
+  // A row above the lines put out so far that the program has written, and
+  // that the terminal did not show like this before a stop: put out more
+  // lines, as far as the terminal shows them (lines pushed off it would
+  // come twice).
+  for (int r = std::max(0, R.page_rows - R.setup.rows);
+       r < R.page_rows - R.own; ++r) {
+    bool shown_before = R.lines.known[r] &&
+                        std::memcmp(Page.cells[r], R.lines.cells[r],
+                                    sizeof(Page.cells[r])) == 0;
+    if (Page.row_written[r] && PlainRowEnd(r) > 0 && !shown_before) {
+      ScrollLines(R.page_rows - R.own - r);
+      break;
+    }
+  }
+  for (int r = R.page_rows - Visible(); r < R.page_rows; ++r) DrawRow(r);
+}
+
+int CursorKindOf(int start, int end) {
+  return end - start >= 3 ? kBlock : kUnderline;
+}
+
+void PlaceCursor() {
+  int lo, hi;
+  if (R.full_screen) {
+    lo = 0;
+    hi = std::min(Page.rows, R.setup.rows) - 1;
+  } else {
+    hi = R.page_rows - 1;
+    lo = R.page_rows - Visible();
+  }
+  int r = std::clamp(Page.cur_row, lo, hi);
+  int c = std::clamp(Page.cur_col, 0, std::min(kPageCols, R.setup.cols) - 1);
+  // Until the first row is drawn the cursor stays where the shell left it.
+  if (R.full_screen || R.drew) MoveTo(r, c);
+  bool off = Page.cursor_hidden;
+  if (!off) {
+    int kind = CursorKindOf(Page.cursor_start, Page.cursor_end);
+    int shown = R.shape == kOwnShape ? R.own_kind : R.shape;
+    if (kind != shown) {
+      Put(kind == kBlock ? "\x1b[1 q" : "\x1b[3 q");
+      R.shape_set = true;
+    }
+    R.shape = kind;
+  }
+  if (off != R.cursor_off) {
+    Put(off ? "\x1b[?25l" : "\x1b[?25h");
+    R.cursor_off = off;
+  }
+}
+
+// --- Plain mode ----------------------------------------------------------
+
+void PutPlainRow(int r) {
+  int e = PlainRowEnd(r);
+  for (int c = 0; c < e; ++c) PutGlyph(Page.cells[r][c].ch);
+  Put("\n");
+}
+
+void PutRemainingPlainRows() {
+  int start = 0;
+  if (!R.plain_started) {
+    while (start < Page.rows && !Page.row_written[start]) ++start;
+  }
+  int last = Page.rows - 1;
+  while (last >= start && PlainRowEnd(last) == 0) --last;
+  for (int r = start; r <= last; ++r) PutPlainRow(r);
+}
+
+// --- Key-wait prompt -----------------------------------------------------
+
+bool HasPrompt() {
+  return R.setup.mode == TerminalMode::kPlain &&
+         (R.setup.prompt_fd >= 0 || R.setup.prompt_capture);
+}
+
+void WritePrompt(const char* p, int n) {
+  WriteAll(R.setup.prompt_fd, R.setup.prompt_capture, p, n);
+}
+
+// The prompt needs no escape sequence: a carriage return, the row, and
+// the row again up to the cursor.
+void ShowPrompt() {
+  char buf[2 + 2 * kPageCols * 4];
+  int len = 0;
+  int r = std::clamp(Page.cur_row, 0, Page.rows - 1);
+  int cur = std::clamp(Page.cur_col, 0, kPageCols);
+  int max = std::max(1, std::min(kPageCols, R.setup.prompt_cols - 1));
+  int n = std::min(std::max(PlainRowEnd(r), cur), max);
+  auto add_row = [&](int count) {
+    buf[len++] = '\r';
+    for (int c = 0; c < count; ++c) {
+      const Glyph& g = glyphs[Page.cells[r][c].ch];
+      std::memcpy(buf + len, g.bytes, g.len);
+      len += g.len;
+    }
+  };
+  add_row(n);
+  if (cur < n) add_row(cur);
+  R.prompt_len = n;
+  WritePrompt(buf, len);
+}
+
+void ClearPrompt() {
+  if (R.prompt_len < 0) return;
+  char buf[2 + kPageCols];
+  int len = 0;
+  buf[len++] = '\r';
+  for (int i = 0; i < R.prompt_len; ++i) buf[len++] = ' ';
+  buf[len++] = '\r';
+  R.prompt_len = -1;
+  WritePrompt(buf, len);
+}
+
+// --- Giving the terminal back and taking it again ------------------------
+
+// The shell's prompt goes below the last line that shows anything, or on
+// the cursor's line when that is lower.
+void FreshLine() {
+  int rows = R.page_rows;
+  int last = -1;
+  for (int r = rows - 1; r >= rows - Visible() && last < 0; --r) {
+    if (!R.lines.known[r]) continue;
+    for (int c = 0; c < std::min(R.setup.cols, kPageCols); ++c) {
+      if (!PlainBlank(R.lines.cells[r][c])) {
+        last = r;
+        break;
+      }
+    }
+  }
+  int target = std::max(last + 1, R.row);
+  if (target < rows) {
+    LineMoveTo(target, 0);
+  } else {
+    LineMoveRow(rows - 1);
+    Put("\r\n");
+    R.col = 0;
+  }
+}
+
+void GiveBackTerminal() {
+  ResetSgr();
+  if (R.full_screen) Put("\x1b[?1049l");
+  if (R.drew) FreshLine();
+  if (R.cursor_off) Put("\x1b[?25h");
+  if (R.shape_set) Put("\x1b[0 q");
+}
+
+// After a stop the shell has used the terminal: the page's bottom row is
+// the line the cursor is on now and is drawn afresh. The rows above were
+// shown before the stop and stay in the scrollback; only a change brings
+// them back.
+void TakeTerminal() {
+  resumed = 0;
+  if (R.setup.mode != TerminalMode::kLines) return;
+  R.own = 1;
+  R.row = R.page_rows - 1;
+  R.col = -1;
+  R.drew = false;
+  std::memcpy(R.lines.cells, Page.cells, sizeof(R.lines.cells));
+  for (int r = 0; r < kMaxPageRows; ++r) R.lines.known[r] = r < R.page_rows - 1;
+  R.sgr = 0;
+  R.cursor_off = false;
+  R.shape = kOwnShape;
+  R.shape_set = false;
+  if (R.full_screen) {
+    Put("\x1b[?1049h");
+    ClearFullScreen();
+  }
+}
+
+void ReadTerminalSize() {
+  resized = 0;
+  winsize ws;
+  if (R.setup.capture || ioctl(R.setup.out_fd, TIOCGWINSZ, &ws) != 0) return;
+  if (ws.ws_col > 0 && ws.ws_row > 0) SetTerminalSize(ws.ws_col, ws.ws_row);
+}
+
+// --- Tables --------------------------------------------------------------
+
+constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint32_t kCgaRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+std::string Rgb(int base, uint32_t rgb) {
+  return std::to_string(base) + ";2;" + std::to_string(rgb >> 16) + ";" +
+         std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+}
+
+// The SGR parameters of an attribute. Light grey on black, the program's
+// normal colours, is the terminal's own default.
+std::string SgrParams(uint8_t attr, ColorMode mode) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  bool normal = (attr & 0x7F) == 0x07;
+  std::string p;
+  auto add = [&p](const std::string& s) {
+    if (!p.empty()) p += ';';
+    p += s;
+  };
+  switch (mode) {
+    case ColorMode::kAnsi16:
+      if (!normal) {
+        add(std::to_string((fg < 8 ? 30 : 90) + kAnsiOfDos[fg & 7]));
+        add(std::to_string(40 + kAnsiOfDos[bg]));
+      }
+      break;
+    case ColorMode::kTrueColor:
+      if (!normal) {
+        add(Rgb(38, kCgaRgb[fg]));
+        add(Rgb(48, kCgaRgb[bg]));
+      }
+      break;
+    case ColorMode::kNoColor:
+      // A foreground brighter than the normal grey is a highlight; a dark
+      // foreground on a coloured background is reverse video.
+      if (fg >= 9) add("1");
+      if (bg != 0 && (fg <= 6 || fg == 8)) add("7");
+      break;
+  }
+  if (attr & 0x80) add("5");
+  return p;
+}
+
+void BuildTables(ColorMode mode) {
+  std::map<std::string, int> classes = {{"", 0}};
+  for (int a = 0; a < 256; ++a) {
+    std::string p = SgrParams(static_cast<uint8_t>(a), mode);
+    std::string seq = p.empty() ? "\x1b[0m" : "\x1b[0;" + p + "m";
+    std::memcpy(sgr_seq[a], seq.data(), seq.size());
+    sgr_len[a] = static_cast<uint8_t>(seq.size());
+    auto it = classes.emplace(p, static_cast<int>(classes.size())).first;
+    sgr_class[a] = it->second;
+
+    std::string g;
+    AppendCp437Glyph(g, static_cast<uint8_t>(a));
+    std::memcpy(glyphs[a].bytes, g.data(), g.size());
+    glyphs[a].len = static_cast<uint8_t>(g.size());
+  }
+}
+
+bool EnvIs(const char* name, const char* value) {
+  const char* v = std::getenv(name);
+  return v && std::strcmp(v, value) == 0;
+}
+
+}  // namespace
+
+TerminalSetup DetectTerminal() {
+  TerminalSetup s;
+  bool out_tty = isatty(STDOUT_FILENO) && !EnvIs("TERM", "dumb");
+  s.mode = out_tty ? TerminalMode::kLines : TerminalMode::kPlain;
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color && *no_color)
+    s.colors = ColorMode::kNoColor;
+  else if (EnvIs("COLORTERM", "truecolor") || EnvIs("COLORTERM", "24bit"))
+    s.colors = ColorMode::kTrueColor;
+  winsize ws;
+  if (out_tty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
+      ws.ws_col > 0 && ws.ws_row > 0) {
+    s.cols = ws.ws_col;
+    s.rows = ws.ws_row;
+  }
+  if (!out_tty && isatty(STDIN_FILENO)) {
+    s.prompt_fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (s.prompt_fd < 0) s.prompt_fd = STDIN_FILENO;
+    if (ioctl(s.prompt_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+      s.prompt_cols = ws.ws_col;
+  }
+  return s;
+}
+
+void StartTerminalOutput() { StartTerminalOutputWith(DetectTerminal()); }
+
+void StartTerminalOutputWith(const TerminalSetup& setup) {
+  R = Renderer{};
+  R.setup = setup;
+  R.setup.cols = std::max(1, setup.cols);
+  R.setup.rows = std::max(1, setup.rows);
+  R.active = setup.mode != TerminalMode::kOff;
+  R.page_rows = Page.rows;
+  R.row = Page.rows - 1;
+  R.own_kind = CursorKindOf(Page.cursor_start, Page.cursor_end);
+  R.last_flush = NowNs();
+  out_len = 0;
+  busy = 0;
+  resized = 0;
+  resumed = 0;
+  BuildTables(setup.colors);
+  screen_change_budget =
+      R.active && setup.timed_flushes ? kChangesPerClockRead : kNoBudget;
+  static bool hooked = false;
+  if (!hooked) AddExitHook(FinishAtExit);
+  hooked = true;
+}
+
+namespace {
+
+// The exit hook: the end of a failure or a signal, where a write that
+// fails has nobody left to tell.
+void FinishAtExit() {
+  R.finishing = true;
+  FinishTerminalOutput();
+}
+
+}  // namespace
+
+void FinishTerminalOutput() {
+  if (!R.active) return;
+  // From a signal handler that interrupted the renderer, only what is
+  // already in the buffer is sure to be whole.
+  bool interrupted = busy > 0;
+  BusyScope scope;
+  if (R.setup.mode == TerminalMode::kPlain) {
+    ClearPrompt();
+    PutRemainingPlainRows();
+  } else {
+    if (!interrupted) {
+      RenderRows();
+      PlaceCursor();
+    }
+    GiveBackTerminal();
+  }
+  Drain();
+  R.active = false;
+  screen_change_budget = kNoBudget;
+}
+
+bool OutputIsTerminal() {
+  return R.active && R.setup.mode == TerminalMode::kLines;
+}
+
+void FlushScreen() {
+  if (!R.active) return;
+  BusyScope scope;
+  if (resized) ReadTerminalSize();
+  if (resumed) TakeTerminal();
+  if (R.setup.mode == TerminalMode::kLines) {
+    RenderRows();
+    PlaceCursor();
+  }
+  Drain();
+  R.last_flush = NowNs();
+  screen_change_budget =
+      R.setup.timed_flushes ? kChangesPerClockRead : kNoBudget;
+}
+
+void ScreenIdle() {
+  if (R.active && R.setup.timed_flushes &&
+      NowNs() - R.last_flush >= kFlushIntervalNs)
+    FlushScreen();
+}
+
+void ScreenChangeTick() {
+  if (!R.active || !R.setup.timed_flushes) {
+    screen_change_budget = kNoBudget;
+    return;
+  }
+  screen_change_budget = kChangesPerClockRead;
+  ScreenIdle();
+}
+
+void NotePageScroll() {
+  if (!R.active || R.full_screen) return;
+  BusyScope scope;
+  if (R.setup.mode == TerminalMode::kPlain) {
+    if (!R.plain_started && !Page.row_written[0]) return;
+    R.plain_started = true;
+    PutPlainRow(0);
+  } else {
+    // The leaving row must be complete before it goes to the scrollback.
+    RenderRows();
+    ScrollLines(1);
+  }
+}
+
+void EnterFullScreen() {
+  if (!R.active || R.full_screen) return;
+  BusyScope scope;
+  if (R.setup.mode == TerminalMode::kLines) {
+    RenderRows();
+    PlaceCursor();
+    Put("\x1b[?1049h");
+  }
+  R.full_screen = true;
+  if (R.setup.mode == TerminalMode::kLines) ClearFullScreen();
+}
+
+void LeaveFullScreen() {
+  if (!R.active || !R.full_screen) return;
+  BusyScope scope;
+  R.full_screen = false;
+  if (R.setup.mode == TerminalMode::kLines) {
+    ResetSgr();
+    // The terminal puts back the main screen and its cursor.
+    Put("\x1b[?1049l");
+  }
+}
+
+void BeginKeyWait() {
+  if (!R.active) return;
+  FlushScreen();
+  if (HasPrompt()) ShowPrompt();
+}
+
+void EndKeyWait() {
+  if (!R.active) return;
+  ClearPrompt();
+}
+
+void TerminalBell() {
+  if (!OutputIsTerminal() || R.bell_waiting) return;
+  BusyScope scope;
+  Put("\a");
+  R.bell_waiting = true;
+}
+
+void SetTerminalSize(int cols, int rows) {
+  R.setup.cols = std::max(1, cols);
+  R.setup.rows = std::max(1, rows);
+  InvalidateRows(R.lines);
+  if (R.active && R.full_screen && R.setup.mode == TerminalMode::kLines)
+    ClearFullScreen();
+}
+
+void NoteTerminalResized() { resized = 1; }
+
+void SuspendTerminal() {
+  if (!R.active) return;
+  bool interrupted = busy > 0;
+  BusyScope scope;
+  if (R.setup.mode == TerminalMode::kPlain) {
+    int shown = R.prompt_len;
+    ClearPrompt();
+    R.prompt_len = shown < 0 ? -1 : -2;
+  } else {
+    if (!interrupted) {
+      RenderRows();
+      PlaceCursor();
+    }
+    GiveBackTerminal();
+  }
+  Drain();
+}
+
+void ResumeTerminal() {
+  if (!R.active) return;
+  if (R.setup.mode == TerminalMode::kPlain) {
+    if (R.prompt_len == -2) {
+      R.prompt_len = -1;
+      ShowPrompt();
+    }
+    return;
+  }
+  resumed = 1;
+  // The renderer takes the terminal at its next flush when it is busy now.
+  if (busy == 0) FlushScreen();
+}

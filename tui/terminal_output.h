@@ -1,0 +1,118 @@
+// The terminal renderer: shows the text page (text_page.h) to the user.
+//
+// Three ways to show it:
+//   - Lines (standard output is a terminal): the page is the bottom of the
+//     terminal. The program's rows are ordinary lines with ANSI colours, so
+//     when the page scrolls the terminal scrolls too and its scrollback keeps
+//     every hit. Changes inside the page (the progress line, the running
+//     count one row up) are drawn by differences with relative cursor moves
+//     only, never above the lines this run has put out, never beyond the
+//     terminal's height; columns beyond the terminal's width are cut.
+//   - Full screen (EnterFullScreen, in line mode): the terminal's alternate
+//     screen, drawn by differences with absolute positions; leaving it shows
+//     the line-mode terminal as it was.
+//   - Plain (standard output is a pipe or a file, or TERM is dumb): every
+//     screen line is written once, as plain UTF-8 with LF, when it scrolls
+//     off the page or when the program ends, exactly as the screen last
+//     showed it. Rows the program never wrote are left out, and trailing
+//     blanks are dropped.
+//
+// Output is buffered and written with one write(2) per flush: when the page
+// scrolls the changed rows are drawn into the buffer, and the buffer goes
+// out at FlushScreen (before every key wait and at the end), when it fills,
+// and at most every 50 ms otherwise.
+//
+// Everything that may run at the program's end (FinishTerminalOutput, the
+// suspend and resume of Ctrl-Z) uses fixed buffers and plain system calls,
+// so the signal handlers can call it.
+#pragma once
+
+#include <string>
+
+enum class TerminalMode {
+  kOff,    // not started: page changes show nowhere (unit tests of writers)
+  kPlain,  // plain text, see above
+  kLines,  // a terminal
+};
+
+enum class ColorMode {
+  kAnsi16,     // the 16 ANSI colours
+  kTrueColor,  // the CGA palette as 24-bit colours
+  kNoColor,    // NO_COLOR: highlights bold, reverse video reversed
+};
+
+struct TerminalSetup {
+  TerminalMode mode = TerminalMode::kOff;
+  ColorMode colors = ColorMode::kAnsi16;
+  // The terminal's size in cells.
+  int cols = 80;
+  int rows = 25;
+  // Where the page goes; capture (tests) takes the bytes instead.
+  int out_fd = 1;
+  std::string* capture = nullptr;
+  // Plain mode with a keyboard on a terminal: where key-wait prompts are
+  // shown (-1 none), its width, and a capture for tests.
+  int prompt_fd = -1;
+  int prompt_cols = 80;
+  std::string* prompt_capture = nullptr;
+  // Flush at most every 50 ms by the clock; tests switch this off to get
+  // the same bytes on every run.
+  bool timed_flushes = true;
+};
+
+// The setup the environment asks for: standard output, TERM, NO_COLOR,
+// COLORTERM, the terminal's size, standard input for the prompts.
+TerminalSetup DetectTerminal();
+// Starts the renderer for the detected setup, or for the one given; either
+// makes every end of the program call FinishTerminalOutput.
+void StartTerminalOutput();
+void StartTerminalOutputWith(const TerminalSetup& setup);
+// Writes what remains and leaves the terminal as it was found: in plain
+// mode the page's remaining rows; on a terminal the last changes, colours
+// reset, the cursor shown in the terminal's own shape, the alternate
+// screen left, and the cursor on a fresh line for the shell's prompt.
+// Afterwards the renderer is off. A write that fails ends the program with
+// the write error, so the orderly end calls this before EndProgram; the
+// exit hook does the same for every other end, without the report.
+void FinishTerminalOutput();
+
+bool OutputIsTerminal();
+
+// Brings the terminal up to date with the page now.
+void FlushScreen();
+// Flushes when the last flush is 50 ms old: cheap enough for every poll of
+// the keyboard, so that a long quiet stretch still shows the last changes.
+void ScreenIdle();
+
+// The full-screen views. Call EnterFullScreen before drawing the view on
+// the page and LeaveFullScreen after putting the page back.
+void EnterFullScreen();
+void LeaveFullScreen();
+
+// Around every wait for a key. When standard output is not a terminal but
+// standard input is, the page's current row (the prompt) is shown on the
+// terminal during the wait and cleared after it.
+void BeginKeyWait();
+void EndKeyWait();
+
+// The terminal's bell; nothing where the output is no terminal. Bells that
+// come before the next write to the terminal ring once.
+void TerminalBell();
+
+// The terminal's new size (SIGWINCH, tests): the page is drawn afresh.
+void SetTerminalSize(int cols, int rows);
+
+// For the signal handlers: note a resize (the size is read at the next
+// flush); give the terminal back before a stop and take it again after.
+void NoteTerminalResized();
+void SuspendTerminal();
+void ResumeTerminal();
+
+// Called by the page on every change and before every scroll of the whole
+// page (the window spans the page's width and starts at its top row).
+extern int screen_change_budget;
+void ScreenChangeTick();
+inline void NotePageChange() {
+  if (--screen_change_budget <= 0) ScreenChangeTick();
+}
+void NotePageScroll();

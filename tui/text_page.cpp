@@ -1,0 +1,167 @@
+#include "tui/text_page.h"
+
+#include <cstring>
+
+#include "tui/speaker.h"
+#include "tui/terminal_output.h"
+
+TextPage Page;
+
+namespace {
+
+bool OnPage(int col, int row) {
+  return col >= 0 && col < kPageCols && row >= 0 && row < Page.rows;
+}
+
+bool WindowIsFullWidth() {
+  return Page.win_left == 1 && Page.win_right == kPageCols;
+}
+
+void BlankCells(int row, int from, int to) {
+  for (int c = from; c <= to; ++c) Page.cells[row][c] = Cell{' ', Page.attr};
+}
+
+// Moves the window rows from+1..to up by one and blanks row to. The
+// written marks move with the rows when the window holds whole rows, so
+// that the plain-text output still knows which rows the program wrote.
+void ShiftWindowUp(int from, int to) {
+  int left = Page.win_left - 1, right = Page.win_right - 1;
+  size_t bytes = sizeof(Cell) * (right - left + 1);
+  for (int r = from; r < to; ++r) {
+    std::memmove(&Page.cells[r][left], &Page.cells[r + 1][left], bytes);
+    if (WindowIsFullWidth()) Page.row_written[r] = Page.row_written[r + 1];
+  }
+  BlankCells(to, left, right);
+  if (WindowIsFullWidth()) Page.row_written[to] = false;
+}
+
+void ShiftWindowDown(int from, int to) {
+  int left = Page.win_left - 1, right = Page.win_right - 1;
+  size_t bytes = sizeof(Cell) * (right - left + 1);
+  for (int r = to; r > from; --r) {
+    std::memmove(&Page.cells[r][left], &Page.cells[r - 1][left], bytes);
+    if (WindowIsFullWidth()) Page.row_written[r] = Page.row_written[r - 1];
+  }
+  BlankCells(from, left, right);
+  if (WindowIsFullWidth()) Page.row_written[from] = false;
+}
+
+void LineFeed() {
+  if (Page.cur_row < Page.win_bottom - 1) {
+    ++Page.cur_row;
+    return;
+  }
+  // The top row leaves the page: the terminal scrolls with it.
+  if (Page.win_top == 1 && WindowIsFullWidth()) NotePageScroll();
+  ShiftWindowUp(Page.win_top - 1, Page.win_bottom - 1);
+}
+
+bool CursorInWindow() {
+  return Page.cur_col >= Page.win_left - 1 && Page.cur_col < Page.win_right &&
+         Page.cur_row >= Page.win_top - 1 && Page.cur_row < Page.win_bottom;
+}
+
+}  // namespace
+
+void StartTextPage() { Page = TextPage{}; }
+
+void SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kPageCols || bottom > Page.rows ||
+      left > right || top > bottom)
+    return;
+  Page.win_left = left;
+  Page.win_top = top;
+  Page.win_right = right;
+  Page.win_bottom = bottom;
+  Page.cur_col = left - 1;
+  Page.cur_row = top - 1;
+}
+
+void GotoXY(int col, int row) {
+  int c = Page.win_left - 1 + col - 1;
+  int r = Page.win_top - 1 + row - 1;
+  if (col < 1 || row < 1 || c >= Page.win_right || r >= Page.win_bottom)
+    return;
+  Page.cur_col = c;
+  Page.cur_row = r;
+}
+
+int WhereX() { return Page.cur_col - (Page.win_left - 1) + 1; }
+int WhereY() { return Page.cur_row - (Page.win_top - 1) + 1; }
+
+void ConsoleWrite(uint8_t c) {
+  // A cursor put outside the window by direct field access comes back in.
+  if (!CursorInWindow()) {
+    if (Page.cur_col < Page.win_left - 1) Page.cur_col = Page.win_left - 1;
+    if (Page.cur_col >= Page.win_right) Page.cur_col = Page.win_right - 1;
+    if (Page.cur_row < Page.win_top - 1) Page.cur_row = Page.win_top - 1;
+    if (Page.cur_row >= Page.win_bottom) Page.cur_row = Page.win_bottom - 1;
+  }
+  // Even a bare line end makes its row part of the output (an empty line);
+  // only the bell puts nothing on the screen.
+  if (c != 0x07) Page.row_written[Page.cur_row] = true;
+  switch (c) {
+    case '\r':
+      Page.cur_col = Page.win_left - 1;
+      break;
+    case '\n':
+      LineFeed();
+      break;
+    case 0x08:
+      if (Page.cur_col > Page.win_left - 1) --Page.cur_col;
+      break;
+    case 0x07:
+      Tone(800, 250);
+      break;
+    default:
+      Page.cells[Page.cur_row][Page.cur_col] = Cell{c, Page.attr};
+      if (++Page.cur_col >= Page.win_right) {
+        Page.cur_col = Page.win_left - 1;
+        LineFeed();
+      }
+  }
+  NotePageChange();
+}
+
+void ConsoleWriteText(std::string_view cp437) {
+  for (char c : cp437) ConsoleWrite(static_cast<uint8_t>(c));
+}
+
+void ClearWindow() {
+  for (int r = Page.win_top - 1; r < Page.win_bottom; ++r)
+    BlankCells(r, Page.win_left - 1, Page.win_right - 1);
+  Page.cur_col = Page.win_left - 1;
+  Page.cur_row = Page.win_top - 1;
+  NotePageChange();
+}
+
+void ClearToLineEnd() {
+  if (!CursorInWindow()) return;
+  BlankCells(Page.cur_row, Page.cur_col, Page.win_right - 1);
+  NotePageChange();
+}
+
+void InsertLine() {
+  if (!CursorInWindow()) return;
+  ShiftWindowDown(Page.cur_row, Page.win_bottom - 1);
+  NotePageChange();
+}
+
+void DeleteLine() {
+  if (!CursorInWindow()) return;
+  ShiftWindowUp(Page.cur_row, Page.win_bottom - 1);
+  NotePageChange();
+}
+
+void PutCell(int col, int row, uint8_t ch, uint8_t attr) {
+  if (!OnPage(col, row)) return;
+  Page.cells[row][col] = Cell{ch, attr};
+  Page.row_written[row] = true;
+  NotePageChange();
+}
+
+void SetCellAttr(int col, int row, uint8_t attr) {
+  if (!OnPage(col, row)) return;
+  Page.cells[row][col].attr = attr;
+  NotePageChange();
+}
