@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "search/run_sequence.h"
+
+int main(int argc, char** argv) {
+  StartProgram(argc, argv);
+  RunSequence();
+}

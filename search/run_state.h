@@ -21,12 +21,15 @@ struct RunStateRecord {
   Str SearchRoot;
   Str DriveLabel;
   Str StartDir;
+  std::string StartHostDir;  // where the run ends without a single hit
   Text<80> LastFoundDir;
   std::string LastFoundHostDir;  // host directory of the most recent hit
   Text<80> PickedEntry;
   double Duration;
-  Text<90> SummaryLine1;
-  Text<90> SummaryLine2;
+  // Full short texts: a count of many digits widens its line rather
+  // than losing the end of it.
+  Str SummaryLine1;
+  Str SummaryLine2;
 
   // The entry being examined, split for the messages of the file actions.
   Text<8> EntryBase;

@@ -1,0 +1,58 @@
+// The result line of a hit and the files the hits go to.
+//
+// Every hit of a normal search becomes a ResultEntry: the path field of 49
+// bytes (the path, two blanks, then bytes FAh), the attribute letters, the
+// size and the date. It is the line on the screen, the line of the
+// selector list that the result browser reads back (the path is the text
+// before the first FAh), and, unless another form is asked for, the line
+// of the output file. Lines in files end with CR LF and the files carry
+// no end-of-file byte.
+//
+// The output file ("/L") and the file list ("/@") share one channel,
+// RunState.OutFile; the selector list ("/V") has its own. A write error on
+// either ends the program through the fatal file error reporter.
+#pragma once
+
+#include <string>
+
+#include "support/dos_dir.h"
+#include "support/text.h"
+
+// The filler of the path field.
+inline constexpr Text<46> kDotFill = Text<46>::Repeat(46, 0xFA);
+
+// "ASHR" where the archive, system, hidden and read-only bits are set,
+// FAh where they are not.
+Text<4> AttributeLetters(uint8_t attr);
+
+// The ResultEntry of a hit shown under path: 78 bytes, more only when the
+// size needs more than 9 digits.
+Str BuildResultEntry(const Str& path, const DosEntry& e);
+
+// The entry directory for "/X": its final backslash made a blank, so
+// "C:\DOS\" gives "C:\DOS " and "C:\" gives "C: ".
+Str PathOnlyDir(const Str& entry_dir);
+
+// The batch line of "/MAKBAT": the template with its placeholders
+// replaced for the hit name in the entry directory dir (ending in "\").
+Str ExpandBatchLine(const Str& templ, const Str& dir, const Str& name);
+
+// A hit in the entry directory dir: the running count, the selector list
+// line and the output or list file line. Returns the ResultEntry the walk
+// lists on the screen (the path-only form with "/X"); nothing happens in
+// tree-size mode.
+Str WriteResult(const Str& dir, const DosEntry& e);
+
+// The channels. The names are as the user gave them (ResolveUserPath);
+// the selector list's is the host path of its scratch file. A file that
+// cannot be created ends the program with its error. Creating the file
+// list while the output file holds the channel closes the output file,
+// which stays empty.
+void CreateOutFile(const Str& name);
+void CreateSelectorFile(const std::string& host_path);
+// line and CR LF, when the channel is open.
+void WriteOutFileLine(const Str& line);
+void WriteSelectorLine(const Str& line);
+void CloseOutFile();
+// Closes the selector list and removes it (the browser has read it).
+void CloseSelectorFile();

@@ -1,0 +1,283 @@
+#include "search/run_sequence.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "actions/dos_utils.h"
+#include "options/drive_select.h"
+#include "options/option_parser.h"
+#include "options/settings.h"
+#include "options/syntax_screen.h"
+#include "search/result_output.h"
+#include "search/run_state.h"
+#include "search/walk.h"
+#include "support/convert.h"
+#include "support/dos_files.h"
+#include "support/dos_path.h"
+#include "support/drives.h"
+#include "support/end_dir.h"
+#include "support/exit_hooks.h"
+#include "support/program_args.h"
+#include "support/scratch_dir.h"
+#include "support/xerror.h"
+#include "tui/colors.h"
+#include "tui/cursor.h"
+#include "tui/keyboard_input.h"
+#include "tui/keys.h"
+#include "tui/screen_writer.h"
+#include "tui/signals.h"
+#include "tui/terminal_output.h"
+#include "tui/text_page.h"
+
+namespace {
+
+// The column the duration stands in; the part before it is cut there.
+constexpr int kDurationColumn = 66;
+// More hits than fit below the title block have scrolled it away.
+constexpr int kHitsBelowTitle = 13;
+
+CursorShape start_cursor;
+
+const SearchSettingsRecord& S = SearchSettings;
+
+void LineEnd() { ConsoleWriteText("\r\n"); }
+
+// A second copy started from the browser's shell, whose prompt says ZEK.
+void RefuseSecondCopy() {
+  if (!UpperCase(GetEnvText("PROMPT")).Contains("ZEK")) return;
+  WriteMarkedLn(14, 4, 0,
+                "Fehler : ZEK ist bereits gestartet, mit EXIT + ◄─┘ "
+                "DOS-Shell beenden !"_cp + '\a');
+  EndProgram(0);
+}
+
+// The summary of the options, each line under the one before.
+void WriteOptionSummary() {
+  SearchSettingsRecord& s = SearchSettings;
+  WriteMarked(7, 0, 15, "Parameter .. : $");
+  ConsoleWriteText(Text<56>(UpperCase(TrimLeft(s.ParamDisplay))).view());
+  LineEnd();
+
+  if (!s.SubtreeRoot.empty()) {
+    RunState.SearchRoot = s.SubtreeRoot;
+    WriteMarkedLn(7, 0, 15, "Suchpfad ... : $" + RunState.SearchRoot);
+  } else {
+    RunState.SearchRoot = BuildDriveList();
+    WriteMarkedLn(7, 0, 15, "Suchlaufwerke: $" + RunState.SearchRoot);
+  }
+
+  Str masks;
+  for (int i = 0; i < MaskTable.MaskCount; ++i)
+    masks += MaskTable.NamePart[i] + "." + MaskTable.ExtPart[i] + " ";
+  WriteMarkedLn(7, 0, 15, "Suchmaske .. : $" + Text<56>(masks) + "%");
+
+  if (s.WriteOutputFile) {
+    ++s.HeaderLines;
+    WriteMarkedLn(7, 0, 15, "Ausgabdatei  : $" + s.OutputFileName + "%");
+    CreateOutFile(s.OutputFileName);
+  }
+  if (s.WriteListFile) {
+    ++s.HeaderLines;
+    WriteMarkedLn(7, 0, 15, "Ausgabeliste : $" + s.ListFileName + "%");
+    CreateOutFile(s.ListFileName);
+  }
+  if (s.UseSelector) {
+    ++s.HeaderLines;
+    WriteMarkedLn(7, 0, 15,
+                  "Auswahl über Selektor angewählt (bis max. "_cp + "50000" +
+                      " gefundene Einträge)"_cp);
+    CreateSelectorFile(s.SelectorFileName.str());
+  }
+  if (s.FileAction != kNoAction) {
+    ++s.HeaderLines;
+    Str what = s.FileAction == kDelete ? "gelöscht.%"_cp
+               : s.FileAction == kMove
+                   ? "nach " + s.TargetPath + " verschoben.%"
+                   : "nach " + s.TargetPath + " kopiert.%";
+    WriteMarkedLn(7, 0, 15, "Dateioption  : $Gefundene Dateien werden " + what);
+  }
+
+  ConsoleWriteText(RepeatChar(79, 0xC4).view());
+  LineEnd();
+
+  if ((s.WriteOutputFile || s.UseSelector || s.Quiet) &&
+      s.TreeSizeDepth == kNormalSearch) {
+    WriteMarkedLn(7, 0, 15, "Bisher gefundene Dateien : $0%");
+    RunState.CountRow = WhereY();
+  }
+}
+
+// One walk over the tree at SearchRoot.
+void WalkSearchRoot() {
+  ShowProgress();
+  RunState.DirDepth = 0;
+  RunState.TreeFiles = 0;
+  RunState.TreeDirs = 0;
+  RunState.TreeBytes = 0;
+  WalkTree(RunState.SearchRoot);
+}
+
+void WalkDrives() {
+  RunStateRecord& r = RunState;
+  if (!S.SubtreeRoot.empty()) {
+    r.SearchRoot = S.SubtreeRoot;
+    if (r.SearchRoot.size() > 1 && r.SearchRoot[1] == ':')
+      r.DriveLabel = TrimRight(VolumeLabel(r.SearchRoot.Sub(0, 2)));
+    WalkSearchRoot();
+    return;
+  }
+  for (int i = 0; i < DriveList.size() && !r.Abort; ++i) {
+    r.SearchRoot.Clear();
+    r.SearchRoot += DriveList[i];
+    r.SearchRoot += ':';
+    r.DriveLabel = TrimRight(VolumeLabel(r.SearchRoot));
+    WalkSearchRoot();
+  }
+}
+
+// Makes the directory of a DOS path (its drive alone for "C:") current.
+void ChangeToDir(const Str& dos_dir, const std::string& host_dir) {
+  if (!ChangeDrive(static_cast<char>(dos_dir[0])) ||
+      (dos_dir.size() > 2 && !ChangeDir(dos_dir)))
+    IoError(host_dir, kDosPathNotFound);
+}
+
+void WriteResults() {
+  RunStateRecord& r = RunState;
+  r.Duration = ElapsedSeconds();
+  if (!RestoreStartDir()) IoError(r.StartHostDir, kDosPathNotFound);
+  ConsoleWrite('\r');
+  ConsoleWriteText(RepeatChar(79, ' ').view());
+
+  r.SummaryLine1 =
+      BuildSummaryLine1(r.DirCount, r.FileCount, r.ByteCount, r.Duration);
+  SetColors(15, 0);
+  r.SummaryLine2 = BuildSummaryLine2(r.FoundCount, r.FoundBytes);
+
+  // The result browser comes here; until it does, the selector list has
+  // served its purpose once the walk is over.
+  if (S.UseSelector) CloseSelectorFile();
+
+  if (r.FoundCount > kHitsBelowTitle && !S.WriteOutputFile &&
+      !S.WriteListFile && !S.UseSelector && !S.Quiet) {
+    LineEnd();
+    WriteTitleBlock();
+  }
+  if ((S.WriteOutputFile || S.UseSelector) && r.CountRow > 1) {
+    ClearLineFrom(2, r.CountRow - 1);
+    GotoXY(1, r.CountRow - 1);
+  }
+  WriteMarkedLn(7, 0, 15, "\r" + r.SummaryLine1);
+  WriteMarkedLn(7, 0, 15, r.SummaryLine2);
+  if (S.WriteOutputFile || S.WriteListFile) CloseOutFile();
+}
+
+// The shell ends in the single hit's directory, otherwise where it was.
+void ChooseEndDirectory() {
+  RunStateRecord& r = RunState;
+  if (r.FoundCount == 1 && !S.UseSelector) {
+    Str dir = r.LastFoundDir;
+    dir.Cut(dir.size() - 1);
+    ChangeToDir(dir, r.LastFoundHostDir);
+    SetEndDirectory(r.LastFoundHostDir);
+  } else {
+    SetEndDirectory(r.StartHostDir);
+  }
+}
+
+// Where the run stands at its start: the current directory of the drive
+// that holds the working directory, or the working directory itself when
+// no drive holds it.
+void NoteStartDir() {
+  RunState.StartDir = CurrentDir();
+  Str dos;
+  if (HostToDosPath(".", dos)) {
+    RunState.StartHostDir = CurrentHostDir();
+    return;
+  }
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) RunState.StartHostDir = cwd;
+}
+
+}  // namespace
+
+void StartProgram(int argc, char** argv) {
+  StartDrives();
+  StartScratchDir();
+  StartEndDirectory();
+  StartProgramArgs(argc, argv);
+  StartDosPaths();
+  StartSettings();
+  StartRunState();
+  StartDriveSelect();
+  StartTextPage();
+  StartColors();
+  StartCursor();
+  StartTerminalOutput();
+  StartSignals();
+  StartKeyboardInput();
+  StartKeys();
+  StartScreenWriter();
+}
+
+void WriteTitleBlock() {
+  SetColors(15, 1);
+  ConsoleWriteText(BuildTitleLine(" ZEK", "2.36 ", "93-97").Sub(1, 79).view());
+  SetColors(7, 0);
+  ConsoleWriteText("\r\n\r\n\r\n");
+}
+
+bool AsksForHelp(const Str& word) {
+  return !word.empty() && Str("?-?/?").Contains(word.view());
+}
+
+Str BuildSummaryLine1(int64_t dirs, int64_t files, int64_t bytes,
+                      double seconds) {
+  Str line = "Ergebniss: $" + LongText(dirs, 4) + "%" + " Verz. mit $" +
+             TrimLeft(LongText(files, 8)) + "% Dateien" + " (=" +
+             LongText(bytes / 1048576, 1) + "MB)" + " durchsucht";
+  // Cut at the duration's column, unless that would cut a number or a
+  // word: then the whole text and one blank.
+  if (line.size() > kDurationColumn)
+    line += ' ';
+  else
+    line = Text<kDurationColumn>(line + RepeatChar(80, ' '));
+  return line + "Suchdauer:$" + RealText(seconds, 3, 1) + "% s";
+}
+
+Str BuildSummaryLine2(int64_t found, int64_t found_bytes) {
+  constexpr int64_t kMbFrom = 10 * 1048576;
+  bool mb = found_bytes > kMbFrom;
+  double amount = static_cast<double>(found_bytes) / 1024;
+  if (mb) amount /= 1024;
+  return "$    " + LongText(found, 11) + "% File(s) mit $" +
+         TrimLeft(RealText(amount, 0, 2)) +
+         (mb ? Str("% MB gefunden") : Str("% KB gefunden"));
+}
+
+void RunSequence() {
+  start_cursor = GetCursorShape();
+  WriteTitleBlock();
+  RefuseSecondCopy();
+  // The help comes later; asking for it ends the run after the title.
+  if (ParamCount() > 0 && AsksForHelp(ParamStr(1))) EndProgram(0);
+  if (ParamCount() == 0 && GetEnvText("ZEK").empty()) ShowSyntax();
+
+  NoteStartDir();
+  ParseOptions();
+  WriteOptionSummary();
+  HideCursor();
+  TimerStart();
+  WalkDrives();
+  WriteResults();
+  ChooseEndDirectory();
+
+  SetCursorShape(start_cursor.start, start_cursor.end);
+  ShowCursor();
+  WriteMarkedLn(7, 0, 15, "*** Programm Ende ***");
+  // No Windows runs around a Linux terminal, so the run never waits for a
+  // key to keep a window open.
+  EndProgram(0);
+}

@@ -1,0 +1,164 @@
+#include "search/walk.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "actions/dos_utils.h"
+#include "actions/press_any_key.h"
+#include "options/settings.h"
+#include "search/matcher.h"
+#include "search/result_output.h"
+#include "search/run_state.h"
+#include "support/convert.h"
+#include "support/dos_path.h"
+#include "tui/keys.h"
+#include "tui/screen_writer.h"
+#include "tui/text_page.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr int kPageLines = 22;
+
+// A key typed during the walk: Esc ends the run, anything else is dropped
+// (an extended key with its scan code).
+void TakeWaitingKey() {
+  if (!KeyWaiting()) return;
+  uint8_t c = ReadChar();
+  if (c == 0)
+    ReadChar();
+  else if (c == kEsc)
+    RunState.Abort = true;
+}
+
+std::string HostChild(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// The cut DOS path text of a directory that could not be opened (fd -1)
+// yields no entries, as a search on it finds nothing.
+void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
+          const std::string& host) {
+  RunStateRecord& r = RunState;
+  ++r.DirDepth;
+  EntryDir here;
+  here.dos = path + "\\";
+  here.host = host;
+  here.fd = fd;
+  std::vector<DosEntry> entries;
+  if (fd >= 0) ReadDosDir(fd, root_of, entries);
+  for (const DosEntry& e : entries) {
+    if ((e.attr & kAttrDirectory) && e.name[0] != '.') {
+      ++r.DirCount;
+      Str child = path + "\\" + e.name;
+      int child_fd = -1;
+      std::string child_host;
+      if (FitsDosPath(child)) {
+        child_fd = OpenDosSubdir(fd, e, dev);
+        child_host = HostChild(host, e.host_name);
+      }
+      Walk(Text<64>(child), child_fd, dev, nullptr, child_host);
+      if (child_fd >= 0) close(child_fd);
+      if (r.Abort) return;
+      TakeWaitingKey();
+      if (r.Abort) return;
+    } else if (e.attr != kAttrDirectory) {
+      ScanEntry(here, e);
+      if (r.Abort) return;
+      ++r.FileCount;
+    }
+  }
+  if (r.DirDepth > 0) --r.DirDepth;
+}
+
+// The page prompt once a screen is full; the wait is left out of the
+// search time.
+void CountPage() {
+  TimerPause();
+  if (SearchSettings.HeaderLines == kPageLines) {
+    if (PressAnyKey()) RunState.Abort = true;
+    if (!RunState.Abort) SearchSettings.HeaderLines = 0;
+  }
+  TimerResume();
+}
+
+// Cuts a marked text after cols printed columns, as WriteMarked prints
+// it (a doubled marker prints once).
+void CutMarked(Str& t, int cols) {
+  int printed = 0;
+  for (int i = 0; i < t.size(); ++i) {
+    uint8_t c = t[i];
+    bool marker = c == '$' || c == '%' || c == '&' || c == '#';
+    if (marker && !(i > 0 && t[i - 1] == c)) continue;
+    if (printed == cols) {
+      t.Cut(i);
+      return;
+    }
+    ++printed;
+  }
+}
+
+}  // namespace
+
+void WalkTree(const Str& path) {
+  Str open_path = path + "\\";
+  dev_t dev = 0;
+  const Drive* root_of = nullptr;
+  int fd = OpenDosDir(open_path, dev, root_of);
+  std::string host;
+  if (fd >= 0 && !DosToHostPath(open_path, host)) {
+    close(fd);
+    fd = -1;
+  }
+  Walk(Text<64>(path), fd, dev, root_of, host);
+  if (fd >= 0) close(fd);
+}
+
+void ScanEntry(const EntryDir& dir, const DosEntry& e) {
+  RunStateRecord& r = RunState;
+  SearchSettingsRecord& s = SearchSettings;
+  r.ByteCount += e.size;
+  SplitDosName(e.name.view(), r.EntryBase, r.EntryExt);
+  if (!MatchMasks(r.EntryBase.view(), r.EntryExt.view())) return;
+  if (!PassAttrFilter(e.attr) || !PassSizeFilter(e.size) ||
+      !PassDateFilter(e.time))
+    return;
+
+  Str shown = WriteResult(dir.dos, e);
+  if (!s.UseSelector && !s.WriteOutputFile && !s.Quiet) {
+    if (s.FileAction == kNoAction && s.TreeSizeDepth == kNormalSearch) {
+      // The hit takes the progress line's row; the progress line moves
+      // below it.
+      ConsoleWrite('\r');
+      ConsoleWriteText(shown.view());
+      ConsoleWriteText("\r\n");
+      ShowProgress();
+      ++s.HeaderLines;
+    }
+  }
+  if (s.PageWise) {
+    CountPage();
+    if (r.Abort) return;
+  }
+  r.LastFoundDir = dir.dos;
+  r.LastFoundHostDir = dir.host;
+  ++r.FoundCount;
+  r.FoundBytes += e.size;
+}
+
+void ShowProgress() {
+  ClearToLineEnd();
+  Str line = "Durchsuche Laufwerk $" + RunState.SearchRoot + "  [" +
+             RunState.DriveLabel + "]% bitte warten, $Abbruch mit ESC" +
+             RepeatChar(46, ' ');
+  line.Cut(82);
+  // A long start path pushes the markers out of that cut; the line must
+  // still end before the last column, or the screen would scroll.
+  CutMarked(line, 79);
+  WriteMarked(7, 0, 15, "\r" + line + "\r");
+  SetColors(7, 0);
+}
