@@ -1,0 +1,409 @@
+#!/usr/bin/env bash
+# Measures zek against find, du, fd, grep and ripgrep on generated trees,
+# each job with a warm page cache, and prints a Markdown table of medians
+# and of the ratio zek / peer. Before a job is timed, the hit counts of
+# every command in it are checked against each other and against what the
+# tree generator wrote into its manifest; a job whose counts disagree is
+# reported and not timed, and the script then ends with status 1.
+#
+# usage: bench/run.sh [--work DIR] [--scale S] [--runs N] [--zek BINARY]
+#                     [--peers-only]
+#   --work DIR    trees, results and the jobs' working directory
+#                 (default /tmp/zek-bench); the trees are made once and
+#                 reused while their manifests exist
+#   --scale S     tree size relative to the full one (default 1: about
+#                 200,000 entries, and 1 GB of text)
+#   --runs N      timed runs per command after 2 warm-up runs (default 5)
+#   --zek BINARY  use this zek instead of building build-release/zek
+#   --peers-only  leave zek out: build nothing of it, time only the peers
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=/tmp/zek-bench
+scale=1
+runs=5
+zek=
+peers_only=0
+while (($#)); do
+  case $1 in
+    --work) work=$2; shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --zek) zek=$2; shift 2 ;;
+    --peers-only) peers_only=1; shift ;;
+    *) sed -n '9,18s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+  esac
+done
+work=$(realpath -m "$work")
+case $work in / | /tmp | "$HOME" | "$repo"*)
+  echo "run.sh: choose a work directory of its own, not $work" >&2; exit 2 ;;
+esac
+
+# The tools see one locale; zek reads options from ZEK and refuses to
+# start when PROMPT mentions it.
+export LC_ALL=C.UTF-8
+unset ZEK PROMPT
+
+log() { printf '%s\n' "$*" >&2; }
+
+# --- What the benchmark needs ----------------------------------------------
+need=()
+command -v hyperfine > /dev/null || need+=(hyperfine)
+command -v rg > /dev/null || need+=(ripgrep)
+command -v fdfind > /dev/null || need+=(fd-find)
+command -v jq > /dev/null || need+=(jq)
+[[ -x /usr/bin/time ]] || need+=(time)
+if ((${#need[@]})); then
+  log "installing ${need[*]}"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" \
+    > /dev/null
+fi
+bash "$repo/scripts/setup.sh"
+
+mkdir -p "$work/run" "$work/results"
+if ((!peers_only)) && [[ -z $zek ]]; then
+  log "building zek (Release) in build-release"
+  if ! (cd "$repo" &&
+        cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build build-release -j"$(nproc)") \
+       > "$work/results/build.log" 2>&1; then
+    tail -30 "$work/results/build.log" >&2
+    log "run.sh: the build failed (log: $work/results/build.log)"
+    exit 1
+  fi
+  zek=$repo/build-release/zek
+fi
+if ((!peers_only)); then
+  zek=$(realpath "$zek")
+  [[ -x $zek ]] || { log "run.sh: no zek binary at $zek"; exit 1; }
+fi
+
+# --- The trees -------------------------------------------------------------
+gen=$work/gen_tree
+if [[ ! -x $gen || $repo/bench/gen_tree.cpp -nt $gen ]]; then
+  g++ -std=c++20 -O2 -o "$gen" "$repo/bench/gen_tree.cpp"
+fi
+# A tree is reused only when it was made by this generator at this scale.
+stamp="$(sha256sum < "$repo/bench/gen_tree.cpp" | cut -c1-16) $scale"
+for kind in names content; do
+  if [[ -f $work/$kind.manifest && -f $work/$kind.stamp &&
+        $(< "$work/$kind.stamp") == "$stamp" ]]; then
+    continue
+  fi
+  log "making the $kind tree in $work/$kind"
+  rm -rf -- "${work:?}/$kind" "$work/$kind.manifest" "$work/$kind.plants" \
+    "$work/$kind.stamp"
+  "$gen" "$kind" "$work/$kind" --scale "$scale" > /dev/null
+  printf '%s\n' "$stamp" > "$work/$kind.stamp"
+done
+names=$work/names
+content=$work/content
+manifest() { sed -n "s/^$2=//p" "$work/$1.manifest"; }
+
+log "warming the page cache"
+du -sb "$names" "$content" > /dev/null
+find "$content" -type f -exec cat {} + > /dev/null
+
+# --- Checks ----------------------------------------------------------------
+failures=0
+job_ok=1
+expect() {  # expect WHAT EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    printf '  ok    %s: %s\n' "$1" "$3" >&2
+  else
+    printf '  FAIL  %s: expected %s, got %s\n' "$1" "$2" "$3" >&2
+    job_ok=0
+    failures=$((failures + 1))
+  fi
+}
+lines() { grep -c '' || true; }
+sum() { awk '{s += $1} END {printf "%.0f", s}'; }
+
+# Runs zek once over ROOT as drive C: from the jobs' working directory;
+# its screen goes to zek.out, and ZEK.LST is made afresh.
+zek_once() {  # zek_once ROOT ARGS...
+  local root=$1
+  shift
+  (cd "$work/run" && rm -f ZEK.LST &&
+    ZEK_DRIVES="C=$root" "$zek" "$@" < /dev/null > zek.out 2> zek.err) ||
+    log "  zek ended with status $?: $(head -3 "$work/run/zek.err")"
+}
+# The two summary lines: "Ergebniss: D Verz. mit F Dateien (=M MB) ..."
+# and "N File(s) mit X.XX KB gefunden" (or MB).
+zek_summary() {
+  local out=$work/run/zek.out n='\([0-9]*\)'
+  z_walk=$(sed -n "s/.*Ergebniss: *$n Verz\. mit *$n Dateien (= *$n *MB).*/\1 \2 \3/p" \
+           "$out" | tail -1)
+  z_found=$(sed -n "s/^ *$n File(s) mit *\([0-9.]*\) \([KM]B\) gefunden.*/\1 \2 \3/p" \
+            "$out" | tail -1)
+}
+# The second summary line's size as the program words it.
+found_size() {
+  awk -v b="$1" 'BEGIN {
+    if (b > 10485760) printf "%.2f MB", b / 1048576
+    else printf "%.2f KB", b / 1024 }'
+}
+zek_list_lines() { tr -d '\r' < "$work/run/ZEK.LST" 2> /dev/null | lines; }
+
+# The peers' own figures, each checked against the generator's manifest.
+n_dirs=$(find "$names" -mindepth 1 -type d | lines)
+n_files=$(find "$names" -mindepth 1 ! -type d | lines)
+n_bytes=$(find "$names" -mindepth 1 ! -type d -printf '%s\n' | sum)
+
+# --- Timing ----------------------------------------------------------------
+table=()
+# One word for sh -c, whatever bytes it holds.
+quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+# time_job ID TITLE ROOT NAME COMMAND [NAME COMMAND]...: hyperfine over the
+# commands, run from the working directory with ROOT as drive C:. The
+# first command is zek, which the others are compared with (with
+# --peers-only there is no ratio).
+time_job() {
+  local id=$1 title=$2 root=$3
+  shift 3
+  if ((!job_ok)); then
+    table+=("| $title | hit counts differ (see above), not timed | | |")
+    return
+  fi
+  local args=()
+  while (($#)); do
+    args+=(-n "$1" "$2")
+    shift 2
+  done
+  log "timing job $id"
+  if ! (cd "$work/run" &&
+        ZEK_DRIVES="C=$root" hyperfine --style basic --output=pipe \
+          --warmup 2 --runs "$runs" --export-json "$work/results/$id.json" \
+          "${args[@]}") > "$work/results/$id.log" 2>&1; then
+    cat "$work/results/$id.log" >&2
+    table+=("| $title | hyperfine failed (see above) | | |")
+    failures=$((failures + 1))
+    return
+  fi
+  local first="" name median
+  while IFS=$'\t' read -r median name; do
+    name=${name//|/\\|}  # a bar would end the table cell
+    if [[ -z $first ]]; then
+      first=$median
+      table+=("| $title | \`$name\` | $(printf '%.3f' "$median") | |")
+    elif ((peers_only)); then
+      table+=("| | \`$name\` | $(printf '%.3f' "$median") | |")
+    else
+      table+=("| | \`$name\` | $(printf '%.3f' "$median") | $(
+        awk -v a="$first" -v b="$median" 'BEGIN {printf "%.2f", a / b}') |")
+    fi
+  done < <(jq -r '.results[] | "\(.median)\t\(.command)"' \
+             "$work/results/$id.json")
+}
+
+z=$(quote "${zek:-zek}")
+N=$(quote "$names")
+C=$(quote "$content")
+umlaut=$(manifest content umlaut)
+# The umlaut text in UTF-8 (ä and Ä) and in CP437 (84h and 8Eh); the
+# peers fold only the ASCII letters themselves.
+printf 'n\303\244del\nn\303\204del\nn\204del\nn\216del\n' > "$work/umlaut.pat"
+umlaut_rg='(?-u:n(?:\xC3[\xA4\x84]|[\x84\x8E])del)'
+
+# Job 1: walk and sum every size.
+log "job 1: walk and sum every size"
+job_ok=1
+expect "non-directories in the name tree" "$(manifest names files)" "$n_files"
+expect "directories in the name tree" "$(manifest names dirs)" "$n_dirs"
+expect "their bytes" "$(manifest names file_bytes)" "$n_bytes"
+all_bytes=$(find "$names" -printf '%s\n' | sum)
+expect "find -printf: one size per entry" "$((n_files + n_dirs + 1))" \
+  "$(find "$names" -printf '%s\n' | lines)"
+expect "du -sb: every entry's size" "$all_bytes" \
+  "$(du -sb "$names" | cut -f1)"
+if ((!peers_only)); then
+  zek_once "$names" '*.*' /Q
+  zek_summary
+  expect "zek: directories, files, MB walked" \
+    "$n_dirs $n_files $((n_bytes / 1048576))" "$z_walk"
+  expect "zek: hits and their size" "$n_files $(found_size "$n_bytes")" \
+    "$z_found"
+  time_job 1 "1 walk, sum sizes" "$names" \
+    "zek '*.*' /Q" "$z '*.*' /Q" \
+    "find ROOT -printf '%s\n'" "find $N -printf '%s\n'" \
+    "du -sb ROOT" "du -sb $N"
+else
+  time_job 1 "1 walk, sum sizes" "$names" \
+    "find ROOT -printf '%s\n'" "find $N -printf '%s\n'" \
+    "du -sb ROOT" "du -sb $N"
+fi
+
+# Job 2: a name mask.
+log "job 2: the mask *.TXT"
+job_ok=1
+txt=$(manifest names txt_files)
+expect "find -iname '*.txt'" "$txt" "$(find "$names" -iname '*.txt' | lines)"
+expect "fdfind -u -j1 -g -i '*.txt'" "$txt" \
+  "$(fdfind -u -j1 -g -i '*.txt' "$names" | lines)"
+peers2=("find ROOT -iname '*.txt'" "find $N -iname '*.txt'"
+        "fdfind -u -j1 -g -i '*.txt' ROOT" "fdfind -u -j1 -g -i '*.txt' $N")
+if ((!peers_only)); then
+  zek_once "$names" '*.TXT' /Q
+  zek_summary
+  expect "zek: directories, files, MB walked" \
+    "$n_dirs $n_files $((n_bytes / 1048576))" "$z_walk"
+  expect "zek: hits" "$txt" "${z_found%% *}"
+  time_job 2 "2 mask *.TXT" "$names" \
+    "zek '*.TXT' /Q" "$z '*.TXT' /Q" \
+    "zek '*.*' /Q (job 1)" "$z '*.*' /Q" "${peers2[@]}"
+else
+  time_job 2 "2 mask *.TXT" "$names" "${peers2[@]}"
+fi
+
+# Job 3 and 3b: content search, ignoring case.
+content_job() {  # content_job ID TITLE EXPECTED ZEK_WORD GREP RG
+  local id=$1 title=$2 expected=$3 word=$4 grep_cmd=$5 rg_cmd=$6
+  log "job $id: content search"
+  job_ok=1
+  expect "$grep_cmd" "$expected" "$(eval "$grep_cmd" | lines)"
+  expect "$rg_cmd" "$expected" "$(eval "$rg_cmd" | lines)"
+  local shown_grep=${grep_cmd//"$C"/ROOT} shown_rg=${rg_cmd//"$C"/ROOT}
+  shown_grep=${shown_grep//"$(quote "$work/umlaut.pat")"/PATTERNS}
+  if ((!peers_only)); then
+    zek_once "$content" '*.*' "$word" /@
+    zek_summary
+    expect "zek: files walked" "$(manifest content files)" \
+      "$(cut -d' ' -f2 <<< "$z_walk")"
+    expect "zek: hits" "$expected" "${z_found%% *}"
+    expect "zek: lines of ZEK.LST" "$expected" "$(zek_list_lines)"
+    time_job "$id" "$title" "$content" \
+      "zek '*.*' '$word' /@" "$z '*.*' $(quote "$word") /@" \
+      "$shown_grep" "$grep_cmd" "$shown_rg" "$rg_cmd"
+  else
+    time_job "$id" "$title" "$content" \
+      "$shown_grep" "$grep_cmd" "$shown_rg" "$rg_cmd"
+  fi
+}
+content_job 3 "3 content, needle" "$(manifest content needle_files)" \
+  '/F-"needle"' "grep -rliF needle $C" "rg -j1 -uuu -l -i -F needle $C"
+content_job 3b "3b content, $umlaut" "$(manifest content umlaut_files)" \
+  "/F-\"$umlaut\"" \
+  "LC_ALL=C grep -rliF -f $(quote "$work/umlaut.pat") $C" \
+  "rg -j1 -uuu -l -i '$umlaut_rg' $C"
+
+# Job 4: tree size to depth 2. The name tree has no files in its root or
+# at depth 1, so each depth-2 directory's line covers exactly its own
+# subtree, plus the parent directory itself in the first line of each
+# parent; du's figures less the directories' own sizes are its bytes.
+log "job 4: tree size to depth 2"
+job_ok=1
+du -b --max-depth=2 "$names" > "$work/results/du.txt"
+expect "du lines: the root and the directories of depth 1 and 2" \
+  "$((1 + $(find "$names" -mindepth 1 -maxdepth 2 -type d | lines)))" \
+  "$(lines < "$work/results/du.txt")"
+# KEY FILES DIRS KB: KEY the upper-cased path below the root.
+find "$names" -mindepth 1 -printf '%y\t%s\t%P\n' |
+  awk -F'\t' -v du="$work/results/du.txt" -v root="$names" '
+    BEGIN {
+      while ((getline line < du) > 0) {
+        split(line, f, "\t")
+        p = substr(f[2], length(root) + 2)
+        if (p ~ /^[^\/]+\/[^\/]+$/) dub[p] = f[1]
+      }
+    }
+    {
+      n = split($3, c, "/")
+      if (n == 1) { if ($1 == "d") top[c[1]] = 1; next }
+      key = c[1] "/" c[2]
+      if (n == 2 && $1 == "d") kids[c[1]]++
+      if ($1 == "d") { dirs[key]++; dsize[key] += $2 }
+      else { files[key]++; fbytes[key] += $2 }
+    }
+    END {
+      for (k in dirs) {
+        b = dub[k] - dsize[k]
+        if (b != fbytes[k] + 0)
+          printf "du-differs %s %.0f %.0f\n", k, b, fbytes[k]
+        printf "%s %d %d %.0f\n", toupper(k), files[k], dirs[k], int(b / 1024)
+      }
+      for (t in top) if (!kids[t]) printf "%s 0 1 0\n", toupper(t)
+    }' | sort > "$work/results/tree-expected.txt"
+expect "du's bytes less the directories' sizes equal the files' bytes" 0 \
+  "$(grep -c '^du-differs' "$work/results/tree-expected.txt" || true)"
+if ((!peers_only)); then
+  zek_once "$names" '*.*' /TS:2 /@
+  zek_summary
+  expect "zek: files walked" "$n_files" "$(cut -d' ' -f2 <<< "$z_walk")"
+  expect "zek: ZEK.LST header" '"Dateien","Verzeichnisse","Summe","","Pfad"' \
+    "$(head -1 "$work/run/ZEK.LST" 2> /dev/null | tr -d '\r')"
+  tail -n +2 "$work/run/ZEK.LST" 2> /dev/null | tr -d '\r' |
+    awk -F, '{
+      p = $5; gsub(/"/, "", p); sub(/^C:\\/, "", p); gsub(/\\/, "/", p)
+      print toupper(p), $1, $2, $3
+    }' | sort > "$work/results/tree-zek.txt"
+  cut -d' ' -f1,2,4 "$work/results/tree-expected.txt" > "$work/results/t1"
+  cut -d' ' -f1,2,4 "$work/results/tree-zek.txt" > "$work/results/t2"
+  expect "zek: lines with the files and KB of each directory of depth 2" \
+    "$(lines < "$work/results/t1") of $(lines < "$work/results/t1")" \
+    "$(comm -12 "$work/results/t1" "$work/results/t2" | lines) of $(
+      lines < "$work/results/t2")"
+  rm -f "$work/results/t1" "$work/results/t2"
+  expect "zek: each line's directories are its own, or one more" 0 \
+    "$(join "$work/results/tree-expected.txt" "$work/results/tree-zek.txt" |
+       awk '{d = $6 - $3; if (d != 0 && d != 1) n++} END {print n + 0}')"
+  expect "zek: all lines' directories" "$n_dirs" \
+    "$(cut -d' ' -f3 "$work/results/tree-zek.txt" | sum)"
+  if ((!job_ok)); then
+    diff "$work/results/tree-expected.txt" "$work/results/tree-zek.txt" |
+      head -10 >&2 || true
+  fi
+  time_job 4 "4 tree size, depth 2" "$names" \
+    "zek '*.*' /TS:2 /@" "$z '*.*' /TS:2 /@" \
+    "du -b --max-depth=2 ROOT" "du -b --max-depth=2 $N"
+else
+  time_job 4 "4 tree size, depth 2" "$names" \
+    "du -b --max-depth=2 ROOT" "du -b --max-depth=2 $N"
+fi
+
+# --- Peak memory -------------------------------------------------------------
+peak_kb() {  # peak_kb ROOT COMMAND...: maximum resident set size in KB
+  local root=$1
+  shift
+  (cd "$work/run" && ZEK_DRIVES="C=$root" /usr/bin/time -f '%M' -o peak.txt \
+     "$@" < /dev/null > /dev/null 2>&1) || true
+  cat "$work/run/peak.txt" 2> /dev/null | tail -1
+}
+memory=()
+if ((!peers_only)); then
+  memory+=("zek '*.*' /Q on the name tree ($n_files files): $(
+    peak_kb "$names" "$zek" '*.*' /Q) KB")
+  memory+=("zek '*.*' /Q on the content tree ($(manifest content files) files): $(
+    peak_kb "$content" "$zek" '*.*' /Q) KB")
+fi
+memory+=("du -sb on the name tree: $(peak_kb "$names" du -sb "$names") KB")
+
+# --- Report ----------------------------------------------------------------
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+memory_gb=$(free -g | awk '/^Mem:/ {print $2}')
+fs=$(findmnt -n -o FSTYPE -T "$work" 2> /dev/null || stat -f -c %T "$work")
+text_mb=$(($(manifest content file_bytes) / 1048576))
+{
+  echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $memory_gb GB,"
+  echo "Linux $(uname -r), $fs under $work; warm page cache;"
+  echo "$(hyperfine --version), $runs runs after 2 warm-up runs," \
+    "output to a pipe."
+  echo "Trees (bench/gen_tree.cpp, scale $scale):" \
+    "$n_files files in $n_dirs directories;"
+  echo "$(manifest content files) text files of $text_mb MB."
+  echo
+  echo "| Job | Command | Median (s) | zek / this |"
+  echo "|---|---|---:|---:|"
+  printf '%s\n' "${table[@]}"
+  echo
+  echo "Peak memory (maximum resident set size):"
+  printf -- '- %s\n' "${memory[@]}"
+} | tee "$work/results/table.md"
+echo >&2
+if ((failures)); then
+  log "run.sh: $failures check(s) failed"
+  exit 1
+fi
+log "results in $work/results"
