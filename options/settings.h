@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "support/text.h"
 
@@ -36,6 +37,11 @@ struct SearchSettingsRecord {
   uint16_t SelectorMode;
   uint8_t ContentSearch;
   Str SearchText;
+  // The search text as typed, in UTF-8, and whether its conversion to
+  // SearchText had to put "_" for a character CP437 cannot hold: files
+  // written in UTF-8 are searched for this form as well.
+  std::string SearchTextUtf8;
+  uint8_t SearchTextSubstituted;
   uint8_t IgnoreCase;
   uint8_t MakeBatch;
   Str MakeBatchCommand;

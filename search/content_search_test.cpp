@@ -1,0 +1,414 @@
+#include "search/content_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "options/settings.h"
+#include "search/run_state.h"
+#include "support/convert.h"
+#include "support/test_temp_dir.h"
+#include "tui/keyboard_input.h"
+#include "tui/keys.h"
+#include "tui/text_page.h"
+
+namespace {
+
+// The settings the option parser leaves for a "/F" text typed as cp437
+// (upper-cased when the case is ignored); utf8 and substituted as the
+// parser keeps them, or empty when it did not.
+void UseText(const Str& cp437, bool ignore_case, std::string utf8 = "",
+             bool substituted = false) {
+  StartSettings();
+  SearchSettings.ContentSearch = 1;
+  SearchSettings.IgnoreCase = ignore_case;
+  SearchSettings.SearchText = ignore_case ? UpperCase(cp437) : cp437;
+  SearchSettings.SearchTextUtf8 = utf8;
+  SearchSettings.SearchTextSubstituted = substituted;
+  StartContentSearch();
+}
+
+bool InBuffer(std::string_view bytes) {
+  return SearchBuffer(reinterpret_cast<const uint8_t*>(bytes.data()),
+                      static_cast<int>(bytes.size()));
+}
+
+struct BufferCase {
+  const char* name;
+  Str text;  // CP437, as typed
+  bool ignore_case;
+  std::string haystack;
+  bool found;
+  std::string utf8 = "";
+  bool substituted = false;
+};
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchBufferTest : public testing::TestWithParam<BufferCase> {};
+
+TEST_P(SearchBufferTest, FindsWhatTheComparisonAllows) {
+  const BufferCase& c = GetParam();
+  UseText(c.text, c.ignore_case, c.utf8, c.substituted);
+  EXPECT_EQ(InBuffer(c.haystack), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchBufferTest,
+    testing::Values(
+        BufferCase{"AtTheStart", "Text", false, "Text and more", true},
+        BufferCase{"AtTheEnd", "end", false, "up to the very end", true},
+        BufferCase{"OneCharacter", "x", false, "abcx", true},
+        BufferCase{"ExactKeepsCase", "Text", false, "TEXT text", false},
+        BufferCase{"IgnoreCaseAscii", "tExT", true, "a TeXt b", true},
+        BufferCase{"UmlautUpper", "müller"_cp, true, "MÜLLER"_cp.str(), true},
+        BufferCase{"UmlautMixed", "müller"_cp, true, "Müller"_cp.str(), true},
+        BufferCase{"SharpSStays", "straße"_cp, true, "STRAßE"_cp.str(), true},
+        BufferCase{"SharpSIsNoSS", "straße"_cp, true, "STRASSE", false},
+        BufferCase{"ShorterThanText", "abc", false, "ab", false},
+        BufferCase{"EmptyBuffer", "a", false, "", false},
+        BufferCase{"EmptyTextInEmptyBuffer", "", false, "", true},
+        BufferCase{"NearMissAtEveryPlace", "abcd", false,
+                   std::string(40, 'a') + "abcx" + std::string(40, 'd'),
+                   false},
+        // Files written in UTF-8.
+        BufferCase{"Utf8Upper", "müller"_cp, true, "Herr MÜLLER", true},
+        BufferCase{"Utf8Mixed", "müller"_cp, true, "Herr Müller", true},
+        BufferCase{"Utf8Exact", "Müller"_cp, false, "Herr Müller", true},
+        BufferCase{"Utf8ExactKeepsCase", "Müller"_cp, false, "MÜLLER",
+                   false},
+        BufferCase{"Utf8SharpSIsNoSS", "straße"_cp, true, "STRASSE", false},
+        BufferCase{"Utf8SharpS", "straße"_cp, true, "STRAßE", true},
+        BufferCase{"Utf8TypedFormKept", "müller"_cp, true, "MÜLLER", true,
+                   "müller"},
+        // A text CP437 cannot hold: the "_" put for it finds nothing.
+        BufferCase{"SubstitutedNotAsUnderscores", "__", true, "a __ b",
+                   false, "日本", true},
+        BufferCase{"SubstitutedAsTyped", "__", true, "x日本y", true, "日本",
+                   true},
+        BufferCase{"SubstitutedFoldsTheRest", "ÄRGER_"_cp, true,
+                   "viel ärger日", true, "Ärger日", true},
+        BufferCase{"SubstitutedNotInCp437", "ÄRGER_"_cp, true,
+                   "ÄRGER_"_cp.str(), false, "Ärger日", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The comparison as the program defines it, position by position: the
+// CP437 text through the upper-case map, and the UTF-8 form of a text with
+// characters beyond ASCII with a..z and the accented letters of the map
+// folded in the haystack.
+bool ReferenceFind(const std::string& hay, const Str& text, bool ignore) {
+  std::string cp437(text.view());
+  std::string folded_hay = hay;
+  if (ignore) {
+    for (char& c : cp437) c = static_cast<char>(UpperChar(c));
+    for (char& c : folded_hay) c = static_cast<char>(UpperChar(c));
+  }
+  if (folded_hay.find(cp437) != std::string::npos) return true;
+  bool non_ascii = false;
+  std::string utf8;
+  for (char c : cp437) {
+    if (static_cast<uint8_t>(c) >= 0x80) non_ascii = true;
+    if (static_cast<uint8_t>(c) < 0x80)
+      utf8 += c;
+    else
+      AppendCp437Glyph(utf8, static_cast<uint8_t>(c));
+  }
+  if (!non_ascii) return false;
+  std::string utf8_hay = hay;
+  if (ignore) {
+    for (std::size_t i = 0; i < utf8_hay.size(); ++i) {
+      uint8_t c = static_cast<uint8_t>(hay[i]);
+      if (c >= 'a' && c <= 'z') utf8_hay[i] = static_cast<char>(c - 32);
+      bool after_c3 = i > 0 && static_cast<uint8_t>(hay[i - 1]) == 0xC3;
+      // ü é ä å ç æ ö ñ after C3h.
+      for (uint8_t lower : {0xBC, 0xA9, 0xA4, 0xA5, 0xA7, 0xA6, 0xB6, 0xB1})
+        if (after_c3 && c == lower) utf8_hay[i] = static_cast<char>(c - 32);
+    }
+  }
+  return utf8_hay.find(utf8) != std::string::npos;
+}
+
+TEST(SearchBuffer, AgreesWithThePlainComparisonEverywhere) {
+  // Letters with and without case partners, ß, and the UTF-8 bytes of
+  // ü and Ü, so that both forms meet near-misses at every lane position.
+  const std::string alphabet = "aAbB\x81\x9A\xE1\xC3\xBC\x9Cx";
+  std::mt19937 rng(4711);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string hay;
+    std::size_t hay_len = pick(90);
+    for (std::size_t i = 0; i < hay_len; ++i) hay += alphabet[pick(8)];
+    if (round % 2 == 0) {
+      // Some UTF-8 ü and Ü among the CP437 bytes.
+      for (std::size_t i = 0; i + 1 < hay.size(); i += 1 + pick(6))
+        hay.replace(i, 2, pick(2) ? "\xC3\xBC" : "\xC3\x9C");
+    }
+    std::string typed;
+    std::size_t len = 1 + pick(4);
+    if (!hay.empty() && round % 3 == 0) {
+      std::size_t at = pick(hay.size());
+      typed = hay.substr(at, len);
+    } else {
+      for (std::size_t i = 0; i < len; ++i) typed += alphabet[pick(7)];
+    }
+    bool ignore = round % 4 < 2;
+    Str text = Str::FromBytes(typed);
+    UseText(text, ignore);
+    ASSERT_EQ(InBuffer(hay), ReferenceFind(hay, text, ignore))
+        << "round " << round << " ignore " << ignore;
+  }
+}
+
+// ---- Files ----
+
+class SearchContentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartTextPage();
+    StartTestKeyboard(false);
+    StartKeys();
+    StartRunState();
+    UseText("NEEDLE", true);
+    dir_fd_ = open(temp_.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir_fd_, 0);
+  }
+  void TearDown() override { close(dir_fd_); }
+
+  void Make(const std::string& host, const std::string& content) {
+    int fd = open((temp_ / host).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, content.data(), content.size()),
+              static_cast<ssize_t>(content.size()));
+    close(fd);
+  }
+  // A file of size dots with text at offset at.
+  void MakeWith(const std::string& host, std::size_t size, std::size_t at,
+                const std::string& text) {
+    std::string content(size, '.');
+    content.replace(at, text.size(), text);
+    Make(host, content);
+  }
+  static DosEntry Entry(const std::string& host, uint8_t attr = kAttrArchive) {
+    DosEntry e;
+    e.attr = attr;
+    e.name = Text<12>::FromBytes(host);
+    e.host_name = host;
+    return e;
+  }
+  bool Search(const std::string& host, uint8_t attr = kAttrArchive) {
+    return SearchContent("C:\\DIR\\", Entry(host, attr), dir_fd_);
+  }
+  // Keys left after a search that had pressed keys to take.
+  static int KeysLeft() {
+    int n = 0;
+    while (KeyWaiting()) {
+      ReadChar();
+      ++n;
+    }
+    return n;
+  }
+
+  TestTempDir temp_;
+  int dir_fd_ = -1;
+};
+
+struct BoundaryCase {
+  const char* name;
+  std::size_t size;
+  std::size_t at;
+  std::size_t text_len;
+  bool found;
+};
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockBoundaryTest
+    : public SearchContentTest,
+      public testing::WithParamInterface<BoundaryCase> {};
+
+// Reads cover bytes 0-60063, 60000-120063, 120000-...: a text is found
+// when it lies wholly inside one of them.
+TEST_P(BlockBoundaryTest, FoundOnlyWhollyInsideOneRead) {
+  const BoundaryCase& c = GetParam();
+  std::string text = "<" + std::string(c.text_len - 2, 'q') + ">";
+  UseText(Str::FromBytes(text), false);
+  MakeWith("F.TXT", c.size, c.at, text);
+  EXPECT_EQ(Search("F.TXT"), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, BlockBoundaryTest,
+    testing::Values(
+        BoundaryCase{"FirstByte", 100, 0, 6, true},
+        BoundaryCase{"LastBytes", 100, 94, 6, true},
+        BoundaryCase{"AcrossFirstBoundary", 70000, 60061, 6, true},
+        BoundaryCase{"AcrossSecondBoundary", 130000, 120061, 6, true},
+        BoundaryCase{"LongEndingWithFirstRead", 70000, 59998, 66, true},
+        BoundaryCase{"LongStartingTheSecondRead", 70000, 60000, 66, true},
+        BoundaryCase{"LongInNeitherRead", 70000, 59999, 66, false},
+        // 64 bytes are never lost: outside the first read, they lie
+        // inside the second.
+        BoundaryCase{"SixtyFourAcrossTheBoundary", 70000, 60001, 64,
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReadCountCase {
+  const char* name;
+  std::size_t size;
+  int reads;
+};
+void PrintTo(const ReadCountCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadCountTest : public SearchContentTest,
+                      public testing::WithParamInterface<ReadCountCase> {};
+
+// Every read is followed by one look at the keyboard, which takes one
+// waiting key: the keys left tell how often the file was read.
+TEST_P(ReadCountTest, OneKeyTakenPerRead) {
+  const ReadCountCase& c = GetParam();
+  Make("F.TXT", std::string(c.size, '.'));
+  FeedKeys("abcde");
+  EXPECT_FALSE(Search("F.TXT"));
+  EXPECT_EQ(5 - KeysLeft(), c.reads);
+  EXPECT_FALSE(RunState.Abort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ReadCountTest,
+    testing::Values(ReadCountCase{"Empty", 0, 1},
+                    ReadCountCase{"ShorterThanOverlap", 30, 2},
+                    ReadCountCase{"ExactlyOverlap", 64, 1},
+                    ReadCountCase{"Hundred", 100, 2},
+                    ReadCountCase{"ExactlyOneRead", 60064, 2},
+                    ReadCountCase{"OneByteMore", 60065, 3},
+                    ReadCountCase{"TwoReadsAndTheOverlap", 120000, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchContentTest, FoundEndsTheReading) {
+  MakeWith("F.TXT", 200000, 10, "needle");
+  FeedKeys("abcde");
+  EXPECT_TRUE(Search("F.TXT"));
+  EXPECT_EQ(KeysLeft(), 5);
+}
+
+TEST_F(SearchContentTest, EscStopsTheRunAndTheFileIsNoHit) {
+  MakeWith("F.TXT", 70000, 60100, "needle");
+  FeedKeys("\x1b");
+  EXPECT_FALSE(Search("F.TXT"));
+  EXPECT_TRUE(RunState.Abort);
+}
+
+TEST_F(SearchContentTest, TextFoundBeforeEscIsAHit) {
+  MakeWith("F.TXT", 70000, 5, "needle");
+  FeedKeys("\x1b");
+  EXPECT_TRUE(Search("F.TXT"));
+  EXPECT_FALSE(RunState.Abort);
+}
+
+TEST_F(SearchContentTest, OtherKeysAreDroppedWholeAndDoNotStop) {
+  MakeWith("F.TXT", 130000, 125000, "needle");
+  // Up arrow: byte 0 and its scan code are one key, taken after the first
+  // read; "x" after the second.
+  FeedKeys("\x1b[Ax");
+  EXPECT_TRUE(Search("F.TXT"));
+  EXPECT_FALSE(RunState.Abort);
+  EXPECT_EQ(KeysLeft(), 0);
+}
+
+struct SkipCase {
+  const char* name;
+  const char* host;
+  uint8_t attr;
+  bool searched;
+};
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
+class SkippedEntryTest : public SearchContentTest,
+                         public testing::WithParamInterface<SkipCase> {};
+
+// A skipped entry is not even read: the waiting key stays.
+TEST_P(SkippedEntryTest, NeverReadAndNoHit) {
+  const SkipCase& c = GetParam();
+  Make(c.host, "a needle here");
+  EXPECT_EQ(Search(c.host, c.attr), c.searched);
+  Make(c.host, "nothing");
+  FeedKeys("k");
+  EXPECT_FALSE(Search(c.host, c.attr));
+  EXPECT_EQ(KeysLeft(), c.searched ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SkippedEntryTest,
+    testing::Values(
+        SkipCase{"SwapFile", "WIN386.SWP", kAttrArchive, false},
+        SkipCase{"PageFile", "PAGEFILE.SYS", kAttrArchive | kAttrHidden,
+                 false},
+        SkipCase{"SimilarName", "WIN386.SW1", kAttrArchive, true},
+        SkipCase{"VolumeLabel", "LABEL", kAttrLabel, false},
+        SkipCase{"DirectoryBit", "DIR", kAttrDirectory, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchContentTest, OnlyRegularFilesAreRead) {
+  Make("TARGET.TXT", "needle");
+  ASSERT_EQ(symlink("TARGET.TXT", (temp_ / "LINK.TXT").c_str()), 0);
+  ASSERT_EQ(mkfifo((temp_ / "FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((temp_ / "SUB").c_str(), 0755), 0);
+  EXPECT_TRUE(Search("TARGET.TXT"));
+  EXPECT_FALSE(Search("LINK.TXT"));
+  // Opening the FIFO must not wait for a writer, nor reading it.
+  EXPECT_FALSE(Search("FIFO"));
+  // A directory put where the listing had a file.
+  EXPECT_FALSE(Search("SUB"));
+  EXPECT_FALSE(Search("GONE.TXT"));
+}
+
+TEST_F(SearchContentTest, EmptyTextIsInEveryReadableFile) {
+  UseText("", false);
+  Make("EMPTY", "");
+  Make("SOME", "x");
+  ASSERT_EQ(mkfifo((temp_ / "FIFO").c_str(), 0644), 0);
+  EXPECT_TRUE(Search("EMPTY"));
+  EXPECT_TRUE(Search("SOME"));
+  EXPECT_FALSE(Search("FIFO"));
+  EXPECT_FALSE(Search("GONE"));
+}
+
+TEST_F(SearchContentTest, OneBufferServesFilesOfEverySize) {
+  MakeWith("BIG", 150000, 149990, "needle");
+  Make("SMALL", "no");
+  MakeWith("MID", 61000, 60500, "needle");
+  EXPECT_TRUE(Search("BIG"));
+  EXPECT_FALSE(Search("SMALL"));
+  EXPECT_TRUE(Search("MID"));
+}
+
+std::string Row(int row) {
+  std::string s;
+  for (int col = 0; col < kPageCols; ++col) s += Page.cells[row][col].ch;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST_F(SearchContentTest, SearchLineIsErasedAndNeverScrolls) {
+  Make("F.TXT", "needle");
+  ConsoleWriteText("above\r\n");
+  ConsoleWriteText("progress line");
+  ASSERT_EQ(Page.cur_row, 24);
+  // The longest entry directory there is: 64 characters and "\".
+  Str dir = "C:\\" + Str::Repeat(61, 'D');
+  ASSERT_EQ(dir.size(), 64);
+  dir += '\\';
+  EXPECT_TRUE(SearchContent(dir, Entry("F.TXT"), dir_fd_));
+  EXPECT_EQ(Row(23), "above");
+  EXPECT_EQ(Row(24), "");
+  EXPECT_EQ(Page.cur_row, 24);
+  EXPECT_EQ(Page.cur_col, 0);
+}
+
+}  // namespace
