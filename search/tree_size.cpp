@@ -1,0 +1,90 @@
+#include "search/tree_size.h"
+
+#include "actions/dos_utils.h"
+#include "actions/press_any_key.h"
+#include "options/settings.h"
+#include "search/result_output.h"
+#include "search/run_state.h"
+#include "search/walk.h"
+#include "support/convert.h"
+#include "tui/screen_writer.h"
+
+namespace {
+
+constexpr int kPageLines = 22;
+constexpr int kPathColumns = 41;
+
+bool TreeSizeMode() {
+  return SearchSettings.TreeSizeDepth != kNormalSearch;
+}
+
+Str Decimal(int64_t n) { return LongText(n, 1); }
+
+// Files, directories, kilobytes, "KB" and the whole path, comma-separated.
+Str TreeListLine(const Str& path) {
+  const RunStateRecord& r = RunState;
+  return Decimal(r.TreeFiles) + "," + Decimal(r.TreeDirs) + "," +
+         Decimal(r.TreeBytes / 1024) + ",\"KB\",\"" + path + "\"";
+}
+
+// With its colour markup: files, directories, kilobytes and the path in
+// 41 columns, 79 characters without the markers.
+Str TreeSizeLine(const Str& path) {
+  const RunStateRecord& r = RunState;
+  Text<kPathColumns> shown = path + RepeatChar(46, ' ');
+  return "$" + LongText(r.TreeFiles, 5) + "% Dateien in$" +
+         LongText(r.TreeDirs, 4) + "% Verz.=$" +
+         LongText(r.TreeBytes / 1024, 7) + "% KB $" + shown + "%";
+}
+
+}  // namespace
+
+void CountTreeDir() {
+  if (TreeSizeMode()) ++RunState.TreeDirs;
+}
+
+void CountTreeFile(int64_t size) {
+  if (!TreeSizeMode()) return;
+  ++RunState.TreeFiles;
+  RunState.TreeBytes += size;
+}
+
+void ReportTreeSize(const Str& path) {
+  SearchSettingsRecord& s = SearchSettings;
+  RunStateRecord& r = RunState;
+  if (!TreeSizeMode() || r.DirDepth > s.TreeSizeDepth) return;
+  if (r.TreeFiles == 0 && r.TreeDirs == 0 && r.TreeBytes == 0) return;
+
+  Str line = TreeSizeLine(path);
+  if (s.FileAction == kNoAction && !s.Quiet && !s.WriteListFile &&
+      !s.WriteOutputFile) {
+    ++s.HeaderLines;
+    // Over the progress line.
+    WriteMarkedLn(7, 0, 15, "\r" + line);
+  }
+  Str plain = RemoveChar(RemoveChar(line, '$'), '%');
+  // The output file and the file list share one channel; with both asked
+  // for, the list has it, and a plain line among its comma-separated ones
+  // would spoil it.
+  if (s.WriteListFile)
+    WriteOutFileLine(TreeListLine(path));
+  else if (s.WriteOutputFile)
+    WriteOutFileLine(plain);
+  if (s.UseSelector) WriteSelectorLine(plain);
+  r.TreeFiles = 0;
+  r.TreeDirs = 0;
+  r.TreeBytes = 0;
+
+  if (s.PageWise && s.HeaderLines == kPageLines) {
+    TimerPause();
+    if (PressAnyKey()) r.Abort = true;
+    if (r.Abort) return;
+    s.HeaderLines = 0;
+    TimerResume();
+  }
+  ShowProgress();
+}
+
+void WriteTreeListHeader() {
+  WriteOutFileLine("\"Dateien\",\"Verzeichnisse\",\"Summe\",\"\",\"Pfad\"");
+}
