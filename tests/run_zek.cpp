@@ -1,0 +1,267 @@
+#include "tests/run_zek.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "support/cp437.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  Check(static_cast<bool>(out), "write " + path);
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+// The environment of a run: a small one of its own, then the call's.
+std::vector<std::string> Environment(const ZekCall& call,
+                                     const std::string& cwd_file) {
+  std::map<std::string, std::string> env;
+  env["PATH"] = "/usr/bin:/bin";
+  const char* home = getenv("HOME");
+  env["HOME"] = home ? home : "/";
+  const char* tmp = getenv("TMPDIR");
+  env["TMPDIR"] = tmp && *tmp ? tmp : "/tmp";
+  env["TZ"] = "UTC";
+  env["TERM"] = "dumb";
+  env["ZEK_CWD_FILE"] = cwd_file;
+  for (const auto& [name, value] : call.env) {
+    if (value)
+      env[name] = *value;
+    else
+      env.erase(name);
+  }
+  std::vector<std::string> out;
+  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+  return out;
+}
+
+}  // namespace
+
+FixtureTree::FixtureTree() {
+  char real[PATH_MAX];
+  Check(!temp.path.empty() && realpath(temp.path.c_str(), real),
+        "temporary directory");
+  root = real;
+}
+
+std::string FixtureTree::Path(const std::string& rel) const {
+  return rel.empty() ? root : root + "/" + rel;
+}
+
+void FixtureTree::Dir(const std::string& rel) const {
+  fs::create_directories(Path(rel));
+}
+
+void FixtureTree::File(const std::string& rel,
+                       const std::string& content) const {
+  fs::path p = Path(rel);
+  fs::create_directories(p.parent_path());
+  WriteAll(p.string(), content);
+}
+
+void FixtureTree::SparseFile(const std::string& rel, off_t size) const {
+  File(rel);
+  Check(truncate(Path(rel).c_str(), size) == 0, "truncate " + rel);
+}
+
+void FixtureTree::Fifo(const std::string& rel) const {
+  Check(mkfifo(Path(rel).c_str(), 0644) == 0, "mkfifo " + rel);
+}
+
+void FixtureTree::Link(const std::string& rel,
+                       const std::string& target) const {
+  Check(symlink(target.c_str(), Path(rel).c_str()) == 0, "symlink " + rel);
+}
+
+void FixtureTree::Mode(const std::string& rel, mode_t mode) const {
+  Check(chmod(Path(rel).c_str(), mode) == 0, "chmod " + rel);
+}
+
+void FixtureTree::Stamp(const std::string& rel, std::time_t t) const {
+  struct timespec ts[2] = {{t, 0}, {t, 0}};
+  Check(utimensat(AT_FDCWD, Path(rel).c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0,
+        "utimensat " + rel);
+}
+
+std::string FixtureTree::Read(const std::string& rel) const {
+  return ReadAll(Path(rel));
+}
+
+bool FixtureTree::Exists(const std::string& rel) const {
+  struct stat st;
+  return lstat(Path(rel).c_str(), &st) == 0;
+}
+
+std::time_t UtcTime(int year, int month, int day, int hour, int minute,
+                    int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return timegm(&tm);
+}
+
+std::vector<std::string> ZekResult::Lines() const {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    std::size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    lines.push_back(out.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> ZekResult::LinesStartingWith(
+    const std::string& prefix) const {
+  std::vector<std::string> hits;
+  for (const std::string& line : Lines())
+    if (line.rfind(prefix, 0) == 0) hits.push_back(line);
+  return hits;
+}
+
+std::vector<std::string> ZekResult::HitPaths() const {
+  std::vector<std::string> paths;
+  for (const std::string& line : Lines()) {
+    if (line.size() < 3 || line[0] < 'A' || line[0] > 'Z' || line[1] != ':')
+      continue;
+    paths.push_back(line.substr(0, line.find("  ")));
+  }
+  return paths;
+}
+
+std::string ZekBin() {
+  const char* bin = getenv("ZEK_BIN");
+  if (bin && *bin) return bin;
+  // The build puts the program at the top of the build directory, one
+  // level above this test program.
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  fs::path guess = self.parent_path().parent_path() / "zek";
+  if (ec || !fs::exists(guess))
+    throw std::runtime_error("ZEK_BIN is not set and no zek beside the tests");
+  return guess.string();
+}
+
+ZekResult RunZek(const ZekCall& call) {
+  TestTempDir work;
+  std::string keys_file = work / "keys";
+  std::string cwd_file = work / "cwd";
+  std::string err_file = work / "stderr";
+  WriteAll(keys_file, call.keys);
+  WriteAll(cwd_file, "");
+  std::vector<std::string> env = Environment(call, cwd_file);
+
+  std::vector<std::string> argv;
+  if (call.on_terminal) {
+    // script gives the program a terminal of its own; its own output,
+    // the terminal's, is what a user would see.
+    std::string command = ShellQuote(ZekBin());
+    for (const std::string& a : call.args) command += " " + ShellQuote(a);
+    argv = {"/usr/bin/script", "-qefc", "stty cols 80 rows 25; exec " + command,
+            "/dev/null"};
+  } else {
+    argv = {ZekBin()};
+    argv.insert(argv.end(), call.args.begin(), call.args.end());
+  }
+
+  int out_pipe[2];
+  Check(pipe(out_pipe) == 0, "pipe");
+  pid_t pid = fork();
+  Check(pid >= 0, "fork");
+  if (pid == 0) {
+    int in = open(keys_file.c_str(), O_RDONLY);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err, 2);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(125);
+    std::vector<char*> args, envp;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+
+  ZekResult r;
+  char buf[65536];
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct pollfd p = {out_pipe[0], POLLIN, 0};
+    int ready = poll(&p, 1, 1000);
+    if (ready > 0) {
+      ssize_t n = read(out_pipe[0], buf, sizeof buf);
+      if (n > 0) {
+        r.out.append(buf, n);
+        continue;
+      }
+      if (n == 0 || errno != EINTR) break;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > 60) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  close(out_pipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status)
+                               : 128 + WTERMSIG(status);
+  r.err = ReadAll(err_file);
+  r.end_dir = ReadAll(cwd_file);
+  r.end_dir_written = !r.end_dir.empty();
+  return r;
+}
+
+std::string Shown(const std::string& cp437) { return Cp437ToUtf8(cp437); }

@@ -1,0 +1,134 @@
+// The options as a run sees them: where the words come from, list files,
+// the drive choice and the start directory, end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_zek.h"
+
+namespace {
+
+// Four drives: C: and D: local, N: remote, R: a CD-ROM, each holding
+// X.TXT; the work directory for output files lies on none of them.
+class OptionRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"c", "d", "n", "r"}) tree.File(std::string(d) + "/X.TXT");
+    tree.File("c/README.TXT");
+    tree.File("c/A.DOC");
+    tree.File("c/sub/B.DOC");
+    tree.Dir("work");
+    drives = "C=" + tree.Path("c") + ";D=" + tree.Path("d") + ";N=" +
+             tree.Path("n") + ",remote;R=" + tree.Path("r") + ",cdrom";
+  }
+
+  ZekResult Run(const std::vector<std::string>& args,
+                std::optional<std::string> zek = std::nullopt,
+                std::string cwd = "") {
+    ZekCall call;
+    call.args = args;
+    call.env["ZEK_DRIVES"] = drives;
+    if (zek) call.env["ZEK"] = *zek;
+    call.cwd = cwd.empty() ? tree.Path("work") : cwd;
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+
+  // The value shown on a summary line such as "Suchlaufwerke: ".
+  static std::string Shows(const ZekResult& r, const std::string& label) {
+    std::vector<std::string> lines = r.LinesStartingWith(label);
+    return lines.empty() ? "<none>" : lines[0].substr(label.size());
+  }
+
+  FixtureTree tree;
+  std::string drives;
+};
+
+TEST_F(OptionRun, EnvironmentWordsComeAfterTheCommandLine) {
+  ZekResult r = Run({"X.TXT", "/LA.TXT"}, "/LB.TXT");
+  EXPECT_EQ(Shows(r, "Ausgabdatei  : "), "B.TXT");
+  EXPECT_TRUE(tree.Exists("work/B.TXT"));
+  EXPECT_FALSE(tree.Exists("work/A.TXT"));
+  EXPECT_EQ(Shows(r, "Parameter .. : "), "X.TXT /LA.TXT /LB.TXT");
+}
+
+TEST_F(OptionRun, MasksMayComeFromTheEnvironmentAlone) {
+  ZekResult r = Run({"/P"}, "README.TXT");
+  EXPECT_EQ(r.HitPaths(), std::vector<std::string>{"C:\\README.TXT"});
+  r = Run({}, "README.TXT *.DOC");
+  EXPECT_EQ(r.HitPaths(), (std::vector<std::string>{
+                              "C:\\A.DOC", "C:\\README.TXT", "C:\\SUB\\B.DOC"}));
+}
+
+TEST_F(OptionRun, OptionsWithoutAMaskShowTheSyntax) {
+  for (const auto& [args, zek] :
+       {std::pair<std::vector<std::string>, std::optional<std::string>>{
+            {"/L", "/X"}, std::nullopt},
+        {{}, "/Q"},
+        {{"@EMPTY.LST"}, std::nullopt}}) {
+    tree.File("work/EMPTY.LST", "; nur ein Kommentar\r\n");
+    ZekResult r = Run(args, zek);
+    EXPECT_NE(r.out.find("Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Parameter"), std::string::npos);
+    EXPECT_FALSE(tree.Exists("work/ZEK.OUT"));
+  }
+}
+
+TEST_F(OptionRun, ListFilesGiveMasksAndSkipComments) {
+  tree.File("work/MASKEN.LST",
+            "; Masken fuer den Test\r\n*.DOC\r\n\r\n   \r\nREADME.TXT\n");
+  ZekResult r = Run({"@MASKEN.LST"});
+  EXPECT_EQ(Shows(r, "Suchmaske .. : "), "*.DOC README.TXT");
+  EXPECT_EQ(r.HitPaths(), (std::vector<std::string>{
+                              "C:\\A.DOC", "C:\\README.TXT", "C:\\SUB\\B.DOC"}));
+}
+
+struct DriveCase {
+  std::vector<std::string> options;
+  std::string shown;
+};
+
+TEST_F(OptionRun, DriveOptionsChooseTheDrivesWalked) {
+  const DriveCase cases[] = {
+      {{}, "C: D: N: R:"},
+      {{"+$N"}, "N:"},
+      {{"+$L"}, "C: D: R:"},
+      // "+$L" replaces both drive texts, so its place counts.
+      {{"-D", "+$L"}, "C: D: R:"},
+      {{"+$L", "-D"}, "C: R:"},
+      {{"+$"}, "D:"},
+      {{"+NR"}, "N: R:"},
+      {{"-C"}, "D: N: R:"},
+  };
+  for (const DriveCase& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<std::string> args = {"X.TXT"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    // The current drive is D:, where the run starts.
+    ZekResult r = Run(args, std::nullopt, tree.Path("d"));
+    EXPECT_EQ(Shows(r, "Suchlaufwerke: "), c.shown);
+    std::string walked;
+    for (const std::string& hit : r.HitPaths()) walked += hit.substr(0, 2) + " ";
+    if (!walked.empty()) walked.pop_back();
+    EXPECT_EQ(walked, c.shown);
+  }
+}
+
+TEST_F(OptionRun, SubtreeTurnsTheDriveOptionsOff) {
+  ZekResult r = Run({"X.TXT", "+D", "-C", "/SUBC:\\"});
+  EXPECT_EQ(Shows(r, "Suchpfad ... : "), "C:");
+  EXPECT_EQ(r.HitPaths(), std::vector<std::string>{"C:\\X.TXT"});
+
+  r = Run({"*.DOC", "/SUB" + tree.Path("c/sub")});
+  EXPECT_EQ(Shows(r, "Suchpfad ... : "), "C:\\SUB");
+  EXPECT_EQ(r.HitPaths(), std::vector<std::string>{"C:\\SUB\\B.DOC"});
+  EXPECT_NE(r.out.find("Ergebniss:    0 Verz. mit 1 Dateien"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace

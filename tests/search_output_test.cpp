@@ -1,0 +1,144 @@
+// The result lines of hits in the output files, byte for byte, the choice
+// of line per option, and what the screen shows meanwhile.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/run_zek.h"
+
+namespace {
+
+const std::string kDate = "05.03.97\xFF" "09:07";
+
+std::string Fa(int n) { return std::string(n, '\xFA'); }
+
+// The 49-byte path field, the attribute letters, the size, the date.
+std::string EntryLine(const std::string& path, const std::string& attrs,
+                      const std::string& size) {
+  std::string field = (path + "  " + Fa(46)).substr(0, 49);
+  std::string size_field = std::string(size.size() < 9 ? 9 - size.size() : 0,
+                                       ' ') + size;
+  return field + attrs + " " + size_field + " " + kDate + "\r\n";
+}
+
+class OutputRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree.Dir("work");
+    tree.File("c/X.BAT", "1234567");
+    tree.File(kDeep, "abc");
+    tree.SparseFile("c/BIG.BIN", 12345678901LL);
+    tree.File("c/.hro", "12");
+    tree.Mode("c/.hro", 0444);
+    std::time_t t = UtcTime(1997, 3, 5, 9, 7, 30);
+    for (const char* f : {"c/X.BAT", kDeep, "c/BIG.BIN", "c/.hro", "c"})
+      tree.Stamp(f, t);
+  }
+
+  ZekResult Run(const std::vector<std::string>& args) {
+    ZekCall call;
+    call.args = args;
+    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c") + ",label=DATEN";
+    call.env["TMPDIR"] = tree.Path("work");
+    call.cwd = tree.Path("work");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+
+  static constexpr const char* kDeep =
+      "c/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF.TXT";
+  const std::string deep_dos =
+      "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF.TXT";
+  FixtureTree tree;
+};
+
+TEST_F(OutputRun, OutputFileHoldsTheResultEntriesExactly) {
+  ZekResult r = Run({"*.*", "/L"});
+  std::string expected =
+      "C:\\DATEN  " + Fa(39) + Fa(4) + "         0 " + kDate + "\r\n" +
+      // A 60-character path keeps its first 49 characters and no filler.
+      deep_dos.substr(0, 49) + "A" + Fa(3) + "         3 " + kDate + "\r\n" +
+      EntryLine("C:\\BIG.BIN", "A" + Fa(3), "12345678901") +
+      EntryLine("C:\\HRO~1", "A" + Fa(1) + "HR", "2") +
+      // The example of a 7-byte archive file, written out in full.
+      "C:\\X.BAT  " + Fa(39) + "A" + Fa(3) + "         7 " + kDate + "\r\n";
+  EXPECT_EQ(tree.Read("work/ZEK.OUT"), expected);
+  // The screen shows no hits, only the counts.
+  EXPECT_TRUE(r.HitPaths().empty()) << r.out;
+  EXPECT_NE(r.out.find("Ausgabdatei  : ZEK.OUT\n"), std::string::npos);
+}
+
+struct FileCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string file;
+  std::string expected;
+  bool hits_listed;
+};
+
+TEST_F(OutputRun, EachOptionChoosesItsLine) {
+  const FileCase cases[] = {
+      {"the file list", {"*.BAT", "*.TXT", "/@"}, "ZEK.LST",
+       deep_dos + "\r\nC:\\X.BAT\r\n", true},
+      {"the file list takes the output file's channel",
+       {"*.BAT", "*.TXT", "/@", "/L"}, "ZEK.LST",
+       deep_dos + "\r\nC:\\X.BAT\r\n", false},
+      {"directories only", {"*.*", "/X", "/LDIRS.TXT"}, "DIRS.TXT",
+       "C:\r\nC:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\r\n"
+       "C:\r\nC:\r\nC:\r\n",
+       false},
+      {"a batch line", {"X.BAT", "HRO~1", "/MAKBAT\"ECHO @D @X\""},
+       "MAKBAT.BAT", "ECHO HRO~1 \r\nECHO X .BAT\r\n", false},
+      {"a batch line without quotes", {"X.BAT", "/MAKBATDEL @Z"},
+       "MAKBAT.BAT", "DEL C:\\X.BAT\r\n", false},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZekResult r = Run(c.args);
+    EXPECT_EQ(tree.Read("work/" + c.file), c.expected);
+    EXPECT_EQ(!r.HitPaths().empty(), c.hits_listed) << r.out;
+    std::filesystem::remove_all(tree.Path("work"));
+    tree.Dir("work");
+  }
+  ZekResult r = Run({"X.BAT", "/@", "/L"});
+  EXPECT_TRUE(tree.Exists("work/ZEK.OUT"));
+  EXPECT_EQ(tree.Read("work/ZEK.OUT"), "");
+}
+
+TEST_F(OutputRun, RunningCountStandsInForTheHits) {
+  ZekResult r = Run({"*.*", "/Q"});
+  EXPECT_TRUE(r.HitPaths().empty());
+  EXPECT_EQ(r.LinesStartingWith("Bisher gefundene Dateien : "),
+            std::vector<std::string>{"Bisher gefundene Dateien : 5"});
+  // With "/V" the count line gives way to the summary.
+  r = Run({"*.*", "/V"});
+  EXPECT_TRUE(r.LinesStartingWith("Bisher").empty()) << r.out;
+  EXPECT_NE(r.out.find("Auswahl über Selektor angewählt (bis max. 50000 "
+                       "gefundene Einträge)\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("              5 File(s) mit "), std::string::npos);
+  // The selector list lived in the scratch directory, which is gone.
+  EXPECT_TRUE(std::filesystem::is_empty(tree.Path("work")));
+}
+
+TEST_F(OutputRun, FileErrorsEndTheRunWithTheirCode) {
+  ZekCall call;
+  call.args = {"*.*", "/L/dev/full"};
+  call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 101);
+  EXPECT_EQ(r.err, "Fehler bei Datei /dev/full: Schreibfehler (Code 101)\n");
+  EXPECT_FALSE(r.end_dir_written);
+
+  call.args = {"*.*", "/L" + tree.Path("nowhere/ZEK.OUT")};
+  r = RunZek(call);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("nowhere/ZEK.OUT"), std::string::npos) << r.err;
+  EXPECT_FALSE(r.end_dir_written);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The walk over fixture drives: what it enters and examines, the names it
+// shows, the keys it reads, and the page prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_zek.h"
+
+namespace {
+
+// A listed hit, with the filler shown as "." so the columns are bytes
+// again: the path, the attribute letters and the size.
+struct Listed {
+  std::string path, attrs, size;
+  bool operator==(const Listed&) const = default;
+};
+void PrintTo(const Listed& l, std::ostream* os) {
+  *os << l.path << " [" << l.attrs << "] " << l.size;
+}
+
+std::vector<Listed> ListedHits(const ZekResult& r) {
+  std::vector<Listed> hits;
+  for (std::string line : r.Lines()) {
+    if (line.size() < 3 || line[1] != ':' || line[2] != '\\') continue;
+    for (std::size_t p; (p = line.find("·")) != std::string::npos;)
+      line.replace(p, 2, ".");
+    std::string field = line.substr(0, 49);
+    hits.push_back({field.substr(0, field.find("  ")), line.substr(49, 4),
+                    line.substr(54, 9).substr(line.substr(54, 9)
+                                                  .find_first_not_of(' '))});
+  }
+  return hits;
+}
+
+std::string Summary1(const ZekResult& r) {
+  for (const std::string& l : r.LinesStartingWith("Ergebniss:"))
+    return l.substr(0, l.find(" durchsucht"));
+  return "<none>";
+}
+
+std::string Summary2(const ZekResult& r) {
+  std::vector<std::string> lines = r.Lines();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind("Ergebniss:", 0) == 0) return lines[i + 1];
+  return "<none>";
+}
+
+class WalkRun : public testing::Test {
+ protected:
+  ZekResult Zek(const std::vector<std::string>& args, const std::string& keys,
+                const std::string& drives) {
+    ZekCall call;
+    call.args = args;
+    call.keys = keys;
+    call.env["ZEK_DRIVES"] = drives;
+    call.cwd = tree.root;
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+  FixtureTree tree;
+};
+
+TEST_F(WalkRun, ShowsHostNamesTheDosWay) {
+  tree.File("c/README.TXT", "12345");
+  tree.File("c/Readme.txt", "1");
+  tree.File("c/my holiday notes.final.txt");
+  tree.File("c/.bashrc");
+  tree.File("c/ro.txt", "read only");
+  tree.Mode("c/ro.txt", 0444);
+  tree.Fifo("c/fifo");
+  tree.Link("c/filelink", "README.TXT");
+  tree.Dir("c/sub/deep");
+  tree.File("c/sub/inner file.txt", "abc");
+  tree.Link("c/dirlink", "sub");
+  tree.File("c/.hidden/in.txt", "xy");
+  tree.Dir("d");
+  ZekResult r = Zek({"*.*"}, "",
+                    "C=" + tree.Path("c") + ",label=LANGESLABEL;D=" +
+                        tree.Path("d"));
+  const std::vector<Listed> expected = {
+      // The label first, as a file of size 0 without attributes.
+      {"C:\\LANGESLA.BEL", "....", "0"},
+      {"C:\\BASHRC~1", "A.H.", "0"},
+      // A link is a system entry of its own size, never followed.
+      {"C:\\DIRLINK", ".S..", "3"},
+      {"C:\\FIFO", ".S..", "0"},
+      {"C:\\FILELINK", ".S..", "10"},
+      // The hidden directory is entered.
+      {"C:\\HIDDEN~1\\IN.TXT", "A...", "2"},
+      {"C:\\MYHOLI~1.TXT", "A...", "0"},
+      {"C:\\README.TXT", "A...", "5"},
+      // The second name that differs only in case gets an alias.
+      {"C:\\README~1.TXT", "A...", "1"},
+      {"C:\\RO.TXT", "A..R", "9"},
+      {"C:\\SUB\\INNERF~1.TXT", "A...", "3"},
+  };
+  EXPECT_EQ(ListedHits(r), expected);
+  // No "." or ".." among the entries examined: 11 entries in the
+  // directories HIDDEN~1, SUB and SUB\DEEP below the root.
+  EXPECT_EQ(Summary1(r), "Ergebniss:    3 Verz. mit 11 Dateien (=0MB)");
+  EXPECT_EQ(Summary2(r), "             11 File(s) mit 0.03 KB gefunden");
+}
+
+TEST_F(WalkRun, TheLabelIsMatchedLikeAFileName) {
+  tree.File("c/A.TXT");
+  std::string drives = "C=" + tree.Path("c") + ",label=LANGESLABEL";
+  EXPECT_EQ(ListedHits(Zek({"LANGESLA.BEL"}, "", drives)),
+            (std::vector<Listed>{{"C:\\LANGESLA.BEL", "....", "0"}}));
+  EXPECT_EQ(ListedHits(Zek({"LANGESLA.BEL", "/SUB" + tree.Path("c")}, "",
+                           drives)),
+            (std::vector<Listed>{{"C:\\LANGESLA.BEL", "....", "0"}}));
+}
+
+TEST_F(WalkRun, PathsBeyondSixtyFourCharactersAreCountedNotSearched) {
+  const std::string f = "c/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
+  tree.File(f + "/F.TXT");
+  tree.File(f + "/GGGGGGG/IN.TXT");   // C:\...\GGGGGGG: 64 characters
+  tree.File(f + "/GGGGGGGG/IN.TXT");  // 65 characters
+  ZekResult r = Zek({"*.TXT", "/@"}, "", "C=" + tree.Path("c"));
+  const std::string dos =
+      "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
+  EXPECT_EQ(tree.Read("ZEK.LST"),
+            dos + "\\F.TXT\r\n" + dos + "\\GGGGGGG\\IN.TXT\r\n");
+  EXPECT_EQ(Summary1(r), "Ergebniss:    8 Verz. mit 2 Dateien (=0MB)");
+}
+
+TEST_F(WalkRun, EscEndsTheWalkAndEveryFurtherDrive) {
+  tree.File("c/A/HIT.TXT");
+  tree.File("c/Z.TXT");
+  tree.File("d/D.TXT");
+  ZekResult r = Zek({"*.TXT"}, "\x1b",
+                    "C=" + tree.Path("c") + ";D=" + tree.Path("d"));
+  std::vector<std::string> paths;
+  for (const Listed& l : ListedHits(r)) paths.push_back(l.path);
+  EXPECT_EQ(paths, std::vector<std::string>{"C:\\A\\HIT.TXT"});
+  EXPECT_EQ(Summary1(r), "Ergebniss:    1 Verz. mit 1 Dateien (=0MB)");
+  EXPECT_EQ(Summary2(r), "              1 File(s) mit 0.00 KB gefunden");
+  EXPECT_EQ(r.Lines().back(), "*** Programm Ende ***");
+}
+
+struct PageCase {
+  const char* what;
+  bool dir_first;  // a directory before the hits: the walk reads a key
+  std::string keys;
+  std::size_t listed;
+  std::string found;
+};
+
+// Twenty hits after the six-line header: the page prompt follows the
+// 16th. A key read at the prompt goes on, Esc (or the end of the keys)
+// ends the run, the 16th hit then not counted. A key typed before it is
+// taken by the walk after the first directory and dropped.
+TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
+  const PageCase cases[] = {
+      {"a key goes on", false, "x", 20, "20"},
+      {"Esc ends the run", false, "\x1b", 16, "15"},
+      {"no key left ends the run", false, "", 16, "15"},
+      {"the walk drops a key", true, "x", 16, "15"},
+      {"the walk drops an extended key whole", true, "\x1b[B", 16, "15"},
+      {"the walk drops one key only", true, "xy", 20, "20"},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureTree t;
+    if (c.dir_first) t.Dir("c/A");
+    for (int i = 10; i < 30; ++i) t.File("c/B" + std::to_string(i) + ".TXT");
+    ZekCall call;
+    call.args = {"*.TXT", "/P"};
+    call.keys = c.keys;
+    call.env["ZEK_DRIVES"] = "C=" + t.Path("c");
+    call.cwd = t.root;
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ListedHits(r).size(), c.listed);
+    EXPECT_EQ(Summary2(r), std::string(15 - c.found.size(), ' ') + c.found +
+                               " File(s) mit 0.00 KB gefunden");
+  }
+}
+
+}  // namespace
