@@ -10,8 +10,10 @@
 #include "options/option_parser.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
+#include "search/content_search.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
+#include "search/tree_size.h"
 #include "search/walk.h"
 #include "support/convert.h"
 #include "support/dos_files.h"
@@ -82,6 +84,7 @@ void WriteOptionSummary() {
     ++s.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabeliste : $" + s.ListFileName + "%");
     CreateOutFile(s.ListFileName);
+    if (s.TreeSizeDepth != kNormalSearch) WriteTreeListHeader();
   }
   if (s.UseSelector) {
     ++s.HeaderLines;
@@ -220,6 +223,7 @@ void StartProgram(int argc, char** argv) {
   StartKeyboardInput();
   StartKeys();
   StartScreenWriter();
+  StartContentSearch();
 }
 
 void WriteTitleBlock() {

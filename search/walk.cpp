@@ -7,9 +7,11 @@
 #include "actions/dos_utils.h"
 #include "actions/press_any_key.h"
 #include "options/settings.h"
+#include "search/content_search.h"
 #include "search/matcher.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
+#include "search/tree_size.h"
 #include "support/convert.h"
 #include "support/dos_path.h"
 #include "tui/keys.h"
@@ -54,6 +56,7 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
   for (const DosEntry& e : entries) {
     if ((e.attr & kAttrDirectory) && e.name[0] != '.') {
       ++r.DirCount;
+      CountTreeDir();
       Str child = path + "\\" + e.name;
       int child_fd = -1;
       std::string child_host;
@@ -73,6 +76,7 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
     }
   }
   if (r.DirDepth > 0) --r.DirDepth;
+  ReportTreeSize(path);
 }
 
 // The page prompt once a screen is full; the wait is left out of the
@@ -127,6 +131,8 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   if (!PassAttrFilter(e.attr) || !PassSizeFilter(e.size) ||
       !PassDateFilter(e.time))
     return;
+  if (s.ContentSearch && !SearchContent(dir.dos, e, dir.fd)) return;
+  CountTreeFile(e.size);
 
   Str shown = WriteResult(dir.dos, e);
   if (!s.UseSelector && !s.WriteOutputFile && !s.Quiet) {

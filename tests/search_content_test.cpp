@@ -1,0 +1,107 @@
+// "/F": which files hold the text, in CP437 and in UTF-8, what is never
+// read, Esc while a file is read, and the search line on the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_zek.h"
+
+namespace {
+
+class ContentRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree.Dir("work");
+    tree.Dir("c");
+  }
+
+  ZekResult Run(const std::vector<std::string>& args,
+                const std::string& keys = "") {
+    ZekCall call;
+    call.args = args;
+    call.keys = keys;
+    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+    call.env["TMPDIR"] = tree.Path("work");
+    call.cwd = tree.Path("work");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+
+  static bool ShowsSearchLine(const ZekResult& r) {
+    for (const std::string& line : r.Lines())
+      if (line.find("Durchsuche:") != std::string::npos) return true;
+    return false;
+  }
+
+  FixtureTree tree;
+};
+
+TEST_F(ContentRun, IgnoringCaseInCp437AndInUtf8) {
+  tree.File("c/CP437.TXT", "Herr M\x9aLLER");  // Ü in CP437
+  tree.File("c/UTF8.TXT", "Frau Müller");
+  tree.File("c/MUELLER.TXT", "Herr Mueller");
+  tree.File("c/WIN386.SWP", "müller");
+  tree.File("c/WIN386.SW1", "müller");
+  tree.Fifo("c/PIPE");
+  tree.Link("c/LINK.TXT", "UTF8.TXT");
+  // Across the end of the first read, which the second read holds whole.
+  std::string big(70000, '.');
+  big.replace(60060, 7, "MÜLLER");
+  tree.File("c/SUB/BIG.TXT", big);
+
+  ZekResult r = Run({"*.*", "/F-\"müller\""});
+  EXPECT_EQ(r.HitPaths(),
+            (std::vector<std::string>{"C:\\CP437.TXT", "C:\\SUB\\BIG.TXT",
+                                      "C:\\UTF8.TXT", "C:\\WIN386.SW1"}));
+  // The search line is gone once a file is read.
+  EXPECT_FALSE(ShowsSearchLine(r)) << r.out;
+}
+
+TEST_F(ContentRun, ExactComparison) {
+  tree.File("c/A.TXT", "a Text here");
+  tree.File("c/B.TXT", "a TEXT here");
+  tree.File("c/C.TXT", "a text here");
+  EXPECT_EQ(Run({"*.*", "/F+\"Text\""}).HitPaths(),
+            (std::vector<std::string>{"C:\\A.TXT"}));
+  EXPECT_EQ(Run({"*.*", "/F-\"Text\""}).HitPaths().size(), 3u);
+}
+
+TEST_F(ContentRun, OnlyFilesThatPassTheMasksAreRead) {
+  tree.File("c/A.TXT", "needle");
+  tree.File("c/B.DOC", "needle");
+  EXPECT_EQ(Run({"*.DOC", "/F-\"needle\""}).HitPaths(),
+            (std::vector<std::string>{"C:\\B.DOC"}));
+}
+
+TEST_F(ContentRun, EscWhileReadingEndsTheRunWithoutTheFile) {
+  // The text of A.TXT is in its second read; Esc is taken after the
+  // first.
+  std::string a(70000, '.');
+  a.replace(65000, 6, "needle");
+  tree.File("c/A.TXT", a);
+  tree.File("c/B.TXT", "needle");
+  EXPECT_EQ(Run({"*.*", "/F-\"needle\""}).HitPaths().size(), 2u);
+  ZekResult r = Run({"*.*", "/F-\"needle\""}, "\x1b");
+  EXPECT_TRUE(r.HitPaths().empty());
+  std::vector<std::string> summary = r.LinesStartingWith("Ergebniss:");
+  ASSERT_EQ(summary.size(), 1u);
+  // A.TXT ended the walk: not even counted as examined.
+  EXPECT_NE(summary[0].find(" mit 0 Dateien"), std::string::npos)
+      << summary[0];
+}
+
+TEST_F(ContentRun, SearchLineOfTheLongestPathLeavesNoTrace) {
+  // A 64-character directory path: the search line would be wider than
+  // the screen.
+  std::string dir = "c";
+  for (int i = 0; i < 6; ++i) dir += "/AAAAAAAA";
+  dir += "/BBBBBBB";
+  tree.File(dir + "/F.TXT", "needle");
+  ZekResult r = Run({"*.*", "/F-\"needle\""});
+  ASSERT_EQ(r.HitPaths().size(), 1u);
+  EXPECT_FALSE(ShowsSearchLine(r)) << r.out;
+}
+
+}  // namespace
