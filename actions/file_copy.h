@@ -1,0 +1,39 @@
+// Copying a found file, and the free space a copy needs.
+//
+// A copy never costs data. It is written to a temporary file beside the
+// target and renamed onto the target only once every byte is there, so a
+// copy that fails (the source cannot be read, the disk is full, a write
+// stores fewer bytes) or is interrupted by a signal leaves the target as it
+// was and no half-written file behind. A copy of a file onto itself (one
+// file reached through two names) is refused: creating the target would
+// truncate the source.
+//
+// What DOS kept is kept: the copy holds the source's bytes, gets the
+// current date and time and none of the source's attributes; a read-only
+// target is not overwritten; only regular files are copied (a link, FIFO,
+// socket or device is a system entry).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/text.h"
+
+// Copies the host file source to the host file target, replacing a target
+// that is there. Returns 0, or the DOS error code with the target
+// untouched: kDosFileNotFound (no source), kDosPathNotFound (no target
+// directory), kDosAccessDenied (source no regular file or not readable,
+// target read-only, a directory or the source itself, target directory not
+// writable), kDosReadError, kDosWriteError (disk full among them).
+int CopyFile(const std::string& source, const std::string& target);
+
+// Whether two host paths name the same file (same filesystem and inode,
+// links not followed). False when either does not exist.
+bool SameHostFile(const std::string& a, const std::string& b);
+
+// Free bytes for an ordinary user on the filesystem that holds the
+// directory a user path names (a DOS path or a host path; for a directory
+// that does not exist yet, its nearest existing parent). -1 when the path
+// begins with a drive letter that names no drive, -2 when the space cannot
+// be determined.
+int64_t DiskFreeBytes(const Str& path);
