@@ -140,10 +140,13 @@ void WalkDrives() {
   }
 }
 
-// Makes the directory of a DOS path (its drive alone for "C:") current.
-void ChangeToDir(const Str& dos_dir, const std::string& host_dir) {
-  if (!ChangeDrive(static_cast<char>(dos_dir[0])) ||
-      (dos_dir.size() > 2 && !ChangeDir(dos_dir)))
+// Makes the hit's entry directory ("C:\DOS\", "C:\") current, drive and
+// directory. A hit in a root ends in that root, not in whatever directory
+// its drive stood at.
+void ChangeToHitDir(const Str& entry_dir, const std::string& host_dir) {
+  Str dir = entry_dir;
+  if (dir.size() > 3) dir.Cut(dir.size() - 1);
+  if (!ChangeDrive(static_cast<char>(dir[0])) || !ChangeDir(dir))
     IoError(host_dir, kDosPathNotFound);
 }
 
@@ -181,9 +184,7 @@ void WriteResults() {
 void ChooseEndDirectory() {
   RunStateRecord& r = RunState;
   if (r.FoundCount == 1 && !S.UseSelector) {
-    Str dir = r.LastFoundDir;
-    dir.Cut(dir.size() - 1);
-    ChangeToDir(dir, r.LastFoundHostDir);
+    ChangeToHitDir(r.LastFoundDir, r.LastFoundHostDir);
     SetEndDirectory(r.LastFoundHostDir);
   } else {
     SetEndDirectory(r.StartHostDir);
@@ -243,8 +244,8 @@ Str BuildSummaryLine1(int64_t dirs, int64_t files, int64_t bytes,
              TrimLeft(LongText(files, 8)) + "% Dateien" + " (=" +
              LongText(bytes / 1048576, 1) + "MB)" + " durchsucht";
   // Cut at the duration's column, unless that would cut a number or a
-  // word: then the whole text and one blank.
-  if (line.size() > kDurationColumn)
+  // word or run two words together: then the whole text and one blank.
+  if (line.size() >= kDurationColumn)
     line += ' ';
   else
     line = Text<kDurationColumn>(line + RepeatChar(80, ' '));

@@ -29,8 +29,11 @@ TEST(BuildSummaryLine1, CutsAtTheDurationColumnWithoutCuttingNumbers) {
       {"whole megabytes", 12, 340, 3 * mb, 12.36,
        "Ergebniss: $  12% Verz. mit $340% Dateien (=3MB) durchsucht" +
            std::string(7, ' ') + "Suchdauer:$ 12.4% s"},
-      {"exactly to the column", 1234, 12345678, 123 * mb, 1.0,
-       "Ergebniss: $1234% Verz. mit $12345678% Dateien (=123MB) durchsucht"
+      {"one short of the column", 1234, 1234567, 123 * mb, 1.0,
+       "Ergebniss: $1234% Verz. mit $1234567% Dateien (=123MB) durchsucht "
+       "Suchdauer:$  1.0% s"},
+      {"up to the column: whole, then a blank", 1234, 12345678, 123 * mb, 1.0,
+       "Ergebniss: $1234% Verz. mit $12345678% Dateien (=123MB) durchsucht "
        "Suchdauer:$  1.0% s"},
       {"one past the column: whole, then a blank", 1234, 12345678, 1234 * mb,
        1.0,
