@@ -160,6 +160,7 @@ std::string ParentOf(const std::string& path) {
 }  // namespace
 
 int CopyFile(const std::string& source, const std::string& target) {
+  if (target.empty()) return kDosPathNotFound;
   // O_NONBLOCK: a FIFO put in the file's place must not hang the copy.
   int src = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (src < 0)

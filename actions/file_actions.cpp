@@ -1,0 +1,238 @@
+#include "actions/file_actions.h"
+
+#include <sys/stat.h>
+
+#include <initializer_list>
+
+#include "actions/dos_utils.h"
+#include "actions/file_copy.h"
+#include "options/settings.h"
+#include "support/convert.h"
+#include "support/cp437.h"
+#include "support/dos_files.h"
+#include "support/dos_path.h"
+#include "tui/keys.h"
+#include "tui/screen_writer.h"
+#include "tui/text_page.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+// A piece of an outcome line: markup, or a name (a file name, the target
+// path) written as it stands. DOS names may hold "$", "%", "&" and "#";
+// read as markup they would vanish, and a prompt would name another file
+// than the one it acts on.
+struct Piece {
+  template <std::size_t K>
+  consteval Piece(const char (&s)[K]) : text(s) {}
+  Piece(const Str& t, bool name = false, uint8_t after_name = 0)
+      : text(t), is_name(name), resume(after_name) {}
+
+  Str text;
+  bool is_name = false;
+  // For markup that goes on after a name: the marker of the colour it
+  // continues in (each piece of markup starts in the normal colour).
+  uint8_t resume = 0;
+};
+
+Piece Name(const Str& text) { return Piece(text, true); }
+
+// The pieces as one marked text of at most limit bytes, markers counted.
+void WritePieces(int fg, int bg, int hi, int limit,
+                 std::initializer_list<Piece> pieces) {
+  int left = limit;
+  for (const Piece& p : pieces) {
+    if (left <= 0) break;
+    Str t = p.text.Sub(0, left);
+    left -= t.size();
+    if (p.is_name) {
+      ConsoleWriteText(t.view());
+      continue;
+    }
+    Str marked;
+    if (p.resume) marked += p.resume;
+    marked += t;
+    WriteMarked(fg, bg, hi, marked);
+  }
+}
+
+void LineEnd() { ConsoleWriteText("\r\n"); }
+
+// The row blanked, the cursor back at its start.
+Str BlankRow() { return "\r" + RepeatChar(79, ' ') + "\r"; }
+
+// A line in the normal colours, over the row.
+void OutcomeLine(int limit, std::initializer_list<Piece> pieces) {
+  ConsoleWrite('\r');
+  WritePieces(7, 0, 15, limit, pieces);
+  LineEnd();
+}
+
+// A line in red with the attention tone, over the row.
+void RedLine(int fg, std::initializer_list<Piece> pieces) {
+  WritePieces(fg, 4, 14, 81, pieces);
+  SetColors(7, 0);
+  LineEnd();
+  AttentionTone();
+}
+
+// A refusal replaces whatever the row shows.
+void RefusalLine(std::initializer_list<Piece> pieces) {
+  ConsoleWrite('\r');
+  ClearToLineEnd();
+  RedLine(7, pieces);
+}
+
+// Waits for the answer; true when it was J. Esc sets esc.
+bool AnsweredYes(bool& esc) {
+  WaitAnyKey();
+  if (LastKey() == kEsc) esc = true;
+  return UpperChar(LastKey()) == 'J';
+}
+
+// Copies with "... bitte warten ..." on the row; true when it worked,
+// otherwise the failure is reported.
+bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
+  ConsoleWriteText((BlankRow() + "... bitte warten ...").view());
+  if (CopyFile(s.host, t.host) == 0) return true;
+  // Whatever was written is gone; an existing target is as it was.
+  RefusalLine({"$ Kopieren fehlgeschlagen: ", Name(s.name),
+               {" nach ", false, '$'}, Name(t.name), {"%"}});
+  return false;
+}
+
+const Str kBlank80 = Str::Repeat(80, ' ');
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + name;
+}
+
+bool IsHostDir(const std::string& host) {
+  struct stat st;
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+FoundFile MakeFoundFile(const Str& entry_dir, const std::string& host_dir,
+                        const DosEntry& entry) {
+  return FoundFile{entry_dir + entry.name, JoinHost(host_dir, entry.host_name),
+                   entry};
+}
+
+CopyTarget TargetOf(const FoundFile& file) {
+  const Str path = SearchSettings.TargetPath;
+  int cut = 0;
+  for (int i = 0; i < path.size(); ++i)
+    if (path[i] == '\\' || path[i] == '/') cut = i + 1;
+  if (cut == 0 && path.size() >= 2 && path[1] == ':') cut = 2;
+  Str prefix = path.Sub(cut);
+  CopyTarget t{path + file.entry.name, {}};
+  std::string dir_host;
+  // "/COPY/tmp/out" means the directory /tmp/out where there is one.
+  if (!prefix.empty()) {
+    std::string whole = ResolveUserPath(path);
+    if (IsHostDir(whole)) {
+      dir_host = whole;
+      prefix.Clear();
+      t.name = path;
+      t.name += IsDosPath(path) ? '\\' : '/';
+      t.name += file.entry.name;
+    }
+  }
+  if (dir_host.empty()) dir_host = ResolveUserPath(path.Sub(0, cut));
+  if (!dir_host.empty())
+    t.host = JoinHost(dir_host,
+                      Cp437ToUtf8(prefix.view()) + file.entry.host_name);
+  return t;
+}
+
+CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
+  if (s.entry.attr & kAttrSystem) {
+    RefusalLine({"$ System Datei ", Name(s.name),
+                 {" kann nicht kopiert werden%", false, '$'}});
+    return CopyOutcome::kRefused;
+  }
+  // Creating the target would truncate the source.
+  if (SameHostFile(s.host, t.host)) {
+    RefusalLine({"$ Datei kann nicht auf sich selbst kopiert werden: ",
+                 Name(s.name), {"%"}});
+    return CopyOutcome::kOntoItself;
+  }
+  if (DiskFreeBytes(SearchSettings.TargetPath) <= s.entry.size) {
+    RefusalLine({"$ Kein Speicherplatz zum kopieren von ", Name(s.name),
+                 {" %", false, '$'}});
+    return CopyOutcome::kRefused;
+  }
+  if (HostFileExists(t.host)) {
+    TimerPause();
+    WritePieces(7, 0, 15, 255,
+                {BlankRow() + "Datei: $", Name(s.entry.name), {"% ist in "},
+                 Name(SearchSettings.TargetPath),
+                 {"$ bereits vorhanden%, überschreiben (J/N) ?"_cp}});
+    ErrorTone();
+    bool yes = AnsweredYes(esc);
+    ConsoleWriteText(BlankRow().view());
+    CopyOutcome outcome = CopyOutcome::kDeclined;
+    if (!yes) {
+      OutcomeLine(81, {"Datei ", Name(s.name), {" $nicht% kopiert"}});
+    } else if (CopyShowingWait(s, t)) {
+      OutcomeLine(83, {"kopiere $", Name(s.name), {"% nach $"}, Name(t.name),
+                       {"%" + kBlank80}});
+      outcome = CopyOutcome::kCopied;
+    } else {
+      outcome = CopyOutcome::kFailed;
+    }
+    TimerResume();
+    return outcome;
+  }
+  if (!HostFileExists(s.host)) return CopyOutcome::kNoSource;
+  if (!CopyShowingWait(s, t)) return CopyOutcome::kFailed;
+  OutcomeLine(83, {"Datei $", Name(s.name), {"% nach $"}, Name(t.name),
+                   {"% kopiert" + kBlank80}});
+  return CopyOutcome::kCopied;
+}
+
+bool DeleteFoundFile(const FoundFile& f) {
+  TimerPause();
+  WritePieces(7, 0, 15, 255,
+              {BlankRow() + "Soll Datei $", Name(f.name),
+               {"% gelöscht werden (J/N) ?"_cp}});
+  bool esc = false;
+  AnsweredYes(esc);
+  ConsoleWriteText(BlankRow().view());
+  uint8_t answer = UpperChar(LastKey());
+  if (answer == 'N') {
+    OutcomeLine(81, {"Datei $", Name(f.name), {"% nicht gelöscht."_cp}});
+  } else if (answer == 'J') {
+    if (DeleteHostFile(f.host) == 0) {
+      OutcomeLine(81, {"Datei $", Name(f.name), {"% gelöscht."_cp + kBlank80}});
+    } else {
+      ConsoleWrite('\r');
+      RedLine(15, {"Datei $", Name(f.name),
+                   {"% konnte $NICHT% gelöscht werden."_cp + kBlank80}});
+    }
+  }
+  TimerResume();
+  return esc;
+}
+
+bool ActOnFoundFile(const FoundFile& file) {
+  if (file.entry.attr & (kAttrDirectory | kAttrLabel)) return false;
+  bool esc = false;
+  uint8_t action = SearchSettings.FileAction;
+  if (action == kCopy || action == kMove) {
+    CopyOutcome c = CopyFoundFile(file, TargetOf(file), esc);
+    // After a failed copy, or one onto the file itself, the source is the
+    // only copy there is.
+    if (action == kMove && c != CopyOutcome::kFailed &&
+        c != CopyOutcome::kOntoItself)
+      esc = DeleteFoundFile(file) || esc;
+  } else if (action == kDelete) {
+    esc = DeleteFoundFile(file);
+  }
+  return esc;
+}

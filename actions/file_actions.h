@@ -1,0 +1,63 @@
+// Copy, move and delete of found files, while the walk goes on.
+//
+// Each action asks where it must (an existing target, every deletion),
+// waits for J or N with the stopwatch paused, and reports its outcome in
+// one line on the row of the progress line. Esc at a prompt answers "no";
+// the caller ends the run after the current hit.
+//
+// The actions work on the host file the walk found, never looking its DOS
+// name up again, and the copy's target keeps the source's host name in the
+// target directory: "my holiday notes.final.txt" stays as it was named
+// although the lines show its DOS name.
+#pragma once
+
+#include <string>
+
+#include "support/dos_dir.h"
+#include "support/text.h"
+
+// A hit, as the actions see it.
+struct FoundFile {
+  Str name;           // its full DOS name, as the lines show it
+  std::string host;   // the host file the actions work on
+  DosEntry entry;     // attribute, size, DOS and host name
+};
+
+// The hit entry in the directory entry_dir ("C:\DOS\"), whose host
+// directory is host_dir.
+FoundFile MakeFoundFile(const Str& entry_dir, const std::string& host_dir,
+                        const DosEntry& entry);
+
+// Where a hit is copied to.
+struct CopyTarget {
+  Str name;          // TargetPath and the DOS name, as the lines show it
+  std::string host;  // the host file it stands for
+};
+
+// TargetPath and the hit's name. TargetPath normally ends in a separator;
+// one that names an existing directory without it gets one, any other is
+// put in front of the name unchanged.
+CopyTarget TargetOf(const FoundFile& file);
+
+// What a copy came to. A move offers the deletion after every outcome but
+// a failed copy and a copy onto the file itself.
+enum class CopyOutcome {
+  kCopied,
+  kRefused,     // a system file, or too little free space
+  kDeclined,    // the existing target was kept
+  kOntoItself,  // source and target are one file
+  kFailed,      // the copy could not be completed; nothing was written
+  kNoSource,    // neither source nor target exists
+};
+
+// Copies the hit after the checks, asking before it overwrites; esc is set
+// when the prompt was answered with Esc.
+CopyOutcome CopyFoundFile(const FoundFile& source, const CopyTarget& target,
+                          bool& esc);
+// Deletes the hit when the user answers J; true when the answer was Esc.
+bool DeleteFoundFile(const FoundFile& file);
+
+// The action FileAction asks for (copy, move: copy then delete, delete) on
+// one hit that is neither a directory nor the volume label. True when a
+// prompt was answered with Esc.
+bool ActOnFoundFile(const FoundFile& file);
