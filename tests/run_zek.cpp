@@ -172,16 +172,8 @@ std::vector<std::string> ZekResult::HitPaths() const {
 }
 
 std::string ZekBin() {
-  const char* bin = getenv("ZEK_BIN");
-  if (bin && *bin) return bin;
-  // The build puts the program at the top of the build directory, one
-  // level above this test program.
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  fs::path guess = self.parent_path().parent_path() / "zek";
-  if (ec || !fs::exists(guess))
-    throw std::runtime_error("ZEK_BIN is not set and no zek beside the tests");
-  return guess.string();
+  // The build names the program it made for these tests.
+  return ZEK_TEST_BIN;
 }
 
 ZekResult RunZek(const ZekCall& call) {

@@ -1,5 +1,5 @@
 // For the end-to-end tests: a fixture tree in a private temporary
-// directory, and the built program (ZEK_BIN) run over it with an
+// directory, and the built program run over it with an
 // environment of the test's choosing, keys from a file on standard input
 // and standard output read through a pipe.
 #pragma once
@@ -69,7 +69,7 @@ struct ZekResult {
   std::vector<std::string> HitPaths() const;
 };
 
-// The path of the program under test (ZEK_BIN).
+// The path of the program under test.
 std::string ZekBin();
 
 // Runs the program and waits for it (at most 60 seconds, then it is

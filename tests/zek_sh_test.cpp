@@ -17,11 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string SourceDir() {
-  const char* dir = getenv("ZEK_SOURCE_DIR");
-  if (dir && *dir) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().string();
-}
+std::string SourceDir() { return ZEK_TEST_SOURCE_DIR; }
 
 std::string FindShell(const std::string& name) {
   for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
