@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actions/dos_utils.h"
+#include "actions/file_actions.h"
 #include "actions/press_any_key.h"
 #include "options/settings.h"
 #include "search/content_search.h"
@@ -144,6 +145,15 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
       ConsoleWriteText("\r\n");
       ShowProgress();
       ++s.HeaderLines;
+    } else if (s.FileAction != kNoAction &&
+               !(e.attr & (kAttrLabel | kAttrDirectory))) {
+      // Esc at a prompt ends the run after this hit; Esc typed after the
+      // action ends it at once, the hit not counted.
+      bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
+      if (s.FileAction == kMove) ++s.HeaderLines;
+      TakeWaitingKey();
+      if (r.Abort) return;
+      if (esc) r.Abort = true;
     }
   }
   if (s.PageWise) {
