@@ -8,6 +8,9 @@
 // time the user spends reading a prompt is left out.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 // Starts (or restarts) the stopwatch now.
 void TimerStart();
 // Notes the start of a wait.
@@ -16,3 +19,11 @@ void TimerPause();
 void TimerResume();
 // Seconds since TimerStart, the waits left out.
 double ElapsedSeconds();
+
+// The date stamp of a host file, as the packed DOS date and time of its
+// modification (links followed); -1 when there is no such file.
+int64_t GetFileTime(const std::string& host_path);
+// Gives an existing host file the packed date and time as its
+// modification time; a missing file is left missing. A file that exists
+// but cannot take the stamp is a fatal file error.
+void SetFileTime(const std::string& host_path, uint32_t packed);
