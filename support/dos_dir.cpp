@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "support/dos_names.h"
@@ -73,25 +74,29 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
   std::vector<std::string_view> views(hosts.begin(), hosts.end());
   std::vector<Text<12>> names = MapDosNames(views);
 
-  std::vector<DosEntry> entries;
-  entries.reserve(hosts.size());
+  // The listing's order is the byte order of the DOS names, which are
+  // distinct: that of their first twelve bytes, zero-padded, read as
+  // big-endian numbers.
+  struct SortKey {
+    uint64_t high;
+    uint32_t low, index;
+  };
+  std::vector<SortKey> order(hosts.size());
   for (std::size_t i = 0; i < hosts.size(); ++i) {
-    struct stat st;
-    if (fstatat(dir_fd, hosts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
-    DosEntry& e = entries.emplace_back();
-    e.attr = AttrOf(st, hosts[i]);
-    e.time = DosTimeFromUnix(st.st_mtime);
-    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
-    e.name = names[i];
-    e.host_name = std::move(hosts[i]);
+    uint8_t bytes[12] = {};
+    std::memcpy(bytes, names[i].data(), names[i].size());
+    SortKey& k = order[i];
+    k.high = 0;
+    k.low = 0;
+    for (int j = 0; j < 8; ++j) k.high = k.high << 8 | bytes[j];
+    for (int j = 8; j < 12; ++j) k.low = k.low << 8 | bytes[j];
+    k.index = static_cast<uint32_t>(i);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DosEntry& a, const DosEntry& b) {
-              return a.name.view() < b.name.view();
-            });
+  std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
 
-  out.reserve(entries.size() + 2);
+  out.reserve(hosts.size() + 2);
   if (root_of) {
     DosEntry label;
     if (LabelEntry(*root_of, dir_fd, label)) out.push_back(std::move(label));
@@ -104,7 +109,18 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
       e.name = Text<12>::FromBytes(dots);
     }
   }
-  std::move(entries.begin(), entries.end(), std::back_inserter(out));
+  for (const SortKey& k : order) {
+    std::string& host = hosts[k.index];
+    struct stat st;
+    if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    DosEntry& e = out.emplace_back();
+    e.attr = AttrOf(st, host);
+    e.time = DosTimeFromUnix(st.st_mtime);
+    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
+    e.name = names[k.index];
+    e.host_name = std::move(host);
+  }
   return true;
 }
 

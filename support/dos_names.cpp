@@ -1,22 +1,35 @@
 #include "support/dos_names.h"
 
 #include <algorithm>
-#include <numeric>
+#include <charconv>
+#include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "support/convert.h"
 #include "support/cp437.h"
 
-bool IsDosNameChar(uint8_t c) {
-  if (c >= 0x80) return true;
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_{}~`").find(static_cast<char>(c)) !=
-         std::string_view::npos;
-}
+namespace {
+
+// The bytes DOS allows in a name, as a table: the test runs for every byte
+// of every name in a directory.
+struct NameCharTable {
+  bool allowed[256] = {};
+  constexpr NameCharTable() {
+    for (int c = 0x80; c < 0x100; ++c) allowed[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) allowed[c] = true;
+    for (int c = '0'; c <= '9'; ++c) allowed[c] = true;
+    for (char c : std::string_view("!#$%&'()-@^_{}~`"))
+      allowed[static_cast<uint8_t>(c)] = true;
+  }
+};
+constexpr NameCharTable kNameChars;
+
+}  // namespace
+
+bool IsDosNameChar(uint8_t c) { return kNameChars.allowed[c]; }
 
 bool IsValidDosName(std::string_view name) {
+  if (name.size() > 12) return false;
   std::size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
   std::string_view ext =
@@ -34,11 +47,12 @@ bool IsValidDosName(std::string_view name) {
 
 namespace {
 
-// Up to max characters of s that DOS allows in a name, in their order.
-std::string UsableChars(std::string_view s, std::size_t max) {
-  std::string out;
+// Up to N characters of s that DOS allows in a name, in their order.
+template <int N>
+Text<N> UsableChars(std::string_view s) {
+  Text<N> out;
   for (char c : s) {
-    if (out.size() == max) break;
+    if (out.size() == N) break;
     if (IsDosNameChar(static_cast<uint8_t>(c))) out += c;
   }
   return out;
@@ -47,73 +61,164 @@ std::string UsableChars(std::string_view s, std::size_t max) {
 // The base and extension an alias is made of. Leading dots are dropped
 // first, so ".bashrc" is a base and not an extension; the extension is
 // the part after the last dot.
-void AliasParts(std::string_view upper, std::string& base, std::string& ext) {
+void AliasParts(std::string_view upper, Text<6>& base, Text<3>& ext) {
   std::size_t start = upper.find_first_not_of('.');
   upper = start == std::string_view::npos ? std::string_view()
                                           : upper.substr(start);
   std::size_t dot = upper.rfind('.');
   if (dot == std::string_view::npos) {
-    base = UsableChars(upper, 6);
-    ext.clear();
+    base = UsableChars<6>(upper);
+    ext.Clear();
   } else {
-    base = UsableChars(upper.substr(0, dot), 6);
-    ext = UsableChars(upper.substr(dot + 1), 3);
+    base = UsableChars<6>(upper.substr(0, dot));
+    ext = UsableChars<3>(upper.substr(dot + 1));
   }
-  if (base.empty()) base.assign(1, '_');
+  if (base.empty()) base = "_";
 }
 
-std::string ToUpper(std::string s) {
-  for (char& c : s) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
-  return s;
+// The host name in CP437 and upper case; substituted tells whether a byte
+// had to be replaced.
+void UpperCp437(std::string_view host, std::string& upper, bool& substituted) {
+  // Printable ASCII, what most names are, converts to itself.
+  upper.resize(host.size());
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(host[i]);
+    if (c < 0x20 || c >= 0x7F) {
+      upper = Utf8ToCp437(host, Utf8Input::Name, &substituted);
+      for (char& u : upper)
+        u = static_cast<char>(UpperChar(static_cast<uint8_t>(u)));
+      return;
+    }
+    upper[i] = static_cast<char>(UpperChar(c));
+  }
+  substituted = false;
 }
+
+// A name of at most 16 bytes as a key: its bytes padded with zeros. Names
+// hold no zero byte and are never empty, so no two share a key and a key
+// whose first word is zero marks a free slot.
+struct NameKey {
+  uint64_t w[2] = {0, 0};
+  bool operator==(const NameKey&) const = default;
+};
+
+NameKey KeyOf(std::string_view s) {
+  NameKey k;
+  std::memcpy(k.w, s.data(), std::min<std::size_t>(s.size(), sizeof k.w));
+  return k;
+}
+
+// The names of one directory with a number each: open addressing in a
+// table of a power of two slots, never more than half of them used.
+struct NameTable {
+  struct Slot {
+    NameKey key;
+    uint32_t value = 0;
+  };
+  std::vector<Slot> slots;
+  int shift = 0;
+
+  explicit NameTable(std::size_t most) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < most * 2) ++bits;
+    slots.resize(std::size_t{1} << bits);
+    shift = 64 - bits;
+  }
+  bool Free(const Slot& s) const { return s.key.w[0] == 0; }
+  // The slot that holds key, or the free slot where it belongs.
+  Slot& Find(const NameKey& key) {
+    uint64_t h = (key.w[0] ^ (key.w[1] * 0x9E3779B97F4A7C15ull)) *
+                 0xBF58476D1CE4E5B9ull;
+    std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h >> shift);
+    while (!Free(slots[i]) && !(slots[i].key == key)) i = (i + 1) & mask;
+    return slots[i];
+  }
+};
 
 }  // namespace
 
 std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   const std::size_t n = hosts.size();
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return hosts[a] < hosts[b]; });
+  std::vector<Text<12>> names(n);
+  NameTable taken(n);
+  std::string upper;
+  bool substituted = false;
 
   // First every name that is a valid 8.3 name as it stands claims it; of
   // names that collide after upper-casing the first in byte order keeps
   // it. That is the one that needed no change when there is one, since
   // capitals sort before their small letters (in UTF-8 too).
-  std::vector<std::string> upper(n);
-  std::vector<bool> holds(n, false);
-  std::unordered_set<std::string> taken;
-  taken.reserve(n * 2);
-  for (uint32_t i : order) {
-    bool substituted = false;
-    upper[i] = ToUpper(Utf8ToCp437(hosts[i], Utf8Input::Name, &substituted));
-    if (!substituted && IsValidDosName(upper[i]))
-      holds[i] = taken.insert(upper[i]).second;
+  std::vector<uint32_t> aliased;
+  for (uint32_t i = 0; i < n; ++i) {
+    UpperCp437(hosts[i], upper, substituted);
+    if (substituted || !IsValidDosName(upper)) {
+      aliased.push_back(i);
+      continue;
+    }
+    NameKey key = KeyOf(upper);
+    NameTable::Slot& slot = taken.Find(key);
+    uint32_t loser = i;
+    if (taken.Free(slot)) {
+      slot.key = key;
+      slot.value = i;
+      names[i] = Text<12>::FromBytes(upper);
+      continue;
+    }
+    if (hosts[i] < hosts[slot.value]) {
+      loser = slot.value;
+      slot.value = i;
+      names[i] = names[loser];
+    }
+    aliased.push_back(loser);
   }
+  if (aliased.empty()) return names;
 
   // Then the aliases, in byte order of the host names. The next number to
   // try is kept per base and extension, so a directory of thousands of
   // similar long names takes linear time.
-  std::vector<Text<12>> names(n);
-  std::unordered_map<std::string, uint32_t> next_number;
-  for (uint32_t i : order) {
-    if (holds[i]) {
-      names[i] = Text<12>::FromBytes(upper[i]);
-      continue;
+  std::sort(aliased.begin(), aliased.end(),
+            [&](uint32_t a, uint32_t b) { return hosts[a] < hosts[b]; });
+  NameTable next_number(aliased.size());
+  for (uint32_t i : aliased) {
+    UpperCp437(hosts[i], upper, substituted);
+    Text<6> base;
+    Text<3> ext;
+    AliasParts(upper, base, ext);
+    Text<10> stem = base + "." + ext;
+    NameKey stem_key = KeyOf(stem.view());
+    NameTable::Slot& next = next_number.Find(stem_key);
+    if (next_number.Free(next)) {
+      next.key = stem_key;
+      next.value = 1;
     }
-    std::string base, ext;
-    AliasParts(upper[i], base, ext);
-    uint32_t& number = next_number.try_emplace(base + '.' + ext, 1).first->second;
-    std::string alias;
-    for (;; ++number) {
-      std::string tail = '~' + std::to_string(number);
-      alias = base.substr(0, 8 - std::min<std::size_t>(tail.size(), 8));
-      alias += tail;
-      if (!ext.empty()) alias += '.' + ext;
-      if (taken.insert(alias).second) break;
+    // "~" and up to ten digits, a base cut to make room, a dot and the
+    // extension: at most 15 bytes, of which the name keeps 12.
+    char alias[16];
+    for (;; ++next.value) {
+      char tail[12] = {'~'};
+      int tail_len =
+          static_cast<int>(std::to_chars(tail + 1, tail + sizeof tail,
+                                         next.value).ptr - tail);
+      int len = std::min(base.size(), 8 - std::min(tail_len, 8));
+      std::memcpy(alias, base.data(), len);
+      std::memcpy(alias + len, tail, tail_len);
+      len += tail_len;
+      if (!ext.empty()) {
+        alias[len++] = '.';
+        std::memcpy(alias + len, ext.data(), ext.size());
+        len += ext.size();
+      }
+      std::string_view a(alias, len);
+      NameKey key = KeyOf(a);
+      NameTable::Slot& slot = taken.Find(key);
+      if (!taken.Free(slot)) continue;
+      slot.key = key;
+      slot.value = i;
+      names[i] = Text<12>::FromBytes(a);
+      break;
     }
-    ++number;
-    names[i] = Text<12>::FromBytes(alias);
+    ++next.value;
   }
   return names;
 }
