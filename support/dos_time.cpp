@@ -1,19 +1,106 @@
 #include "support/dos_time.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "support/convert.h"
 
 static constexpr uint32_t kEarliest = PackDosTime(1980, 1, 1, 0, 0, 0);
 static constexpr uint32_t kLatest = PackDosTime(2107, 12, 31, 23, 59, 58);
 
+namespace {
+
+// Days since 1 January 1970 of a date of the Gregorian calendar, from
+// 1970 on.
+constexpr int64_t DaysFromCivil(int64_t year, int month, int day) {
+  year -= month <= 2;
+  int64_t era = year / 400, year_of_era = year - era * 400;
+  int64_t day_of_year =
+      (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  return era * 146097 + year_of_era * 365 + year_of_era / 4 -
+         year_of_era / 100 + day_of_year - 719468;
+}
+
+// The clock of a local time from 1970 on, counted like Unix time.
+DosDateTime ClockOf(int64_t local) {
+  int64_t days = local / 86400 + 719468;
+  int secs = static_cast<int>(local % 86400);
+  int64_t era = days / 146097, day_of_era = days - era * 146097;
+  int64_t year_of_era = (day_of_era - day_of_era / 1460 +
+                         day_of_era / 36524 - day_of_era / 146096) / 365;
+  int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  int64_t mp = (5 * day_of_year + 2) / 153;
+  int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
+  int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  int year = static_cast<int>(year_of_era + era * 400 + (month <= 2));
+  return DosDateTime{year, month, day, secs / 3600, secs / 60 % 60, secs % 60};
+}
+
+uint32_t PackClamped(const DosDateTime& c) {
+  if (c.year < 1980) return kEarliest;
+  if (c.year > 2107) return kLatest;
+  return PackDosTime(c.year, c.month, c.day, c.hour, c.minute, c.second);
+}
+
+DosDateTime ClockOf(const std::tm& tm) {
+  return DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+}
+
+bool SameClock(const DosDateTime& a, const DosDateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day &&
+         a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+}
+
+// A walk asks for the local time of every entry, and localtime_r takes a
+// lock and searches the zone's rules each time. The dates fall on a few
+// thousand days, so the zone's offset from UTC is found once per UTC day:
+// where localtime_r gives the same offset at the day's first and last
+// second, and the zone counts no leap seconds there, that offset holds for
+// the whole day (no zone changes its offset and back within a day). A day
+// on which the offset changes is left to localtime_r.
+constexpr int64_t kFirstDay = DaysFromCivil(1979, 1, 1);
+constexpr int64_t kEndDay = DaysFromCivil(2109, 1, 1);
+constexpr int32_t kNotKnown = INT32_MIN;
+constexpr int32_t kChanges = INT32_MIN + 1;
+
+std::vector<int32_t> day_offsets;  // per day from kFirstDay, once needed
+
+// The offset at t, or kChanges where localtime_r would not agree.
+int32_t OffsetAt(std::time_t t) {
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return kChanges;
+  if (!SameClock(ClockOf(static_cast<int64_t>(t) + tm.tm_gmtoff), ClockOf(tm)))
+    return kChanges;
+  return static_cast<int32_t>(tm.tm_gmtoff);
+}
+
+int32_t DayOffset(std::time_t t) {
+  if (t < kFirstDay * 86400 || t >= kEndDay * 86400) return kChanges;
+  int64_t day = t / 86400;
+  if (day_offsets.empty()) day_offsets.assign(kEndDay - kFirstDay, kNotKnown);
+  int32_t& offset = day_offsets[day - kFirstDay];
+  if (offset == kNotKnown) {
+    int32_t first = OffsetAt(static_cast<std::time_t>(day * 86400));
+    int32_t last = OffsetAt(static_cast<std::time_t>(day * 86400 + 86399));
+    offset = first == last ? first : kChanges;
+  }
+  return offset;
+}
+
+}  // namespace
+
+void StartDosTime() { day_offsets.clear(); }
+
 uint32_t DosTimeFromUnix(std::time_t t) {
+  int32_t offset = DayOffset(t);
+  if (offset != kChanges)
+    return PackClamped(ClockOf(static_cast<int64_t>(t) + offset));
   std::tm tm{};
   // A time too far out for the host's calendar lies beyond either end.
   if (!localtime_r(&t, &tm)) return t < 0 ? kEarliest : kLatest;
-  int year = tm.tm_year + 1900;
-  if (year < 1980) return kEarliest;
-  if (year > 2107) return kLatest;
-  return PackDosTime(year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                     tm.tm_sec);
+  return PackClamped(ClockOf(tm));
 }
 
 std::time_t UnixFromDosTime(uint32_t packed) {

@@ -36,6 +36,11 @@ constexpr DosDateTime UnpackDosTime(uint32_t packed) {
                      static_cast<int>(packed & 0x1F) * 2};
 }
 
+// Forgets what DosTimeFromUnix knows of the time zone, which it takes to
+// stay as the first call finds it; after a change of TZ and tzset() this
+// makes the next call read the zone in force.
+void StartDosTime();
+
 // A host time in local time. Times before 1 January 1980 become that day's
 // midnight, times after 2107 become 31 December 2107 23:59:58, the ends of
 // what the packed form holds; odd seconds go down to the even one.

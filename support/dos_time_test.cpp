@@ -19,10 +19,12 @@ class DosTime : public ::testing::Test {
     if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
     else unsetenv("TZ");
     tzset();
+    StartDosTime();
   }
   static void UseZone(const char* tz) {
     setenv("TZ", tz, 1);
     tzset();
+    StartDosTime();
   }
 
  private:
@@ -75,6 +77,29 @@ TEST_F(DosTime, FromUnixUsesLocalTime) {
   UseZone("UTC0");
   EXPECT_EQ(DosTimeFromUnix(Utc(2005, 7, 1, 22, 59, 59)),
             PackDosTime(2005, 7, 1, 22, 59, 58));
+}
+
+TEST_F(DosTime, FromUnixAroundTheChangesOfSummerTime) {
+  // The days of the changes, and the days before and after them, each
+  // asked twice so that the second answer comes from what the first found.
+  struct Case {
+    std::time_t t;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {Utc(2005, 3, 26, 23, 30, 0), PackDosTime(2005, 3, 27, 0, 30, 0)},
+      {Utc(2005, 3, 27, 0, 59, 59), PackDosTime(2005, 3, 27, 1, 59, 58)},
+      {Utc(2005, 3, 27, 1, 0, 0), PackDosTime(2005, 3, 27, 3, 0, 0)},
+      {Utc(2005, 3, 27, 23, 59, 59), PackDosTime(2005, 3, 28, 1, 59, 58)},
+      {Utc(2005, 3, 28, 0, 0, 0), PackDosTime(2005, 3, 28, 2, 0, 0)},
+      {Utc(2005, 10, 29, 12, 0, 0), PackDosTime(2005, 10, 29, 14, 0, 0)},
+      {Utc(2005, 10, 30, 0, 59, 59), PackDosTime(2005, 10, 30, 2, 59, 58)},
+      {Utc(2005, 10, 30, 1, 0, 0), PackDosTime(2005, 10, 30, 2, 0, 0)},
+      {Utc(2005, 10, 31, 0, 0, 0), PackDosTime(2005, 10, 31, 1, 0, 0)},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases)
+      EXPECT_EQ(DosTimeFromUnix(c.t), c.want) << c.t << " round " << round;
 }
 
 TEST_F(DosTime, FromUnixClampsToTheRange) {
