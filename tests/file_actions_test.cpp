@@ -1,0 +1,220 @@
+// Copy, move and delete of hits, answered with keys from a file on
+// standard input, and once on a real terminal inside tmux together with
+// the parameter prompt of "/ASK".
+//
+// The hits stand in the root of C: before any directory, so no key test of
+// the walk between directories takes a key meant for a prompt. After every
+// action the walk reads and drops one waiting key, as type-ahead.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/run_zek.h"
+
+namespace {
+
+class ActionRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree.Dir("c");
+    tree.Dir("d");
+  }
+  std::string Drives() const {
+    return "C=" + tree.Path("c") + ";D=" + tree.Path("d");
+  }
+  ZekResult Zek(const std::vector<std::string>& args, const std::string& keys) {
+    ZekCall call;
+    call.args = args;
+    call.keys = keys;
+    call.env["ZEK_DRIVES"] = Drives();
+    call.cwd = tree.Path("c");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+  // The lines between the option summary's rule and the summary.
+  static std::vector<std::string> Outcomes(const ZekResult& r) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : r.Lines()) {
+      if (l.rfind("Ergebniss:", 0) == 0) break;
+      if (in) out.push_back(l);
+      if (l.rfind("───", 0) == 0) in = true;
+    }
+    return out;
+  }
+  static std::string Found(const ZekResult& r) {
+    std::vector<std::string> lines = r.Lines();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i].rfind("Ergebniss:", 0) == 0) return lines[i + 1];
+    return "<none>";
+  }
+  FixtureTree tree;
+};
+
+TEST_F(ActionRun, DeleteAsksForEveryHit) {
+  tree.File("c/A.BAK", "a");
+  tree.File("c/B.BAK", "b");
+  tree.File("c/C.BAK", "c");
+  tree.File("c/RO.BAK", "r");
+  tree.Mode("c/RO.BAK", 0444);
+  // j for A; x is dropped after the action; n for B; x dropped; q leaves C
+  // without a word; x dropped; J for RO.BAK, which is read-only.
+  ZekResult r = Zek({"*.BAK", "/DEL"}, "jxnxqxJ");
+  EXPECT_EQ(Outcomes(r),
+            (std::vector<std::string>{
+                "Datei C:\\A.BAK gelöscht.", "Datei C:\\B.BAK nicht gelöscht.",
+                "Datei C:\\RO.BAK konnte NICHT gelöscht werden."}));
+  EXPECT_FALSE(tree.Exists("c/A.BAK"));
+  EXPECT_TRUE(tree.Exists("c/B.BAK"));
+  EXPECT_TRUE(tree.Exists("c/C.BAK"));
+  EXPECT_EQ(tree.Read("c/RO.BAK"), "r");
+  EXPECT_EQ(Found(r), "              4 File(s) mit 0.00 KB gefunden");
+}
+
+TEST_F(ActionRun, EscAtAPromptEndsTheRunAfterThatHit) {
+  tree.File("c/A.BAK", "a");
+  tree.File("c/B.BAK", "b");
+  ZekResult r = Zek({"*.BAK", "/DEL"}, "\x1b");
+  EXPECT_TRUE(Outcomes(r).empty());
+  EXPECT_TRUE(tree.Exists("c/A.BAK"));
+  EXPECT_TRUE(tree.Exists("c/B.BAK"));
+  EXPECT_EQ(Found(r), "              1 File(s) mit 0.00 KB gefunden");
+  EXPECT_EQ(r.Lines().back(), "*** Programm Ende ***");
+}
+
+TEST_F(ActionRun, MoveKeepsTheHostNameAndAsksBeforeOverwriting) {
+  tree.File("c/my notes.txt", "notes");
+  tree.File("c/readme.txt", "new");
+  tree.File("d/readme.txt", "old");
+  // The first hit is copied without a question, j deletes it, x is
+  // dropped; n keeps the old readme.txt, n keeps the source too. Then the
+  // walk of D: finds both files in the target itself: a move onto itself
+  // must not offer to delete the only copy.
+  ZekResult r = Zek({"*.TXT", "/MOVED:\\"}, "jxnn");
+  EXPECT_EQ(Outcomes(r),
+            (std::vector<std::string>{
+                "Datei C:\\MYNOTE~1.TXT nach D:\\MYNOTE~1.TXT kopiert",
+                "Datei C:\\MYNOTE~1.TXT gelöscht.",
+                "Datei C:\\README.TXT nicht kopiert",
+                "Datei C:\\README.TXT nicht gelöscht.",
+                " Datei kann nicht auf sich selbst kopiert werden: D:\\MYNOTE~1.TXT",
+                " Datei kann nicht auf sich selbst kopiert werden: D:\\README.TXT"}));
+  EXPECT_EQ(tree.Read("d/my notes.txt"), "notes");
+  EXPECT_FALSE(tree.Exists("c/my notes.txt"));
+  EXPECT_EQ(tree.Read("d/readme.txt"), "old");
+  EXPECT_EQ(tree.Read("c/readme.txt"), "new");
+}
+
+TEST_F(ActionRun, CopyIntoTheCurrentDirectoryIsRefusedAndTheWalkGoesOn) {
+  tree.File("c/A.TXT", "a");
+  tree.File("c/B.TXT", "b");
+  // No key at all: a prompt would get Esc and end the run.
+  ZekResult r = Zek({"*.TXT", "/COPY"}, "");
+  EXPECT_EQ(Outcomes(r),
+            (std::vector<std::string>{
+                " Datei kann nicht auf sich selbst kopiert werden: C:\\A.TXT",
+                " Datei kann nicht auf sich selbst kopiert werden: C:\\B.TXT"}));
+  EXPECT_EQ(tree.Read("c/A.TXT"), "a");
+  EXPECT_EQ(tree.Read("c/B.TXT"), "b");
+}
+
+TEST_F(ActionRun, CopyWithAFileOutputCopiesNothing) {
+  tree.File("c/A.TXT", "a");
+  ZekResult r = Zek({"*.TXT", "/COPYD:\\", "/L"}, "");
+  EXPECT_NE(r.out.find("Gefundene Dateien werden nach D:\\ kopiert."),
+            std::string::npos);
+  EXPECT_FALSE(tree.Exists("d/A.TXT"));
+}
+
+// The real terminal: tmux runs the program in a pane of 80 by 25 cells;
+// keys go in with send-keys, the screen comes back with capture-pane.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& socket) : socket_(socket) {}
+  ~Tmux() { Run("kill-server"); }
+
+  static bool Installed() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+  int Run(const std::string& args) const {
+    return std::system(("tmux -S " + socket_ + " " + args + " > /dev/null 2>&1")
+                           .c_str());
+  }
+  std::string Screen() const {
+    std::string out;
+    FILE* p = popen(("tmux -S " + socket_ + " capture-pane -p -t zek").c_str(),
+                    "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+  }
+  // Waits up to 10 seconds for the text on the screen.
+  bool WaitFor(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+TEST_F(ActionRun, OnATerminalAskAndDeletePrompts) {
+  if (!Tmux::Installed())
+    GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
+  tree.File("c/OLD.BAK", "old");
+  Tmux tmux(tree.Path("tmux.socket"));
+  std::string command = "cd " + Quote(tree.Path("c")) +
+                        " && env ZEK_DRIVES=" + Quote(Drives()) +
+                        " TERM=xterm " + Quote(ZekBin()) +
+                        " OLD.BAK /ASK; echo ZEK-ENDE $?; sleep 60";
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " + Quote(command)), 0);
+
+  ASSERT_TRUE(tmux.WaitFor("Paramtereingabe: ")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Paramtereingabe:  OLD.BAK"), std::string::npos)
+      << tmux.Screen();
+  // To the end of the text, the option added, Enter.
+  tmux.Run("send-keys -t zek End");
+  tmux.Run("send-keys -t zek -l ' /DEL'");
+  tmux.Run("send-keys -t zek Enter");
+
+  ASSERT_TRUE(tmux.WaitFor("Soll Datei C:\\OLD.BAK gelöscht werden (J/N) ?"))
+      << tmux.Screen();
+  EXPECT_TRUE(tree.Exists("c/OLD.BAK"));
+  // The time spent at the prompt is no search time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  tmux.Run("send-keys -t zek j");
+
+  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 0")) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("Parameter .. : OLD.BAK /DEL"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Datei C:\\OLD.BAK gelöscht."), std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("Paramtereingabe"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("(J/N)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Suchdauer:  0."), std::string::npos) << screen;
+  EXPECT_FALSE(tree.Exists("c/OLD.BAK"));
+}
+
+}  // namespace
