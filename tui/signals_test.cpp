@@ -27,6 +27,10 @@ struct Child {
     pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      // A group of its own beside the test's, so the stop signal stops it
+      // even where the test runs as the leader of its session (a stop
+      // signal to an orphaned process group is discarded).
+      setpgid(0, 0);
       close(fds[0]);
       rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
