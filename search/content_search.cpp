@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -65,7 +66,74 @@ struct Needle {
   std::string bytes;
   std::string other;
   bool folded = false;
+  // The positions the scan tests first: those of the rarest bytes, the
+  // rarest first (repeated in a text shorter than three).
+  std::size_t probe[3] = {0, 0, 0};
+  // The first probe is one byte that is rare in text (the lead byte of a
+  // UTF-8 umlaut, say): the library's memchr finds it fastest.
+  bool rare_probe = false;
+  // The two bytes of every probe differ in one bit at most (the ASCII
+  // letters, the second bytes of the UTF-8 umlauts): setting that bit
+  // makes them one byte to compare.
+  bool one_bit_probes = true;
+  // The third probe is tested too; a rare first probe needs no third.
+  bool three_probes = true;
 };
+
+// How often a byte turns up in text, roughly, on a scale to 255.
+constexpr std::array<uint8_t, 256> kByteFrequency = [] {
+  std::array<uint8_t, 256> f{};
+  for (int c = 0; c < 256; ++c) f[c] = c >= 0x80 ? 20 : c < 0x20 ? 5 : 40;
+  f[0xC3] = 40;  // the lead byte of the accented letters in UTF-8
+  for (int c = '0'; c <= '9'; ++c) f[c] = 80;
+  for (int c = 'A'; c <= 'Z'; ++c) f[c] = 60;
+  for (int c = 'a'; c <= 'z'; ++c) f[c] = 120;
+  const char* common = "etaoinshrdlcu";  // the most frequent first
+  for (int i = 0; common[i]; ++i)
+    f[static_cast<uint8_t>(common[i])] = static_cast<uint8_t>(250 - 8 * i);
+  for (const char* p = ".,-_;:()\"'/=<>\t\r"; *p; ++p)
+    f[static_cast<uint8_t>(*p)] = 150;
+  f['\n'] = 170;
+  f[' '] = 255;
+  return f;
+}();
+
+constexpr int kRareFrequency = 40;
+
+// The bits in which the two bytes of a position differ.
+uint8_t ProbeBit(const Needle& n, std::size_t i) {
+  return static_cast<uint8_t>(n.bytes[i] ^ n.other[i]);
+}
+
+// Where the scan tests first: the rarer a position's bytes, the fewer
+// places pass the test and need the whole comparison.
+void ChooseProbes(Needle& n) {
+  auto cost = [&](std::size_t i) {
+    uint8_t b = static_cast<uint8_t>(n.bytes[i]);
+    uint8_t o = static_cast<uint8_t>(n.other[i]);
+    return kByteFrequency[b] + (o != b ? kByteFrequency[o] : 0);
+  };
+  std::size_t len = n.bytes.size();
+  std::size_t order[3] = {0, 0, 0};
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    // Inserted by cost into the three cheapest so far.
+    std::size_t k = taken < 3 ? taken++ : 3;
+    while (k > 0 && cost(i) < cost(order[k - 1])) {
+      if (k < 3) order[k] = order[k - 1];
+      --k;
+    }
+    if (k < 3) order[k] = i;
+  }
+  for (std::size_t k = 0; k < 3; ++k)
+    n.probe[k] = order[k < taken ? k : (taken ? taken - 1 : 0)];
+  n.rare_probe = len > 0 && n.bytes[n.probe[0]] == n.other[n.probe[0]] &&
+                 cost(n.probe[0]) <= kRareFrequency;
+  n.three_probes = len > 0 && cost(n.probe[0]) > kRareFrequency;
+  n.one_bit_probes = true;
+  for (std::size_t p : n.probe)
+    if (len && std::popcount(ProbeBit(n, p)) > 1) n.one_bit_probes = false;
+}
 
 struct ContentSearchState {
   bool prepared = false;
@@ -85,6 +153,7 @@ Needle Cp437Needle(const Str& text, bool ignore_case) {
     n.bytes += static_cast<char>(c);
     n.other += static_cast<char>(ignore_case ? kLowerPartner[c] : c);
   }
+  ChooseProbes(n);
   return n;
 }
 
@@ -93,6 +162,7 @@ Needle Utf8Needle(std::string_view typed, bool ignore_case) {
   n.folded = ignore_case;
   if (!ignore_case) {
     n.bytes = n.other = std::string(typed);
+    ChooseProbes(n);
     return n;
   }
   std::size_t i = 0;
@@ -112,6 +182,7 @@ Needle Utf8Needle(std::string_view typed, bool ignore_case) {
     }
     i += len ? len : 1;
   }
+  ChooseProbes(n);
   return n;
 }
 
@@ -145,8 +216,10 @@ void Prepare() {
   state.prepared = true;
 }
 
-// The scan tests sixteen start positions at once on the first and the last
-// byte of the text, and compares the whole text only where both agree.
+// The scan tests sixteen start positions at once on the three probe bytes
+// of the text, and compares the whole text only where all agree. Two
+// probes would let through too many places in ordinary text (every "dl"
+// for "needle"), each a branch the processor guesses wrong.
 typedef uint8_t Lanes __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = sizeof(Lanes);
 
@@ -181,36 +254,92 @@ bool MatchesAt(const Needle& nd, const uint8_t* p) {
   }
 }
 
-template <bool kFolded>
+// How the probes are compared: one byte, one byte with the differing bit
+// set, or either of two bytes.
+enum class Probe { kExact, kOneBit, kTwoBytes };
+
+template <Probe kProbe, bool kFolded, bool kThree>
 bool Scan(const Needle& nd, const uint8_t* hay, std::size_t n) {
   const std::size_t len = nd.bytes.size();
   if (len == 0) return true;
   if (n < len) return false;
   const std::size_t starts = n - len + 1;
-  const std::size_t tail = len - 1;
-  const uint8_t first = static_cast<uint8_t>(nd.bytes[0]);
-  const uint8_t first_other = static_cast<uint8_t>(nd.other[0]);
-  const Lanes f = Lanes{} + first;
-  const Lanes fo = Lanes{} + first_other;
-  const Lanes l = Lanes{} + static_cast<uint8_t>(nd.bytes[tail]);
-  const Lanes lo = Lanes{} + static_cast<uint8_t>(nd.other[tail]);
-  std::size_t s = 0;
-  for (; s + kLanes <= starts; s += kLanes) {
-    Lanes h0 = Load(hay + s);
-    Lanes h1 = Load(hay + s + tail);
-    Lanes m;
-    if constexpr (kFolded)
-      m = (Lanes)(((h0 == f) | (h0 == fo)) & ((h1 == l) | (h1 == lo)));
-    else
-      m = (Lanes)((h0 == f) & (h1 == l));
-    for (uint32_t bits = LaneBits(m); bits; bits &= bits - 1)
-      if (MatchesAt<kFolded>(nd, hay + s + __builtin_ctz(bits))) return true;
+  const std::size_t p1 = nd.probe[0];
+  if (nd.rare_probe) {
+    const uint8_t* at = hay + p1;
+    const uint8_t* end = hay + p1 + starts;
+    while (at < end) {
+      const void* hit = std::memchr(at, nd.bytes[p1], end - at);
+      if (!hit) return false;
+      at = static_cast<const uint8_t*>(hit);
+      if (MatchesAt<kFolded>(nd, at - p1)) return true;
+      ++at;
+    }
+    return false;
   }
-  for (; s < starts; ++s)
-    if ((hay[s] == first || hay[s] == first_other) &&
-        MatchesAt<kFolded>(nd, hay + s))
+  const std::size_t p2 = nd.probe[1];
+  const std::size_t p3 = nd.probe[2];
+  auto splat = [](uint8_t c) { return Lanes{} + c; };
+  auto byte = [&](std::size_t i) { return static_cast<uint8_t>(nd.bytes[i]); };
+  auto alt = [&](std::size_t i) { return static_cast<uint8_t>(nd.other[i]); };
+  const Lanes b1 = splat(ProbeBit(nd, p1));
+  const Lanes b2 = splat(ProbeBit(nd, p2));
+  const Lanes b3 = splat(ProbeBit(nd, p3));
+  // With kOneBit the probe byte has its differing bit set, as the
+  // haystack bytes get it.
+  auto key = [&](std::size_t i) {
+    return kProbe == Probe::kOneBit ? byte(i) | ProbeBit(nd, i) : byte(i);
+  };
+  const Lanes a1 = splat(key(p1));
+  const Lanes a2 = splat(key(p2));
+  const Lanes a3 = splat(key(p3));
+  const Lanes o1 = splat(alt(p1));
+  const Lanes o2 = splat(alt(p2));
+  const Lanes o3 = splat(alt(p3));
+  auto one = [&](const Lanes& h, const Lanes& a, const Lanes& b,
+                 const Lanes& o) {
+    if constexpr (kProbe == Probe::kExact)
+      return (Lanes)(h == a);
+    else if constexpr (kProbe == Probe::kOneBit)
+      return (Lanes)((h | b) == a);
+    else
+      return (Lanes)((h == a) | (h == o));
+  };
+  // Lane i of the result is set where the text may start at at + i.
+  auto test = [&](std::size_t at) {
+    Lanes m = one(Load(hay + at + p1), a1, b1, o1) &
+              one(Load(hay + at + p2), a2, b2, o2);
+    if constexpr (kThree) m &= one(Load(hay + at + p3), a3, b3, o3);
+    return m;
+  };
+  auto matches = [&](std::size_t at, Lanes m) {
+    for (uint32_t bits = LaneBits(m); bits; bits &= bits - 1)
+      if (MatchesAt<kFolded>(nd, hay + at + __builtin_ctz(bits))) return true;
+    return false;
+  };
+  std::size_t s = 0;
+  // Four tests before one branch: most stretches hold no candidate.
+  for (; s + 4 * kLanes <= starts; s += 4 * kLanes) {
+    Lanes m0 = test(s);
+    Lanes m1 = test(s + kLanes);
+    Lanes m2 = test(s + 2 * kLanes);
+    Lanes m3 = test(s + 3 * kLanes);
+    if (!LaneBits(m0 | m1 | m2 | m3)) continue;
+    if (matches(s, m0) || matches(s + kLanes, m1) ||
+        matches(s + 2 * kLanes, m2) || matches(s + 3 * kLanes, m3))
       return true;
+  }
+  for (; s + kLanes <= starts; s += kLanes)
+    if (matches(s, test(s))) return true;
+  for (; s < starts; ++s)
+    if (MatchesAt<kFolded>(nd, hay + s)) return true;
   return false;
+}
+
+template <Probe kProbe, bool kFolded>
+bool ScanWith(const Needle& nd, const uint8_t* hay, std::size_t n) {
+  return nd.three_probes ? Scan<kProbe, kFolded, true>(nd, hay, n)
+                         : Scan<kProbe, kFolded, false>(nd, hay, n);
 }
 
 // A key typed while a file is read: Esc ends the run, anything else is
@@ -309,7 +438,9 @@ bool SearchBuffer(const uint8_t* data, int n) {
   std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
   for (int i = 0; i < state.form_count; ++i) {
     const Needle& nd = state.forms[i];
-    if (nd.folded ? Scan<true>(nd, data, size) : Scan<false>(nd, data, size))
+    if (!nd.folded ? ScanWith<Probe::kExact, false>(nd, data, size)
+        : nd.one_bit_probes ? ScanWith<Probe::kOneBit, true>(nd, data, size)
+                            : ScanWith<Probe::kTwoBytes, true>(nd, data, size))
       return true;
   }
   return false;

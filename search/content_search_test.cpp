@@ -134,9 +134,11 @@ bool ReferenceFind(const std::string& hay, const Str& text, bool ignore) {
 }
 
 TEST(SearchBuffer, AgreesWithThePlainComparisonEverywhere) {
-  // Letters with and without case partners, ß, and the UTF-8 bytes of
-  // ü and Ü, so that both forms meet near-misses at every lane position.
-  const std::string alphabet = "aAbB\x81\x9A\xE1\xC3\xBC\x9Cx";
+  // Letters with and without case partners (ü Ü and ñ Ñ among them), ß,
+  // and in the haystack also the UTF-8 bytes of ü and Ü, so that both
+  // forms meet near-misses at every lane position.
+  const std::string letters = "aAbB\x81\x9A\xE1\xA4\xA5";
+  const std::string alphabet = letters + "\xC3\xBC\x9Cx";
   std::mt19937 rng(4711);
   auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
@@ -144,7 +146,8 @@ TEST(SearchBuffer, AgreesWithThePlainComparisonEverywhere) {
   for (int round = 0; round < 4000; ++round) {
     std::string hay;
     std::size_t hay_len = pick(90);
-    for (std::size_t i = 0; i < hay_len; ++i) hay += alphabet[pick(8)];
+    for (std::size_t i = 0; i < hay_len; ++i)
+      hay += alphabet[pick(alphabet.size())];
     if (round % 2 == 0) {
       // Some UTF-8 ü and Ü among the CP437 bytes.
       for (std::size_t i = 0; i + 1 < hay.size(); i += 1 + pick(6))
@@ -156,7 +159,8 @@ TEST(SearchBuffer, AgreesWithThePlainComparisonEverywhere) {
       std::size_t at = pick(hay.size());
       typed = hay.substr(at, len);
     } else {
-      for (std::size_t i = 0; i < len; ++i) typed += alphabet[pick(7)];
+      for (std::size_t i = 0; i < len; ++i)
+        typed += letters[pick(letters.size())];
     }
     bool ignore = round % 4 < 2;
     Str text = Str::FromBytes(typed);
