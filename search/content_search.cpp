@@ -216,10 +216,11 @@ void Prepare() {
   state.prepared = true;
 }
 
-// The scan tests sixteen start positions at once on the three probe bytes
-// of the text, and compares the whole text only where all agree. Two
-// probes would let through too many places in ordinary text (every "dl"
-// for "needle"), each a branch the processor guesses wrong.
+// The scan tests sixteen start positions at once on the probe bytes of
+// the text, and compares the whole text only where all agree. Without a
+// rare byte among them two probes let through too many places in ordinary
+// text (every "dl" for "needle"), each a branch the processor guesses
+// wrong, so a third is tested as well.
 typedef uint8_t Lanes __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = sizeof(Lanes);
 
