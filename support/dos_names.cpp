@@ -47,51 +47,80 @@ bool IsValidDosName(std::string_view name) {
 
 namespace {
 
-// Up to N characters of s that DOS allows in a name, in their order.
-template <int N>
-Text<N> UsableChars(std::string_view s) {
+// What a byte of an ASCII host name is in its DOS name: a control
+// character becomes "_" (and the name needs an alias), the rest is upper
+// case.
+uint8_t AsciiNameChar(uint8_t c) {
+  return UpperChar(c < 0x20 || c == 0x7F ? '_' : c);
+}
+
+bool IsAscii(std::string_view s) {
+  // Eight bytes at a time: the test runs over every name twice.
+  uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < s.size(); ++i) bits |= static_cast<uint8_t>(s[i]);
+  return (bits & 0x8080808080808080ull) == 0;
+}
+
+// Up to N characters that DOS allows in a name, in their order, of the
+// name s whose bytes map gives as DOS characters.
+template <int N, typename Map>
+Text<N> UsableChars(std::string_view s, Map map) {
   Text<N> out;
   for (char c : s) {
     if (out.size() == N) break;
-    if (IsDosNameChar(static_cast<uint8_t>(c))) out += c;
+    uint8_t d = map(static_cast<uint8_t>(c));
+    if (IsDosNameChar(d)) out += d;
   }
   return out;
 }
 
 // The base and extension an alias is made of. Leading dots are dropped
 // first, so ".bashrc" is a base and not an extension; the extension is
-// the part after the last dot.
-void AliasParts(std::string_view upper, Text<6>& base, Text<3>& ext) {
-  std::size_t start = upper.find_first_not_of('.');
-  upper = start == std::string_view::npos ? std::string_view()
-                                          : upper.substr(start);
-  std::size_t dot = upper.rfind('.');
+// the part after the last dot. map maps no byte to a dot but the dot.
+template <typename Map>
+void AliasParts(std::string_view name, Map map, Text<6>& base, Text<3>& ext) {
+  std::size_t start = name.find_first_not_of('.');
+  name = start == std::string_view::npos ? std::string_view()
+                                         : name.substr(start);
+  std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) {
-    base = UsableChars<6>(upper);
+    base = UsableChars<6>(name, map);
     ext.Clear();
   } else {
-    base = UsableChars<6>(upper.substr(0, dot));
-    ext = UsableChars<3>(upper.substr(dot + 1));
+    base = UsableChars<6>(name.substr(0, dot), map);
+    ext = UsableChars<3>(name.substr(dot + 1), map);
   }
   if (base.empty()) base = "_";
 }
 
 // The host name in CP437 and upper case; substituted tells whether a byte
-// had to be replaced.
-void UpperCp437(std::string_view host, std::string& upper, bool& substituted) {
-  // Printable ASCII, what most names are, converts to itself.
-  upper.resize(host.size());
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(host[i]);
-    if (c < 0x20 || c >= 0x7F) {
-      upper = Utf8ToCp437(host, Utf8Input::Name, &substituted);
-      for (char& u : upper)
-        u = static_cast<char>(UpperChar(static_cast<uint8_t>(u)));
-      return;
-    }
-    upper[i] = static_cast<char>(UpperChar(c));
+// had to be replaced. An ASCII name converts byte for byte.
+void UpperCp437(std::string_view host, bool ascii, std::string& upper,
+                bool& substituted) {
+  if (!ascii) {
+    upper = Utf8ToCp437(host, Utf8Input::Name, &substituted);
+    for (char& u : upper)
+      u = static_cast<char>(UpperChar(static_cast<uint8_t>(u)));
+    return;
   }
-  substituted = false;
+  // (Plain pointers: a store through the string's own would make the
+  // compiler reload them for every byte.)
+  const std::size_t n = host.size();
+  upper.resize(n);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(host.data());
+  char* out = upper.data();
+  bool control = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    control |= in[i] < 0x20 || in[i] == 0x7F;
+    out[i] = static_cast<char>(AsciiNameChar(in[i]));
+  }
+  substituted = control;
 }
 
 // A name of at most 16 bytes as a key: its bytes padded with zeros. Names
@@ -151,7 +180,13 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // capitals sort before their small letters (in UTF-8 too).
   std::vector<uint32_t> aliased;
   for (uint32_t i = 0; i < n; ++i) {
-    UpperCp437(hosts[i], upper, substituted);
+    bool ascii = IsAscii(hosts[i]);
+    // An ASCII name longer than 8.3 stays as long in CP437.
+    if (ascii && hosts[i].size() > 12) {
+      aliased.push_back(i);
+      continue;
+    }
+    UpperCp437(hosts[i], ascii, upper, substituted);
     if (substituted || !IsValidDosName(upper)) {
       aliased.push_back(i);
       continue;
@@ -177,14 +212,37 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // Then the aliases, in byte order of the host names. The next number to
   // try is kept per base and extension, so a directory of thousands of
   // similar long names takes linear time.
-  std::sort(aliased.begin(), aliased.end(),
-            [&](uint32_t a, uint32_t b) { return hosts[a] < hosts[b]; });
+  // (Sorted by the first eight bytes as a number first, zero-padded as
+  // the names hold no zero byte; only names that share them are compared
+  // whole.)
+  struct ByHost {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<ByHost> by_host(aliased.size());
+  for (std::size_t k = 0; k < aliased.size(); ++k) {
+    std::string_view h = hosts[aliased[k]];
+    uint64_t prefix = 0;
+    for (std::size_t j = 0; j < 8; ++j)
+      prefix = prefix << 8 | (j < h.size() ? static_cast<uint8_t>(h[j]) : 0);
+    by_host[k] = ByHost{prefix, aliased[k]};
+  }
+  std::sort(by_host.begin(), by_host.end(),
+            [&](const ByHost& a, const ByHost& b) {
+              if (a.prefix != b.prefix) return a.prefix < b.prefix;
+              return hosts[a.index] < hosts[b.index];
+            });
   NameTable next_number(aliased.size());
-  for (uint32_t i : aliased) {
-    UpperCp437(hosts[i], upper, substituted);
+  for (const ByHost& entry : by_host) {
+    uint32_t i = entry.index;
     Text<6> base;
     Text<3> ext;
-    AliasParts(upper, base, ext);
+    if (IsAscii(hosts[i])) {
+      AliasParts(hosts[i], AsciiNameChar, base, ext);
+    } else {
+      UpperCp437(hosts[i], false, upper, substituted);
+      AliasParts(upper, [](uint8_t c) { return c; }, base, ext);
+    }
     Text<10> stem = base + "." + ext;
     NameKey stem_key = KeyOf(stem.view());
     NameTable::Slot& next = next_number.Find(stem_key);
