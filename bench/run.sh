@@ -4,7 +4,9 @@
 # and of the ratio zek / peer. Before a job is timed, the hit counts of
 # every command in it are checked against each other and against what the
 # tree generator wrote into its manifest; a job whose counts disagree is
-# reported and not timed, and the script then ends with status 1.
+# reported and not timed, and the script then ends with status 1. The
+# micro-benchmarks of bench/*_bench.cpp (Google Benchmark) run after the
+# jobs whenever zek is built here.
 #
 # usage: bench/run.sh [--work DIR] [--scale S] [--runs N] [--zek BINARY]
 #                     [--peers-only]
@@ -31,7 +33,7 @@ while (($#)); do
     --runs) runs=$2; shift 2 ;;
     --zek) zek=$2; shift 2 ;;
     --peers-only) peers_only=1; shift ;;
-    *) sed -n '9,18s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    *) sed -n '11,20s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
 done
 work=$(realpath -m "$work")
@@ -53,6 +55,11 @@ command -v rg > /dev/null || need+=(ripgrep)
 command -v fdfind > /dev/null || need+=(fd-find)
 command -v jq > /dev/null || need+=(jq)
 [[ -x /usr/bin/time ]] || need+=(time)
+micro=0
+if ((!peers_only)) && [[ -z $zek ]]; then
+  micro=1
+  [[ -f /usr/include/benchmark/benchmark.h ]] || need+=(libbenchmark-dev)
+fi
 if ((${#need[@]})); then
   log "installing ${need[*]}"
   sudo=""
@@ -67,7 +74,8 @@ mkdir -p "$work/run" "$work/results"
 if ((!peers_only)) && [[ -z $zek ]]; then
   log "building zek (Release) in build-release"
   if ! (cd "$repo" &&
-        cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release &&
+        cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
+          -DZEK_BENCHMARKS=ON &&
         cmake --build build-release -j"$(nproc)") \
        > "$work/results/build.log" 2>&1; then
     tail -30 "$work/results/build.log" >&2
@@ -380,6 +388,27 @@ if ((!peers_only)); then
 fi
 memory+=("du -sb on the name tree: $(peak_kb "$names" du -sb "$names") KB")
 
+# --- Micro-benchmarks -------------------------------------------------------
+micro_rows=()
+if ((micro)); then
+  log "micro-benchmarks"
+  if "$repo/build-release/bench/zek_bench" --benchmark_time_unit=us \
+       --benchmark_out="$work/results/micro.json" --benchmark_out_format=json \
+       > /dev/null 2> "$work/results/micro.log"; then
+    mapfile -t micro_rows < <(jq -r '.benchmarks[] |
+      "| \(.name) | \(.real_time * 10 | round / 10) µs | \(
+        if .items_per_second then "\(.items_per_second / 1e6 * 100 |
+          round / 100) M items/s"
+        elif .bytes_per_second then "\(.bytes_per_second / 1073741824 * 100 |
+          round / 100) GiB/s"
+        else "" end) |"' "$work/results/micro.json")
+  else
+    cat "$work/results/micro.log" >&2
+    micro_rows=("| zek_bench failed (see above) | | |")
+    failures=$((failures + 1))
+  fi
+fi
+
 # --- Report ----------------------------------------------------------------
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 memory_gb=$(free -g | awk '/^Mem:/ {print $2}')
@@ -400,6 +429,12 @@ text_mb=$(($(manifest content file_bytes) / 1048576))
   echo
   echo "Peak memory (maximum resident set size):"
   printf -- '- %s\n' "${memory[@]}"
+  if ((${#micro_rows[@]})); then
+    echo
+    echo "| Micro-benchmark | Time per run | Throughput |"
+    echo "|---|---:|---:|"
+    printf '%s\n' "${micro_rows[@]}"
+  fi
 } | tee "$work/results/table.md"
 echo >&2
 if ((failures)); then
