@@ -80,11 +80,12 @@ void BM_MapDosNames_Mixed(benchmark::State& state) {
       case 1:
         return Letters(rng, 4, kUpper) + num + "." + Letters(rng, 3, kUpper);
       case 2:
-        return "Brief " + Letters(rng, 5, kLower) + " " + num + "." + ext;
+        return std::string("Brief ") + Letters(rng, 5, kLower) + " " + num +
+               "." + ext;
       case 3:
-        return "." + Letters(rng, 6, kLower) + num;
+        return std::string(".") + Letters(rng, 6, kLower) + num;
       case 4:
-        return "\xC3\x9C" "bersicht " + num + "." + ext;  // Übersicht
+        return std::string("\xC3\x9C" "bersicht ") + num + "." + ext;
       default:  // README.TXT, Readme.txt, readme.txt, ...
         return Letters(rng, 1, "Rr") + Letters(rng, 1, "Ee") + "ad" +
                num.substr(0, 2) + "." + Letters(rng, 1, "Tt") + "xt";
