@@ -124,7 +124,35 @@ void ConsoleWrite(uint8_t c) {
 }
 
 void ConsoleWriteText(std::string_view cp437) {
-  for (char c : cp437) ConsoleWrite(static_cast<uint8_t>(c));
+  // Every hit of a walk comes through here. A run of ordinary characters
+  // that ends left of the window's right edge fills its cells at once; the
+  // controls, and a character that wraps, go one by one.
+  const std::size_t n = cp437.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t k = 0;
+    if (CursorInWindow()) {
+      std::size_t room = static_cast<std::size_t>(Page.win_right - 1 -
+                                                  Page.cur_col);
+      while (k < room && i + k < n) {
+        uint8_t c = static_cast<uint8_t>(cp437[i + k]);
+        if (c == '\r' || c == '\n' || c == 0x08 || c == 0x07) break;
+        ++k;
+      }
+    }
+    if (k == 0) {
+      ConsoleWrite(static_cast<uint8_t>(cp437[i++]));
+      continue;
+    }
+    Page.row_written[Page.cur_row] = true;
+    Cell* cell = &Page.cells[Page.cur_row][Page.cur_col];
+    for (std::size_t j = 0; j < k; ++j)
+      cell[j] = Cell{static_cast<uint8_t>(cp437[i + j]), Page.attr};
+    Page.cur_col += static_cast<int>(k);
+    i += k;
+    screen_change_budget -= static_cast<int>(k) - 1;
+    NotePageChange();
+  }
 }
 
 void ClearWindow() {
