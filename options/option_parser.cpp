@@ -1,5 +1,6 @@
 #include "options/option_parser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,35 @@ struct PendingPaths {
 };
 
 bool IsAskWord(const Str& word) { return UpperCase(word.Sub(0, 4)) == "/ASK"; }
+
+// ---- The UTF-8 form of the words ----
+
+// The bytes that count characters of utf8 take from byte at on; a byte
+// that is no UTF-8 counts as one character, and the text may end sooner.
+std::size_t Utf8Length(std::string_view utf8, std::size_t at, int count) {
+  std::size_t i = at;
+  for (int k = 0; k < count && i < utf8.size(); ++k) {
+    char32_t cp = 0;
+    std::size_t len = Utf8Decode(utf8, i, cp);
+    i += len ? len : 1;
+  }
+  return i - at;
+}
+
+// The characters of utf8 from the character from on, at most count of
+// them: those that stand for text.Sub(from, count) of its word.
+std::string Utf8Sub(std::string_view utf8, int from, int count = 255) {
+  std::size_t start = Utf8Length(utf8, 0, from);
+  return std::string(utf8.substr(start, Utf8Length(utf8, start, count)));
+}
+
+// TrimLeft on both forms alike.
+ParamWord TrimLeftWord(const ParamWord& word) {
+  Str text = TrimLeft(word.text);
+  int dropped = word.text.size() - text.size();
+  std::size_t bytes = Utf8Length(word.utf8, 0, dropped);
+  return {text, word.utf8.substr(bytes)};
+}
 
 // A path the run cannot use ends it before anything is searched: the line
 // goes to standard error once the terminal is back as it was.
@@ -139,8 +169,10 @@ uint32_t DateBound(Str t) {
 
 // "/F+", "/F-" or "/F", then the text: between double quotes, or, in a word
 // without any, everything after the option letters. Taken as typed; upper
-// case when the case is to be ignored.
-void ContentSearchOption(const Str& word, const Str& upper) {
+// case when the case is to be ignored. Its UTF-8 form keeps the case as
+// typed: the content search folds that form itself.
+void ContentSearchOption(const ParamWord& param, const Str& upper) {
+  const Str& word = param.text;
   SearchSettingsRecord& s = SearchSettings;
   s.ContentSearch = 1;
   s.IgnoreCase = 1;
@@ -152,6 +184,10 @@ void ContentSearchOption(const Str& word, const Str& upper) {
   int quote = text.Find('"');
   if (quote >= 0) text.Cut(quote);
   s.SearchText = s.IgnoreCase ? UpperCase(text) : text;
+  s.SearchTextUtf8 = Utf8Sub(param.utf8, start, text.size());
+  bool substituted = false;
+  Utf8ToCp437(s.SearchTextUtf8, Utf8Input::Word, &substituted);
+  s.SearchTextSubstituted = substituted;
 }
 
 // "/MAKBAT", then the command between double quotes, or, in a word without
@@ -214,8 +250,9 @@ void DriveKindOption(const Str& upper) {
 // One option word against every test, in this order; each test that holds
 // applies. Values that name files and paths are taken as typed, since host
 // names are case-sensitive.
-void EvaluateOption(const Str& word, PendingPaths& paths) {
+void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   SearchSettingsRecord& s = SearchSettings;
+  const Str& word = param.text;
   Str u = UpperCase(word);
   uint8_t third = u.size() > 2 ? u[2] : 0;
   if (u.StartsWith("/TS:"))
@@ -245,7 +282,7 @@ void EvaluateOption(const Str& word, PendingPaths& paths) {
     s.AttrFilterOn = 1;
     s.AttrMask |= attr;
   }
-  if (u.StartsWith("/F")) ContentSearchOption(word, u);
+  if (u.StartsWith("/F")) ContentSearchOption(param, u);
   if (u.StartsWith("/COPY")) {
     s.FileAction = kCopy;
     paths.target = word.Sub(5);
@@ -337,41 +374,43 @@ void ResetOptionFields() {
 }
 
 // The user edits the gathered text; what comes back is split at blanks
-// like the value of ZEK.
+// like the value of ZEK. Typed into the CP437 editor, it has no UTF-8 form
+// of its own: its UTF-8 is what its CP437 stands for.
 void EditParams(GatheredParams& g) {
   SetInputColors(0, 7);
   Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text);
   g.text = TrimLeft(TrimRight(edited));
-  g.words = SplitAtBlanks(g.text);
+  g.words = SplitAtBlanks({g.text, WordToUtf8(g.text.view())});
   WriteMarked(7, 0, 15, "\r" + RepeatChar(79, ' ') + "\r");
   SetColors(7, 0);
 }
 
 }  // namespace
 
-GatheredParams GatherParams(const std::vector<Str>& args, const Str& zek) {
+GatheredParams GatherParams(const std::vector<ParamWord>& args,
+                            const ParamWord& zek) {
   GatheredParams g;
-  for (const Str& word : args) {
-    if (IsAskWord(word)) {
+  for (const ParamWord& word : args) {
+    if (IsAskWord(word.text)) {
       g.ask = true;
       continue;
     }
     g.text += ' ';
-    g.text += word;
+    g.text += word.text;
     g.words.push_back(word);
   }
   // An "/ASK" in ZEK opens the editor as well and is dropped the same way;
   // left in, it would also act as "/A".
   Str zek_kept;
   bool first = true;
-  for (const Str& word : SplitAtBlanks(zek)) {
-    if (IsAskWord(word)) {
+  for (const ParamWord& word : SplitAtBlanks(zek)) {
+    if (IsAskWord(word.text)) {
       g.ask = true;
       continue;
     }
     if (!first) zek_kept += ' ';
     first = false;
-    zek_kept += word;
+    zek_kept += word.text;
     g.words.push_back(word);
   }
   g.text += ' ';
@@ -380,44 +419,54 @@ GatheredParams GatherParams(const std::vector<Str>& args, const Str& zek) {
   return g;
 }
 
-std::vector<Str> SplitAtBlanks(const Str& text) {
-  std::vector<Str> words;
-  Str rest = text;
-  while (!TrimRight(rest).empty()) words.push_back(NextField(rest, ' '));
+std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
+  std::vector<ParamWord> words;
+  Str rest = text.text;
+  std::string_view utf8 = text.utf8;
+  while (!TrimRight(rest).empty()) {
+    Str field = NextField(rest, ' ');
+    std::size_t bytes = Utf8Length(utf8, 0, field.size());
+    words.push_back({field, std::string(utf8.substr(0, bytes))});
+    // Blanks are ASCII in both forms.
+    utf8.remove_prefix(std::min(bytes + 1, utf8.size()));
+  }
   return words;
 }
 
-std::vector<Str> SplitWords(const std::vector<Str>& words) {
+std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words) {
   MaskTable.MaskCount = 0;
   for (int i = 0; i < kMaxMasks; ++i) {
     MaskTable.MaskText[i].Clear();
     MaskTable.NamePart[i].Clear();
     MaskTable.ExtPart[i].Clear();
   }
-  std::vector<Str> options;
+  std::vector<ParamWord> options;
   std::size_t next = 0;
   while (next < words.size()) {
-    Str word = TrimLeft(words[next++]);
-    if (TrimRight(word).empty()) continue;
-    uint8_t c = word[0];
+    ParamWord word = TrimLeftWord(words[next++]);
+    if (TrimRight(word.text).empty()) continue;
+    uint8_t c = word.text[0];
     if (c == '@') {
-      ReadListFile(word.Sub(1));
+      ReadListFile(word.text.Sub(1));
     } else if (c == '+' || c == '-' || c == '/') {
       // A quoted search text or batch command may hold blanks: a word
       // with an opening quote takes the following words until the closing
       // one, or until the words run out.
-      Str u = UpperCase(word.Sub(0, 7));
+      Str u = UpperCase(word.text.Sub(0, 7));
       if ((u.StartsWith("/F") || u == "/MAKBAT") &&
-          CountChar('"', word) == 1) {
-        while (CountChar('"', word) < 2 && next < words.size()) {
-          word += ' ';
-          word += TrimLeft(words[next++]);
+          CountChar('"', word.text) == 1) {
+        while (CountChar('"', word.text) < 2 && next < words.size()) {
+          ParamWord more = TrimLeftWord(words[next++]);
+          word.text += ' ';
+          word.text += more.text;
+          word.utf8 += ' ';
+          word.utf8 += more.utf8;
         }
       }
       if (static_cast<int>(options.size()) < kMaxOptionWords)
         options.push_back(word);
     } else {
-      AddMask(word);
+      AddMask(word.text);
     }
   }
   SplitMasks();
@@ -425,17 +474,20 @@ std::vector<Str> SplitWords(const std::vector<Str>& words) {
   return options;
 }
 
-void ParseOptionWords(const std::vector<Str>& words) {
+void ParseOptionWords(const std::vector<ParamWord>& words) {
   ResetOptionFields();
   PendingPaths paths;
-  for (const Str& option : SplitWords(words)) EvaluateOption(option, paths);
+  for (const ParamWord& option : SplitWords(words))
+    EvaluateOption(option, paths);
   FinishOptions(paths);
 }
 
 void ParseOptions() {
-  std::vector<Str> args;
-  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
-  GatheredParams g = GatherParams(args, GetEnvText("ZEK"));
+  std::vector<ParamWord> args;
+  for (int i = 1; i <= ParamCount(); ++i)
+    args.push_back({ParamStr(i), ParamUtf8(i)});
+  GatheredParams g =
+      GatherParams(args, {GetEnvText("ZEK"), GetEnvUtf8("ZEK")});
   if (g.ask) EditParams(g);
   SearchSettings.ParamDisplay = g.text;
   ParseOptionWords(g.words);

@@ -11,6 +11,7 @@
 // recognises is ignored.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "support/text.h"
@@ -23,26 +24,36 @@ void ParseOptions();
 
 // The parts of ParseOptions, each usable on its own.
 
+// One word as the parser reads it: in CP437, and in UTF-8 as it was typed
+// (support/program_args.h), which is what "/F" also seeks. The first
+// text.size() characters of utf8 are those of text, one for one; utf8 runs
+// on where text was cut to its 255 bytes.
+struct ParamWord {
+  Str text;
+  std::string utf8;
+};
+
 struct GatheredParams {
-  Str text;                // what the option summary shows (ParamDisplay)
-  std::vector<Str> words;  // what the parser works through, in order
-  bool ask = false;        // "/ASK" was given: the user edits text first
+  Str text;                      // what the option summary shows
+  std::vector<ParamWord> words;  // what the parser works through, in order
+  bool ask = false;              // "/ASK" was given: the user edits text
 };
 
 // The command-line words and the value of ZEK gathered into one text and
 // one word list; "/ASK" words are dropped from both and set ask.
-GatheredParams GatherParams(const std::vector<Str>& args, const Str& zek);
+GatheredParams GatherParams(const std::vector<ParamWord>& args,
+                            const ParamWord& zek);
 
 // The words of a text split at blanks. Two blanks in a row give an empty
 // word between them (it matters inside a quoted "/F" text); trailing
 // blanks give none.
-std::vector<Str> SplitAtBlanks(const Str& text);
+std::vector<ParamWord> SplitAtBlanks(const ParamWord& text);
 
 // Sorts the words into masks (MaskTable, list files read in) and option
 // words (returned, at most 50). Shows the syntax screen and ends the
 // program when there is no usable first mask.
-std::vector<Str> SplitWords(const std::vector<Str>& words);
+std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words);
 
 // SplitWords, then every option word applied in order, then the final
 // fix-ups: the whole of the parse after the gathering.
-void ParseOptionWords(const std::vector<Str>& words);
+void ParseOptionWords(const std::vector<ParamWord>& words);

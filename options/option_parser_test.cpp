@@ -16,6 +16,7 @@
 #include "options/settings.h"
 #include "support/dos_path.h"
 #include "support/dos_time.h"
+#include "support/cp437.h"
 #include "support/drives.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
@@ -49,15 +50,18 @@ void RefuseUnexpectedEnd() {
       },                                     \
       ::testing::ExitedWithCode(0), regex)
 
-std::vector<Str> Words(std::initializer_list<const char*> words) {
-  std::vector<Str> out;
-  for (const char* w : words) out.push_back(Str::FromBytes(w));
+// An ASCII word, the same in both forms.
+ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w}; }
+
+std::vector<ParamWord> Words(std::initializer_list<const char*> words) {
+  std::vector<ParamWord> out;
+  for (const char* w : words) out.push_back(Ascii(w));
   return out;
 }
 
-std::vector<std::string> StrWords(const std::vector<Str>& words) {
+std::vector<std::string> StrWords(const std::vector<ParamWord>& words) {
   std::vector<std::string> out;
-  for (const Str& w : words) out.push_back(w.str());
+  for (const ParamWord& w : words) out.push_back(w.text.str());
   return out;
 }
 
@@ -180,7 +184,7 @@ class OptionParser : public ::testing::Test {
 
 TEST(GatherParams, CommandLineWordsStayWholeAndAskIsDropped) {
   struct GatherCase {
-    std::vector<Str> args;
+    std::vector<ParamWord> args;
     const char* zek;
     std::string text;
     std::vector<std::string> words;
@@ -206,7 +210,7 @@ TEST(GatherParams, CommandLineWordsStayWholeAndAskIsDropped) {
       {Words({"/A", "*.C"}), "", " /A *.C ", {"/A", "*.C"}, false},
   };
   for (const GatherCase& c : cases) {
-    GatheredParams g = GatherParams(c.args, Str::FromBytes(c.zek));
+    GatheredParams g = GatherParams(c.args, Ascii(c.zek));
     SCOPED_TRACE(c.text);
     EXPECT_EQ(g.text.str(), c.text);
     EXPECT_EQ(StrWords(g.words), c.words);
@@ -215,9 +219,9 @@ TEST(GatherParams, CommandLineWordsStayWholeAndAskIsDropped) {
 }
 
 TEST(SplitAtBlanks, FieldsAtEveryBlankButTheTrailingOnes) {
-  EXPECT_EQ(StrWords(SplitAtBlanks(" a  b c  ")),
+  EXPECT_EQ(StrWords(SplitAtBlanks(Ascii(" a  b c  "))),
             (std::vector<std::string>{"", "a", "", "b", "c"}));
-  EXPECT_TRUE(SplitAtBlanks("   ").empty());
+  EXPECT_TRUE(SplitAtBlanks(Ascii("   ")).empty());
 }
 
 TEST_F(OptionParser, SingleValuesFromZekOverrideTheCommandLine) {
@@ -446,6 +450,58 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            "",
            [] { EXPECT_EQ(S.OutputFileName.str(), "Y.BAT"); }},
       });
+}
+
+// The text between the quotes is kept twice: in CP437 (upper-cased when
+// the case is ignored) and in UTF-8 as typed, the case left as it was.
+TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
+  struct TypedCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* zek;
+    std::string cp437;
+    std::string utf8;
+    bool substituted;
+  };
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += "ü";
+  std::string kept;  // the 251 characters after "/F+" and the quote
+  for (int i = 0; i < 251; ++i) kept += "ü";
+  const TypedCase cases[] = {
+      {"umlauts", {"*.TXT", "/F-\"müller\""}, nullptr, "MÜLLER"_cp.str(),
+       "müller", false},
+      {"exact", {"*.TXT", "/F+\"Text\""}, nullptr, "Text", "Text", false},
+      {"plain /F without quotes", {"*.TXT", "/Fmüller"}, nullptr,
+       "MÜLLER"_cp.str(), "müller", false},
+      {"no CP437 code", {"*.TXT", "/F-\"日本\""}, nullptr, "__", "日本",
+       true},
+      {"collected over blanks from ZEK", {"*.TXT"}, "/F-\"日本  語\" *.DOC",
+       "__  _", "日本  語", true},
+      {"collected from the command line, leading blanks dropped",
+       {"*.TXT", "/F+\"a", "  Öl日\""}, nullptr, "a Öl_"_cp.str(),
+       "a Öl日", true},
+      {"a byte that is no UTF-8 is its CP437 character",
+       {"*.TXT", "/F-\"\x81\""}, nullptr, "\x9A", "ü", false},
+      {"cut where the CP437 word is cut", {"*.TXT", "/F+\"" + long_text},
+       nullptr, Str::FromBytes(Utf8ToCp437(kept, Utf8Input::Word)).str(),
+       kept, false},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parse(c.args, c.zek);
+    EXPECT_EQ(S.SearchText.str(), c.cp437);
+    EXPECT_EQ(S.SearchTextUtf8, c.utf8);
+    EXPECT_EQ(S.SearchTextSubstituted, c.substituted);
+  }
+  // Edited on screen, the text is what the CP437 editor showed: the "_"
+  // is a character of its own now.
+  StartTestKeyboard(false);
+  FeedKeys("\r");
+  StartKeys();
+  Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
+  EXPECT_EQ(S.SearchText.str(), "__ \x99");
+  EXPECT_EQ(S.SearchTextUtf8, "__ ö");
+  EXPECT_EQ(S.SearchTextSubstituted, 0);
 }
 
 TEST_F(OptionParser, DriveOptions) {

@@ -21,6 +21,7 @@
 #include "search/run_state.h"
 #include "support/convert.h"
 #include "support/cp437.h"
+#include "support/program_args.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
@@ -191,15 +192,7 @@ Needle Utf8Needle(std::string_view typed, bool ignore_case) {
 std::string TypedText(const SearchSettingsRecord& s) {
   if (!s.SearchTextUtf8.empty() || s.SearchTextSubstituted)
     return s.SearchTextUtf8;
-  std::string out;
-  for (int i = 0; i < s.SearchText.size(); ++i) {
-    uint8_t c = s.SearchText[i];
-    if (c < 0x80)
-      out += static_cast<char>(c);
-    else
-      AppendCp437Glyph(out, c);
-  }
-  return out;
+  return WordToUtf8(s.SearchText.view());
 }
 
 void Prepare() {

@@ -4,12 +4,34 @@
 #include <string>
 #include <vector>
 
+#include "support/cp437.h"
+
 namespace {
 
 std::vector<std::string> words;
 
 Str FromHost(const char* utf8) {
   return Str::FromBytes(Utf8ToCp437(utf8, Utf8Input::Word));
+}
+
+// Valid UTF-8 stays as it is; a stray byte is the character its CP437
+// code stands for, as FromHost reads it, so the two forms keep to one
+// character for each CP437 byte.
+std::string AsUtf8(std::string_view host) {
+  std::string out;
+  out.reserve(host.size());
+  std::size_t i = 0;
+  while (i < host.size()) {
+    char32_t cp = 0;
+    std::size_t len = Utf8Decode(host, i, cp);
+    if (len) {
+      out.append(host.substr(i, len));
+      i += len;
+    } else {
+      AppendCp437Glyph(out, static_cast<uint8_t>(host[i++]));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -26,7 +48,29 @@ Str ParamStr(int i) {
   return FromHost(words[i - 1].c_str());
 }
 
+std::string ParamUtf8(int i) {
+  if (i < 1 || i > ParamCount()) return std::string();
+  return AsUtf8(words[i - 1]);
+}
+
 Str GetEnvText(const char* name) {
   const char* value = std::getenv(name);
   return value ? FromHost(value) : Str();
+}
+
+std::string GetEnvUtf8(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? AsUtf8(value) : std::string();
+}
+
+std::string WordToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    if (static_cast<uint8_t>(c) < 0x80)
+      out += c;
+    else
+      AppendCp437Glyph(out, static_cast<uint8_t>(c));
+  }
+  return out;
 }

@@ -26,6 +26,38 @@ TEST(ProgramArgs, WordsAreCountedFromOneAndConvertedToCp437) {
   EXPECT_TRUE(ParamStr(5).empty());
 }
 
+TEST(ProgramArgs, Utf8FormsAreAsTypedAndNeverCut) {
+  std::string long_word(100, 'x');
+  for (int i = 0; i < 200; ++i) long_word += "\xE6\x97\xA5";  // 日
+  char prog[] = "zek";
+  char w1[] = "/F-\"\xE6\x97\xA5\xE6\x9C\xAC\"";  // "日本"
+  // A stray byte, and a lead byte without its continuation: each the
+  // character of its CP437 code (FFh a no-break space, E6h µ).
+  char w2[] = "a\xFF\xE6z";
+  char* argv[] = {prog, w1, w2, long_word.data(), nullptr};
+  StartProgramArgs(4, argv);
+  EXPECT_EQ(ParamUtf8(1), w1);
+  EXPECT_EQ(ParamStr(1).str(), "/F-\"__\"");
+  EXPECT_EQ(ParamUtf8(2), "a\xC2\xA0\xC2\xB5z");
+  EXPECT_EQ(ParamStr(2).str(), "a\xFF\xE6z");
+  EXPECT_EQ(ParamUtf8(3), long_word);
+  EXPECT_TRUE(ParamUtf8(0).empty());
+  EXPECT_TRUE(ParamUtf8(4).empty());
+
+  setenv("ZEK", "/F\"\xE6\x97\xA5\" \x81", 1);
+  EXPECT_EQ(GetEnvUtf8("ZEK"), "/F\"\xE6\x97\xA5\" \xC3\xBC");
+  unsetenv("ZEK");
+  EXPECT_TRUE(GetEnvUtf8("ZEK").empty());
+}
+
+TEST(ProgramArgs, WordToUtf8KeepsAsciiAndControlCodes) {
+  // Control codes are themselves, not the symbols the screen shows for
+  // them; every code from 80h on is its glyph.
+  EXPECT_EQ(WordToUtf8("a\tb\x01"), "a\tb\x01");
+  EXPECT_EQ(WordToUtf8("M\x9ALLER \xE1 \xC4 \xFF"),
+            "M\xC3\x9CLLER \xC3\x9F \xE2\x94\x80 \xC2\xA0");
+}
+
 TEST(ProgramArgs, EnvironmentValuesAreConvertedAndMissingOnesEmpty) {
   setenv("ZEK", "*.TXT /D+1.1.80 \xC3\x9F", 1);  // ß
   EXPECT_EQ(GetEnvText("ZEK").str(), "*.TXT /D+1.1.80 \xE1");

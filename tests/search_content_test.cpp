@@ -59,6 +59,14 @@ TEST_F(ContentRun, IgnoringCaseInCp437AndInUtf8) {
   EXPECT_FALSE(ShowsSearchLine(r)) << r.out;
 }
 
+TEST_F(ContentRun, TextWithoutCp437CodesIsSoughtOnlyInUtf8) {
+  tree.File("c/UTF8.TXT", "Made in 日本.");
+  // What the CP437 form of the text would be.
+  tree.File("c/UNDER.TXT", "Made in __.");
+  EXPECT_EQ(Run({"*.*", "/F-\"日本\""}).HitPaths(),
+            (std::vector<std::string>{"C:\\UTF8.TXT"}));
+}
+
 TEST_F(ContentRun, ExactComparison) {
   tree.File("c/A.TXT", "a Text here");
   tree.File("c/B.TXT", "a TEXT here");
