@@ -18,17 +18,16 @@
 #endif
 
 #include "options/settings.h"
+#include "search/esc_key.h"
 #include "search/run_state.h"
 #include "support/convert.h"
 #include "support/cp437.h"
 #include "support/program_args.h"
-#include "tui/keys.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 // "Durchsuche: ", the path and "  [ ]" in 79 columns.
 constexpr int kShownPathChars = 79 - 12 - 5;
 
@@ -334,17 +333,6 @@ template <Probe kProbe, bool kFolded>
 bool ScanWith(const Needle& nd, const uint8_t* hay, std::size_t n) {
   return nd.three_probes ? Scan<kProbe, kFolded, true>(nd, hay, n)
                          : Scan<kProbe, kFolded, false>(nd, hay, n);
-}
-
-// A key typed while a file is read: Esc ends the run, anything else is
-// dropped (an extended key with its scan code).
-void TakeWaitingKey() {
-  if (!KeyWaiting()) return;
-  uint8_t c = ReadChar();
-  if (c == 0)
-    ReadChar();
-  else if (c == kEsc)
-    RunState.Abort = true;
 }
 
 // Fills the block from have bytes on until it holds kReadSize bytes or

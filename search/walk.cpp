@@ -9,31 +9,19 @@
 #include "actions/press_any_key.h"
 #include "options/settings.h"
 #include "search/content_search.h"
+#include "search/esc_key.h"
 #include "search/matcher.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "search/tree_size.h"
 #include "support/convert.h"
 #include "support/dos_path.h"
-#include "tui/keys.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr int kPageLines = 22;
-
-// A key typed during the walk: Esc ends the run, anything else is dropped
-// (an extended key with its scan code).
-void TakeWaitingKey() {
-  if (!KeyWaiting()) return;
-  uint8_t c = ReadChar();
-  if (c == 0)
-    ReadChar();
-  else if (c == kEsc)
-    RunState.Abort = true;
-}
 
 std::string HostChild(const std::string& dir, const std::string& name) {
   std::string path = dir;
