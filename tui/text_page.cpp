@@ -89,7 +89,10 @@ void GotoXY(int col, int row) {
 int WhereX() { return Page.cur_col - (Page.win_left - 1) + 1; }
 int WhereY() { return Page.cur_row - (Page.win_top - 1) + 1; }
 
-void ConsoleWrite(uint8_t c) {
+namespace {
+
+// ConsoleWrite, inlined into the text writer.
+inline void WriteChar(uint8_t c) {
   // A cursor put outside the window by direct field access comes back in.
   if (!CursorInWindow()) {
     if (Page.cur_col < Page.win_left - 1) Page.cur_col = Page.win_left - 1;
@@ -123,25 +126,29 @@ void ConsoleWrite(uint8_t c) {
   NotePageChange();
 }
 
+}  // namespace
+
+void ConsoleWrite(uint8_t c) { WriteChar(c); }
+
 void ConsoleWriteText(std::string_view cp437) {
   // Every hit of a walk comes through here. A run of ordinary characters
   // that ends left of the window's right edge fills its cells at once; the
   // controls, and a character that wraps, go one by one.
   const std::size_t n = cp437.size();
   std::size_t i = 0;
+  auto control = [&](std::size_t at) {
+    uint8_t c = static_cast<uint8_t>(cp437[at]);
+    return c == '\r' || c == '\n' || c == 0x08 || c == 0x07;
+  };
   while (i < n) {
     std::size_t k = 0;
-    if (CursorInWindow()) {
+    if (!control(i) && CursorInWindow()) {
       std::size_t room = static_cast<std::size_t>(Page.win_right - 1 -
                                                   Page.cur_col);
-      while (k < room && i + k < n) {
-        uint8_t c = static_cast<uint8_t>(cp437[i + k]);
-        if (c == '\r' || c == '\n' || c == 0x08 || c == 0x07) break;
-        ++k;
-      }
+      while (k < room && i + k < n && !control(i + k)) ++k;
     }
     if (k == 0) {
-      ConsoleWrite(static_cast<uint8_t>(cp437[i++]));
+      WriteChar(static_cast<uint8_t>(cp437[i++]));
       continue;
     }
     Page.row_written[Page.cur_row] = true;
