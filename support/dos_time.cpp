@@ -65,7 +65,18 @@ constexpr int64_t kEndDay = DaysFromCivil(2109, 1, 1);
 constexpr int32_t kNotKnown = INT32_MIN;
 constexpr int32_t kChanges = INT32_MIN + 1;
 
-std::vector<int32_t> day_offsets;  // per day from kFirstDay, once needed
+// The packed midnight of a local day, or the end of the range it lies
+// beyond.
+struct LocalDay {
+  uint32_t packed = 0;
+  enum : uint8_t { kNotKnown, kDate, kBeyond } kind = kNotKnown;
+};
+
+struct ZoneCache {
+  std::vector<int32_t> offsets;  // per UTC day from kFirstDay
+  std::vector<LocalDay> dates;   // per local day from kFirstDay - 1
+};
+ZoneCache zone;
 
 // The offset at t, or kChanges where localtime_r would not agree.
 int32_t OffsetAt(std::time_t t) {
@@ -79,8 +90,11 @@ int32_t OffsetAt(std::time_t t) {
 int32_t DayOffset(std::time_t t) {
   if (t < kFirstDay * 86400 || t >= kEndDay * 86400) return kChanges;
   int64_t day = t / 86400;
-  if (day_offsets.empty()) day_offsets.assign(kEndDay - kFirstDay, kNotKnown);
-  int32_t& offset = day_offsets[day - kFirstDay];
+  if (zone.offsets.empty()) {
+    zone.offsets.assign(kEndDay - kFirstDay, kNotKnown);
+    zone.dates.assign(kEndDay - kFirstDay + 2, LocalDay());
+  }
+  int32_t& offset = zone.offsets[day - kFirstDay];
   if (offset == kNotKnown) {
     int32_t first = OffsetAt(static_cast<std::time_t>(day * 86400));
     int32_t last = OffsetAt(static_cast<std::time_t>(day * 86400 + 86399));
@@ -89,14 +103,33 @@ int32_t DayOffset(std::time_t t) {
   return offset;
 }
 
+// The packed time of a local time within a day of known offset.
+uint32_t PackLocal(int64_t local) {
+  int64_t day = local / 86400;
+  LocalDay& d = zone.dates[day - (kFirstDay - 1)];
+  if (d.kind == LocalDay::kNotKnown) {
+    DosDateTime midnight = ClockOf(day * 86400);
+    d.packed = PackClamped(midnight);
+    bool beyond = midnight.year < 1980 || midnight.year > 2107;
+    d.kind = beyond ? LocalDay::kBeyond : LocalDay::kDate;
+  }
+  if (d.kind == LocalDay::kBeyond) return d.packed;
+  int secs = static_cast<int>(local - day * 86400);
+  // The low half alone: the date half of year 1980, month and day 0 is 0.
+  return d.packed | PackDosTime(1980, 0, 0, secs / 3600, secs / 60 % 60,
+                                secs % 60);
+}
+
 }  // namespace
 
-void StartDosTime() { day_offsets.clear(); }
+void StartDosTime() {
+  zone.offsets.clear();
+  zone.dates.clear();
+}
 
 uint32_t DosTimeFromUnix(std::time_t t) {
   int32_t offset = DayOffset(t);
-  if (offset != kChanges)
-    return PackClamped(ClockOf(static_cast<int64_t>(t) + offset));
+  if (offset != kChanges) return PackLocal(static_cast<int64_t>(t) + offset);
   std::tm tm{};
   // A time too far out for the host's calendar lies beyond either end.
   if (!localtime_r(&t, &tm)) return t < 0 ? kEarliest : kLatest;
