@@ -19,66 +19,28 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-// A piece of an outcome line: markup, or a name (a file name, the target
-// path) written as it stands. DOS names may hold "$", "%", "&" and "#";
-// read as markup they would vanish, and a prompt would name another file
-// than the one it acts on.
-struct Piece {
-  template <std::size_t K>
-  consteval Piece(const char (&s)[K]) : text(s) {}
-  Piece(const Str& t, bool name = false, uint8_t after_name = 0)
-      : text(t), is_name(name), resume(after_name) {}
-
-  Str text;
-  bool is_name = false;
-  // For markup that goes on after a name: the marker of the colour it
-  // continues in (each piece of markup starts in the normal colour).
-  uint8_t resume = 0;
-};
-
-Piece Name(const Str& text) { return Piece(text, true); }
-
-// The pieces as one marked text of at most limit bytes, markers counted.
-void WritePieces(int fg, int bg, int hi, int limit,
-                 std::initializer_list<Piece> pieces) {
-  int left = limit;
-  for (const Piece& p : pieces) {
-    if (left <= 0) break;
-    Str t = p.text.Sub(0, left);
-    left -= t.size();
-    if (p.is_name) {
-      ConsoleWriteText(t.view());
-      continue;
-    }
-    Str marked;
-    if (p.resume) marked += p.resume;
-    marked += t;
-    WriteMarked(fg, bg, hi, marked);
-  }
-}
-
 void LineEnd() { ConsoleWriteText("\r\n"); }
 
 // The row blanked, the cursor back at its start.
 Str BlankRow() { return "\r" + RepeatChar(79, ' ') + "\r"; }
 
 // A line in the normal colours, over the row.
-void OutcomeLine(int limit, std::initializer_list<Piece> pieces) {
+void OutcomeLine(int limit, std::initializer_list<MarkedPiece> pieces) {
   ConsoleWrite('\r');
-  WritePieces(7, 0, 15, limit, pieces);
+  WriteMarkedPieces(7, 0, 15, limit, pieces);
   LineEnd();
 }
 
 // A line in red with the attention tone, over the row.
-void RedLine(int fg, std::initializer_list<Piece> pieces) {
-  WritePieces(fg, 4, 14, 81, pieces);
+void RedLine(int fg, std::initializer_list<MarkedPiece> pieces) {
+  WriteMarkedPieces(fg, 4, 14, 81, pieces);
   SetColors(7, 0);
   LineEnd();
   AttentionTone();
 }
 
 // A refusal replaces whatever the row shows.
-void RefusalLine(std::initializer_list<Piece> pieces) {
+void RefusalLine(std::initializer_list<MarkedPiece> pieces) {
   ConsoleWrite('\r');
   ClearToLineEnd();
   RedLine(7, pieces);
@@ -97,8 +59,8 @@ bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
   ConsoleWriteText((BlankRow() + "... bitte warten ...").view());
   if (CopyFile(s.host, t.host) == 0) return true;
   // Whatever was written is gone; an existing target is as it was.
-  RefusalLine({"$ Kopieren fehlgeschlagen: ", Name(s.name),
-               {" nach ", false, '$'}, Name(t.name), {"%"}});
+  RefusalLine({"$ Kopieren fehlgeschlagen: ", Unmarked(s.name),
+               {" nach ", false, '$'}, Unmarked(t.name), {"%"}});
   return false;
 }
 
@@ -152,36 +114,36 @@ CopyTarget TargetOf(const FoundFile& file) {
 
 CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
   if (s.entry.attr & kAttrSystem) {
-    RefusalLine({"$ System Datei ", Name(s.name),
+    RefusalLine({"$ System Datei ", Unmarked(s.name),
                  {" kann nicht kopiert werden%", false, '$'}});
     return CopyOutcome::kRefused;
   }
   // Creating the target would truncate the source.
   if (SameHostFile(s.host, t.host)) {
     RefusalLine({"$ Datei kann nicht auf sich selbst kopiert werden: ",
-                 Name(s.name), {"%"}});
+                 Unmarked(s.name), {"%"}});
     return CopyOutcome::kOntoItself;
   }
   if (DiskFreeBytes(SearchSettings.TargetPath) <= s.entry.size) {
-    RefusalLine({"$ Kein Speicherplatz zum kopieren von ", Name(s.name),
+    RefusalLine({"$ Kein Speicherplatz zum kopieren von ", Unmarked(s.name),
                  {" %", false, '$'}});
     return CopyOutcome::kRefused;
   }
   if (HostFileExists(t.host)) {
     TimerPause();
-    WritePieces(7, 0, 15, 255,
-                {BlankRow() + "Datei: $", Name(s.entry.name), {"% ist in "},
-                 Name(SearchSettings.TargetPath),
-                 {"$ bereits vorhanden%, überschreiben (J/N) ?"_cp}});
+    WriteMarkedPieces(7, 0, 15, 255,
+                      {BlankRow() + "Datei: $", Unmarked(s.entry.name),
+                       {"% ist in "}, Unmarked(SearchSettings.TargetPath),
+                       {"$ bereits vorhanden%, überschreiben (J/N) ?"_cp}});
     ErrorTone();
     bool yes = AnsweredYes(esc);
     ConsoleWriteText(BlankRow().view());
     CopyOutcome outcome = CopyOutcome::kDeclined;
     if (!yes) {
-      OutcomeLine(81, {"Datei ", Name(s.name), {" $nicht% kopiert"}});
+      OutcomeLine(81, {"Datei ", Unmarked(s.name), {" $nicht% kopiert"}});
     } else if (CopyShowingWait(s, t)) {
-      OutcomeLine(83, {"kopiere $", Name(s.name), {"% nach $"}, Name(t.name),
-                       {"%" + kBlank80}});
+      OutcomeLine(83, {"kopiere $", Unmarked(s.name), {"% nach $"},
+                       Unmarked(t.name), {"%" + kBlank80}});
       outcome = CopyOutcome::kCopied;
     } else {
       outcome = CopyOutcome::kFailed;
@@ -191,28 +153,29 @@ CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
   }
   if (!HostFileExists(s.host)) return CopyOutcome::kNoSource;
   if (!CopyShowingWait(s, t)) return CopyOutcome::kFailed;
-  OutcomeLine(83, {"Datei $", Name(s.name), {"% nach $"}, Name(t.name),
-                   {"% kopiert" + kBlank80}});
+  OutcomeLine(83, {"Datei $", Unmarked(s.name), {"% nach $"},
+                   Unmarked(t.name), {"% kopiert" + kBlank80}});
   return CopyOutcome::kCopied;
 }
 
 bool DeleteFoundFile(const FoundFile& f) {
   TimerPause();
-  WritePieces(7, 0, 15, 255,
-              {BlankRow() + "Soll Datei $", Name(f.name),
-               {"% gelöscht werden (J/N) ?"_cp}});
+  WriteMarkedPieces(7, 0, 15, 255,
+                    {BlankRow() + "Soll Datei $", Unmarked(f.name),
+                     {"% gelöscht werden (J/N) ?"_cp}});
   bool esc = false;
   AnsweredYes(esc);
   ConsoleWriteText(BlankRow().view());
   uint8_t answer = UpperChar(LastKey());
   if (answer == 'N') {
-    OutcomeLine(81, {"Datei $", Name(f.name), {"% nicht gelöscht."_cp}});
+    OutcomeLine(81, {"Datei $", Unmarked(f.name), {"% nicht gelöscht."_cp}});
   } else if (answer == 'J') {
     if (DeleteHostFile(f.host) == 0) {
-      OutcomeLine(81, {"Datei $", Name(f.name), {"% gelöscht."_cp + kBlank80}});
+      OutcomeLine(81, {"Datei $", Unmarked(f.name),
+                       {"% gelöscht."_cp + kBlank80}});
     } else {
       ConsoleWrite('\r');
-      RedLine(15, {"Datei $", Name(f.name),
+      RedLine(15, {"Datei $", Unmarked(f.name),
                    {"% konnte $NICHT% gelöscht werden."_cp + kBlank80}});
     }
   }

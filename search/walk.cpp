@@ -79,22 +79,6 @@ void CountPage() {
   TimerResume();
 }
 
-// Cuts a marked text after cols printed columns, as WriteMarked prints
-// it (a doubled marker prints once).
-void CutMarked(Str& t, int cols) {
-  int printed = 0;
-  for (int i = 0; i < t.size(); ++i) {
-    uint8_t c = t[i];
-    bool marker = c == '$' || c == '%' || c == '&' || c == '#';
-    if (marker && !(i > 0 && t[i - 1] == c)) continue;
-    if (printed == cols) {
-      t.Cut(i);
-      return;
-    }
-    ++printed;
-  }
-}
-
 }  // namespace
 
 void WalkTree(const Str& path) {
@@ -156,13 +140,16 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
 
 void ShowProgress() {
   ClearToLineEnd();
-  Str line = "Durchsuche Laufwerk $" + RunState.SearchRoot + "  [" +
-             RunState.DriveLabel + "]% bitte warten, $Abbruch mit ESC" +
-             RepeatChar(46, ' ');
-  line.Cut(82);
-  // A long start path pushes the markers out of that cut; the line must
-  // still end before the last column, or the screen would scroll.
-  CutMarked(line, 79);
-  WriteMarked(7, 0, 15, "\r" + line + "\r");
+  ConsoleWrite('\r');
+  // A long start path pushes the markers out of the 82 bytes; the line
+  // must still end before the last column, or the screen would scroll.
+  WriteMarkedPieces(7, 0, 15, 82,
+                    {"Durchsuche Laufwerk $", Unmarked(RunState.SearchRoot),
+                     {"  [", false, '$'}, Unmarked(RunState.DriveLabel),
+                     {"]% bitte warten, $Abbruch mit ESC" +
+                          RepeatChar(46, ' '),
+                      false, '$'}},
+                    79);
+  ConsoleWrite('\r');
   SetColors(7, 0);
 }

@@ -45,6 +45,18 @@ TEST_F(ProgressLine, NamesTheDriveAndItsLabelHighlighted) {
   EXPECT_EQ(Page.attr, 0x07);
 }
 
+TEST_F(ProgressLine, MarkupCharactersInPathAndLabelAreShown) {
+  RunState.SearchRoot = "C:\\$A%B#";
+  RunState.DriveLabel = "L&%";
+  ShowProgress();
+  EXPECT_EQ(RowText(23),
+            "Durchsuche Laufwerk C:\\$A%B#  [L&%] bitte warten, Abbruch mit "
+            "ESC");
+  // Highlighted from the path to the closing bracket.
+  for (int c = 20; c <= 34; ++c) EXPECT_EQ(Page.cells[23][c].attr, 0x0F) << c;
+  EXPECT_EQ(Page.cells[23][35].attr, 0x07);
+}
+
 TEST_F(ProgressLine, ALongStartPathNeverReachesTheLastColumn) {
   RunState.SearchRoot =
       "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";

@@ -101,6 +101,48 @@ void WriteMarked(int normal_fg, int bg, int highlight_fg, const Str& text) {
   }
 }
 
+namespace {
+
+// Cuts a marked text after cols printed columns, as WriteMarked prints it
+// (a doubled marker prints once); returns the columns left printed.
+int CutMarked(Str& t, int cols) {
+  int printed = 0;
+  for (int i = 0; i < t.size(); ++i) {
+    uint8_t c = t[i];
+    bool marker = c == '$' || c == '%' || c == '&' || c == '#';
+    if (marker && !(i > 0 && t[i - 1] == c)) continue;
+    if (printed == cols) {
+      t.Cut(i);
+      break;
+    }
+    ++printed;
+  }
+  return printed;
+}
+
+}  // namespace
+
+void WriteMarkedPieces(int normal_fg, int bg, int highlight_fg, int limit,
+                       std::initializer_list<MarkedPiece> pieces, int cols) {
+  int left = limit;
+  for (const MarkedPiece& p : pieces) {
+    if (left <= 0) break;
+    Str t = p.text.Sub(0, left);
+    left -= t.size();
+    if (p.is_unmarked) {
+      t.Cut(cols);
+      cols -= t.size();
+      ConsoleWriteText(t.view());
+      continue;
+    }
+    Str marked;
+    if (p.resume) marked += p.resume;
+    marked += t;
+    cols -= CutMarked(marked, cols);
+    WriteMarked(normal_fg, bg, highlight_fg, marked);
+  }
+}
+
 void WriteMarkedLn(int normal_fg, int bg, int highlight_fg, const Str& text) {
   WriteMarked(normal_fg, bg, highlight_fg, text);
   ConsoleWriteText("\r\n");

@@ -16,7 +16,9 @@
 // last marker left them when the text ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "support/text.h"
 
@@ -34,6 +36,34 @@ int CurrentBackground();
 void WriteMarked(int normal_fg, int bg, int highlight_fg, const Str& text);
 // WriteMarked, then CR LF; the colours are not reset before the line end.
 void WriteMarkedLn(int normal_fg, int bg, int highlight_fg, const Str& text);
+
+// A piece of a marked line: markup, or a text written as it stands (a file
+// name, a path, a volume label). DOS names may hold "$", "%", "&" and "#";
+// read as markup they would vanish, and the line would name another file.
+struct MarkedPiece {
+  template <std::size_t K>
+  consteval MarkedPiece(const char (&s)[K]) : text(s) {}
+  MarkedPiece(const Str& t, bool unmarked = false, uint8_t resume_marker = 0)
+      : text(t), is_unmarked(unmarked), resume(resume_marker) {}
+
+  Str text;
+  bool is_unmarked = false;
+  // For markup that goes on after an unmarked piece: the marker of the
+  // colour it continues in (each piece of markup starts in the normal
+  // colour).
+  uint8_t resume = 0;
+};
+
+// A piece written as it stands, in the colour the markup before it left.
+inline MarkedPiece Unmarked(const Str& text) { return MarkedPiece(text, true); }
+
+// The pieces at the cursor as one marked text (markup through WriteMarked)
+// of at most limit bytes, markers counted, and of at most cols printed
+// columns.
+void WriteMarkedPieces(int normal_fg, int bg, int highlight_fg, int limit,
+                       std::initializer_list<MarkedPiece> pieces,
+                       int cols = 255);
+
 // Cursor to (col, row) of the window, then the text in the current colours;
 // no markup.
 void WriteAt(int col, int row, const Str& text);

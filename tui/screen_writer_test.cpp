@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "support/exit_hooks.h"
@@ -147,6 +148,62 @@ TEST_F(ScreenWriterTest, HashHighlightsOnlyTheArrows) {
   for (int row = 1; row <= 2; ++row) {
     EXPECT_EQ(Chars(row, 1, 20), Str("↑ ↓ Zeile vor/zurück"_cp).str());
     EXPECT_EQ(Colors(row, 1, 20), "H.H.................");
+  }
+}
+
+// Unmarked pieces print every marker they hold; the byte limit counts the
+// markers of the markup but not the resumed colour; the column limit counts
+// what is printed.
+TEST_F(ScreenWriterTest, MarkedPiecesKeepNamesAsTheyStand) {
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    const char* chars;
+    const char* colors;
+  } cases[] = {
+      {"markers in a name",
+       [] {
+         WriteMarkedPieces(7, 0, 15, 255,
+                           {"a $", Unmarked("x$%&#y"), {"%b"}});
+       },
+       "a x$%&#yb", "..HHHHHH."},
+      {"markup resumes the highlight after a name",
+       [] {
+         WriteMarkedPieces(7, 0, 15, 255,
+                           {"$", Unmarked("N"), {" weiter%.", false, '$'}});
+       },
+       "N weiter.", "HHHHHHHH."},
+      {"byte limit inside a name",
+       [] {
+         WriteMarkedPieces(7, 0, 15, 6,
+                           {"$ab", Unmarked("cdef"), {"gh", false, '$'}});
+       },
+       "abcde", "HHHHH"},
+      {"the resumed marker is not counted",
+       [] {
+         WriteMarkedPieces(7, 0, 15, 7,
+                           {"$a", Unmarked("b"), {"%cdef", false, '$'}});
+       },
+       "abcde", "HH..."},
+      {"column limit across markup and names",
+       [] {
+         WriteMarkedPieces(7, 0, 15, 255,
+                           {"$a%b", Unmarked("$$c"), {"de"}}, 4);
+       },
+       "ab$$", "H..."},
+      {"a doubled marker is one column",
+       [] { WriteMarkedPieces(7, 0, 15, 255, {"a$$bc"}, 3); }, "a$b",
+       ".HH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int n = static_cast<int>(strlen(c.chars));
+    StartTextPage();
+    GotoXY(1, 1);
+    c.write();
+    EXPECT_EQ(Chars(1, 1, n + 1), std::string(c.chars) + " ");
+    EXPECT_EQ(Colors(1, 1, n), c.colors);
+    EXPECT_EQ(WhereX(), n + 1);
   }
 }
 
