@@ -99,28 +99,12 @@ void AliasParts(std::string_view name, Map map, Text<6>& base, Text<3>& ext) {
   if (base.empty()) base = "_";
 }
 
-// The host name in CP437 and upper case; substituted tells whether a byte
-// had to be replaced. An ASCII name converts byte for byte.
-void UpperCp437(std::string_view host, bool ascii, std::string& upper,
-                bool& substituted) {
-  if (!ascii) {
-    upper = Utf8ToCp437(host, Utf8Input::Name, &substituted);
-    for (char& u : upper)
-      u = static_cast<char>(UpperChar(static_cast<uint8_t>(u)));
-    return;
-  }
-  // (Plain pointers: a store through the string's own would make the
-  // compiler reload them for every byte.)
-  const std::size_t n = host.size();
-  upper.resize(n);
-  const uint8_t* in = reinterpret_cast<const uint8_t*>(host.data());
-  char* out = upper.data();
-  bool control = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    control |= in[i] < 0x20 || in[i] == 0x7F;
-    out[i] = static_cast<char>(AsciiNameChar(in[i]));
-  }
-  substituted = control;
+// A host name that is not ASCII in CP437 and upper case; substituted
+// tells whether a byte had to be replaced.
+void UpperCp437(std::string_view host, std::string& upper, bool& substituted) {
+  upper = Utf8ToCp437(host, Utf8Input::Name, &substituted);
+  for (char& u : upper)
+    u = static_cast<char>(UpperChar(static_cast<uint8_t>(u)));
 }
 
 // A name of at most 16 bytes as a key: its bytes padded with zeros. Names
@@ -179,25 +163,43 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // it. That is the one that needed no change when there is one, since
   // capitals sort before their small letters (in UTF-8 too).
   std::vector<uint32_t> aliased;
+  aliased.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
-    bool ascii = IsAscii(hosts[i]);
+    std::string_view host = hosts[i];
+    bool ascii = IsAscii(host);
     // An ASCII name longer than 8.3 stays as long in CP437.
-    if (ascii && hosts[i].size() > 12) {
+    if (ascii && host.size() > 12) {
       aliased.push_back(i);
       continue;
     }
-    UpperCp437(hosts[i], ascii, upper, substituted);
-    if (substituted || !IsValidDosName(upper)) {
+    NameKey key;
+    std::string_view dos;
+    if (ascii) {
+      // Converted byte for byte straight into its key.
+      char* k = reinterpret_cast<char*>(key.w);
+      bool control = false;
+      for (std::size_t j = 0; j < host.size(); ++j) {
+        uint8_t c = static_cast<uint8_t>(host[j]);
+        control |= c < 0x20 || c == 0x7F;
+        k[j] = static_cast<char>(AsciiNameChar(c));
+      }
+      substituted = control;
+      dos = std::string_view(k, host.size());
+    } else {
+      UpperCp437(host, upper, substituted);
+      dos = upper;
+    }
+    if (substituted || !IsValidDosName(dos)) {
       aliased.push_back(i);
       continue;
     }
-    NameKey key = KeyOf(upper);
+    if (!ascii) key = KeyOf(dos);
     NameTable::Slot& slot = taken.Find(key);
     uint32_t loser = i;
     if (taken.Free(slot)) {
       slot.key = key;
       slot.value = i;
-      names[i] = Text<12>::FromBytes(upper);
+      names[i] = Text<12>::FromBytes(dos);
       continue;
     }
     if (hosts[i] < hosts[slot.value]) {
@@ -240,11 +242,17 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     if (IsAscii(hosts[i])) {
       AliasParts(hosts[i], AsciiNameChar, base, ext);
     } else {
-      UpperCp437(hosts[i], false, upper, substituted);
+      UpperCp437(hosts[i], upper, substituted);
       AliasParts(upper, [](uint8_t c) { return c; }, base, ext);
     }
-    Text<10> stem = base + "." + ext;
-    NameKey stem_key = KeyOf(stem.view());
+    // Keys are built in place: these names are short, and a copy of a
+    // length known only at run time is a call.
+    NameKey stem_key;
+    char* stem = reinterpret_cast<char*>(stem_key.w);
+    int stem_len = 0;
+    for (int j = 0; j < base.size(); ++j) stem[stem_len++] = base.data()[j];
+    stem[stem_len++] = '.';
+    for (int j = 0; j < ext.size(); ++j) stem[stem_len++] = ext.data()[j];
     NameTable::Slot& next = next_number.Find(stem_key);
     if (next_number.Free(next)) {
       next.key = stem_key;
@@ -252,28 +260,26 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     }
     // "~" and up to ten digits, a base cut to make room, a dot and the
     // extension: at most 15 bytes, of which the name keeps 12.
-    char alias[16];
     for (;; ++next.value) {
       char tail[12] = {'~'};
       int tail_len =
           static_cast<int>(std::to_chars(tail + 1, tail + sizeof tail,
                                          next.value).ptr - tail);
-      int len = std::min(base.size(), 8 - std::min(tail_len, 8));
-      std::memcpy(alias, base.data(), len);
-      std::memcpy(alias + len, tail, tail_len);
-      len += tail_len;
+      int keep = std::min(base.size(), 8 - std::min(tail_len, 8));
+      NameKey key;
+      char* alias = reinterpret_cast<char*>(key.w);
+      int len = 0;
+      for (int j = 0; j < keep; ++j) alias[len++] = base.data()[j];
+      for (int j = 0; j < tail_len; ++j) alias[len++] = tail[j];
       if (!ext.empty()) {
         alias[len++] = '.';
-        std::memcpy(alias + len, ext.data(), ext.size());
-        len += ext.size();
+        for (int j = 0; j < ext.size(); ++j) alias[len++] = ext.data()[j];
       }
-      std::string_view a(alias, len);
-      NameKey key = KeyOf(a);
       NameTable::Slot& slot = taken.Find(key);
       if (!taken.Free(slot)) continue;
       slot.key = key;
       slot.value = i;
-      names[i] = Text<12>::FromBytes(a);
+      names[i] = Text<12>::FromBytes(std::string_view(alias, len));
       break;
     }
     ++next.value;
