@@ -60,76 +60,69 @@ bool SameClock(const DosDateTime& a, const DosDateTime& b) {
 // second, and the zone counts no leap seconds there, that offset holds for
 // the whole day (no zone changes its offset and back within a day). A day
 // on which the offset changes is left to localtime_r.
+//
+// The days are looked up in no order, between system calls that push
+// everything else out of the caches: a byte per day, the number of the
+// offset in a short list, keeps the table small enough to stay there.
 constexpr int64_t kFirstDay = DaysFromCivil(1979, 1, 1);
 constexpr int64_t kEndDay = DaysFromCivil(2109, 1, 1);
-constexpr int32_t kNotKnown = INT32_MIN;
-constexpr int32_t kChanges = INT32_MIN + 1;
-
-// The packed midnight of a local day, or the end of the range it lies
-// beyond.
-struct LocalDay {
-  uint32_t packed = 0;
-  enum : uint8_t { kNotKnown, kDate, kBeyond } kind = kNotKnown;
-};
+constexpr uint8_t kNotKnown = 0;
+constexpr uint8_t kChanges = 255;
 
 struct ZoneCache {
-  std::vector<int32_t> offsets;  // per UTC day from kFirstDay
-  std::vector<LocalDay> dates;   // per local day from kFirstDay - 1
+  std::vector<uint8_t> day_offset;  // per UTC day from kFirstDay
+  std::vector<int32_t> offsets;     // [0] unused, then each offset seen
 };
 ZoneCache zone;
 
-// The offset at t, or kChanges where localtime_r would not agree.
-int32_t OffsetAt(std::time_t t) {
+// The offset at t; false where localtime_r would not agree with it.
+bool OffsetAt(std::time_t t, int32_t& offset) {
   std::tm tm{};
-  if (!localtime_r(&t, &tm)) return kChanges;
-  if (!SameClock(ClockOf(static_cast<int64_t>(t) + tm.tm_gmtoff), ClockOf(tm)))
+  if (!localtime_r(&t, &tm)) return false;
+  offset = static_cast<int32_t>(tm.tm_gmtoff);
+  return SameClock(ClockOf(static_cast<int64_t>(t) + offset), ClockOf(tm));
+}
+
+// The number of the offset of the whole UTC day, or kChanges.
+uint8_t DayOffsetNumber(int64_t day) {
+  int32_t first, last;
+  if (!OffsetAt(static_cast<std::time_t>(day * 86400), first) ||
+      !OffsetAt(static_cast<std::time_t>(day * 86400 + 86399), last) ||
+      first != last)
     return kChanges;
-  return static_cast<int32_t>(tm.tm_gmtoff);
+  for (std::size_t i = 1; i < zone.offsets.size(); ++i)
+    if (zone.offsets[i] == first) return static_cast<uint8_t>(i);
+  if (zone.offsets.size() == kChanges) return kChanges;
+  zone.offsets.push_back(first);
+  return static_cast<uint8_t>(zone.offsets.size() - 1);
 }
 
-int32_t DayOffset(std::time_t t) {
-  if (t < kFirstDay * 86400 || t >= kEndDay * 86400) return kChanges;
+// Whether the offset at t is known for its whole day.
+bool DayOffset(std::time_t t, int32_t& offset) {
+  if (t < kFirstDay * 86400 || t >= kEndDay * 86400) return false;
   int64_t day = t / 86400;
-  if (zone.offsets.empty()) {
-    zone.offsets.assign(kEndDay - kFirstDay, kNotKnown);
-    zone.dates.assign(kEndDay - kFirstDay + 2, LocalDay());
+  if (zone.day_offset.empty()) {
+    zone.day_offset.assign(kEndDay - kFirstDay, kNotKnown);
+    zone.offsets.assign(1, 0);
   }
-  int32_t& offset = zone.offsets[day - kFirstDay];
-  if (offset == kNotKnown) {
-    int32_t first = OffsetAt(static_cast<std::time_t>(day * 86400));
-    int32_t last = OffsetAt(static_cast<std::time_t>(day * 86400 + 86399));
-    offset = first == last ? first : kChanges;
-  }
-  return offset;
-}
-
-// The packed time of a local time within a day of known offset.
-uint32_t PackLocal(int64_t local) {
-  int64_t day = local / 86400;
-  LocalDay& d = zone.dates[day - (kFirstDay - 1)];
-  if (d.kind == LocalDay::kNotKnown) {
-    DosDateTime midnight = ClockOf(day * 86400);
-    d.packed = PackClamped(midnight);
-    bool beyond = midnight.year < 1980 || midnight.year > 2107;
-    d.kind = beyond ? LocalDay::kBeyond : LocalDay::kDate;
-  }
-  if (d.kind == LocalDay::kBeyond) return d.packed;
-  int secs = static_cast<int>(local - day * 86400);
-  // The low half alone: the date half of year 1980, month and day 0 is 0.
-  return d.packed | PackDosTime(1980, 0, 0, secs / 3600, secs / 60 % 60,
-                                secs % 60);
+  uint8_t& number = zone.day_offset[day - kFirstDay];
+  if (number == kNotKnown) number = DayOffsetNumber(day);
+  if (number == kChanges) return false;
+  offset = zone.offsets[number];
+  return true;
 }
 
 }  // namespace
 
 void StartDosTime() {
+  zone.day_offset.clear();
   zone.offsets.clear();
-  zone.dates.clear();
 }
 
 uint32_t DosTimeFromUnix(std::time_t t) {
-  int32_t offset = DayOffset(t);
-  if (offset != kChanges) return PackLocal(static_cast<int64_t>(t) + offset);
+  int32_t offset;
+  if (DayOffset(t, offset))
+    return PackClamped(ClockOf(static_cast<int64_t>(t) + offset));
   std::tm tm{};
   // A time too far out for the host's calendar lies beyond either end.
   if (!localtime_r(&t, &tm)) return t < 0 ? kEarliest : kLatest;
