@@ -21,20 +21,23 @@ constexpr int64_t DaysFromCivil(int64_t year, int month, int day) {
          year_of_era / 100 + day_of_year - 719468;
 }
 
-// The clock of a local time from 1970 on, counted like Unix time.
+// The clock of a local time from 1970 on, counted like Unix time. (In
+// unsigned numbers: the divisions by constants need no sign correction.)
 DosDateTime ClockOf(int64_t local) {
-  int64_t days = local / 86400 + 719468;
-  int secs = static_cast<int>(local % 86400);
-  int64_t era = days / 146097, day_of_era = days - era * 146097;
-  int64_t year_of_era = (day_of_era - day_of_era / 1460 +
-                         day_of_era / 36524 - day_of_era / 146096) / 365;
-  int64_t day_of_year =
+  uint64_t l = static_cast<uint64_t>(local);
+  uint32_t days = static_cast<uint32_t>(l / 86400) + 719468;
+  uint32_t secs = static_cast<uint32_t>(l % 86400);
+  uint32_t era = days / 146097, day_of_era = days - era * 146097;
+  uint32_t year_of_era = (day_of_era - day_of_era / 1460 +
+                          day_of_era / 36524 - day_of_era / 146096) / 365;
+  uint32_t day_of_year =
       day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  int64_t mp = (5 * day_of_year + 2) / 153;
+  uint32_t mp = (5 * day_of_year + 2) / 153;
   int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
   int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  int year = static_cast<int>(year_of_era + era * 400 + (month <= 2));
-  return DosDateTime{year, month, day, secs / 3600, secs / 60 % 60, secs % 60};
+  int year = static_cast<int>(year_of_era + era * 400) + (month <= 2);
+  int s = static_cast<int>(secs);
+  return DosDateTime{year, month, day, s / 3600, s / 60 % 60, s % 60};
 }
 
 uint32_t PackClamped(const DosDateTime& c) {

@@ -102,6 +102,29 @@ TEST_F(DosTime, FromUnixAroundTheChangesOfSummerTime) {
       EXPECT_EQ(DosTimeFromUnix(c.t), c.want) << c.t << " round " << round;
 }
 
+TEST_F(DosTime, FromUnixOnEveryDayOfTheRange) {
+  // Each day from 1979 to 2108 at a time that moves through the day,
+  // against the C library's local time: the summer-time days and the
+  // ends of the range included.
+  const std::time_t first = Utc(1979, 1, 1, 0, 0, 0);
+  const std::time_t end = Utc(2109, 1, 1, 0, 0, 0);
+  int wrong = 0;
+  for (std::time_t day = first; day < end; day += 86400) {
+    std::time_t t = day + (day / 86400 * 3607) % 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    int year = tm.tm_year + 1900;
+    uint32_t want = year < 1980   ? PackDosTime(1980, 1, 1, 0, 0, 0)
+                    : year > 2107 ? PackDosTime(2107, 12, 31, 23, 59, 58)
+                                  : PackDosTime(year, tm.tm_mon + 1,
+                                                tm.tm_mday, tm.tm_hour,
+                                                tm.tm_min, tm.tm_sec);
+    if (DosTimeFromUnix(t) != want && ++wrong <= 5)
+      ADD_FAILURE() << "at " << t;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(DosTime, FromUnixClampsToTheRange) {
   const uint32_t earliest = PackDosTime(1980, 1, 1, 0, 0, 0);
   const uint32_t latest = PackDosTime(2107, 12, 31, 23, 59, 58);
