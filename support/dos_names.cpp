@@ -175,25 +175,42 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     NameKey key;
     std::string_view dos;
     if (ascii) {
-      // Converted byte for byte straight into its key.
+      // Converted byte for byte straight into its key, and tested on the
+      // way as IsValidDosName tests it: a control character makes it an
+      // alias, "_" or not.
       char* k = reinterpret_cast<char*>(key.w);
-      bool control = false;
-      for (std::size_t j = 0; j < host.size(); ++j) {
+      const std::size_t len = host.size();
+      std::size_t dot = len;
+      bool valid = len > 0;
+      for (std::size_t j = 0; j < len; ++j) {
         uint8_t c = static_cast<uint8_t>(host[j]);
-        control |= c < 0x20 || c == 0x7F;
-        k[j] = static_cast<char>(AsciiNameChar(c));
+        uint8_t d = AsciiNameChar(c);
+        k[j] = static_cast<char>(d);
+        if (c < 0x20 || c == 0x7F) {
+          valid = false;
+        } else if (d == '.') {
+          valid &= dot == len;  // a second dot is no name character
+          dot = j;
+        } else {
+          valid &= IsDosNameChar(d);
+        }
       }
-      substituted = control;
-      dos = std::string_view(k, host.size());
+      valid &= dot >= 1 && dot <= 8 && (dot == len || (len - dot >= 2 &&
+                                                        len - dot <= 4));
+      if (!valid) {
+        aliased.push_back(i);
+        continue;
+      }
+      dos = std::string_view(k, len);
     } else {
       UpperCp437(host, upper, substituted);
+      if (substituted || !IsValidDosName(upper)) {
+        aliased.push_back(i);
+        continue;
+      }
       dos = upper;
+      key = KeyOf(dos);
     }
-    if (substituted || !IsValidDosName(dos)) {
-      aliased.push_back(i);
-      continue;
-    }
-    if (!ascii) key = KeyOf(dos);
     NameTable::Slot& slot = taken.Find(key);
     uint32_t loser = i;
     if (taken.Free(slot)) {
@@ -220,6 +237,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   struct ByHost {
     uint64_t prefix;
     uint32_t index;
+    bool ascii;
   };
   std::vector<ByHost> by_host(aliased.size());
   for (std::size_t k = 0; k < aliased.size(); ++k) {
@@ -227,7 +245,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     uint64_t prefix = 0;
     for (std::size_t j = 0; j < 8; ++j)
       prefix = prefix << 8 | (j < h.size() ? static_cast<uint8_t>(h[j]) : 0);
-    by_host[k] = ByHost{prefix, aliased[k]};
+    by_host[k] = ByHost{prefix, aliased[k], IsAscii(h)};
   }
   std::sort(by_host.begin(), by_host.end(),
             [&](const ByHost& a, const ByHost& b) {
@@ -239,7 +257,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     uint32_t i = entry.index;
     Text<6> base;
     Text<3> ext;
-    if (IsAscii(hosts[i])) {
+    if (entry.ascii) {
       AliasParts(hosts[i], AsciiNameChar, base, ext);
     } else {
       UpperCp437(hosts[i], upper, substituted);
