@@ -39,7 +39,8 @@ const std::vector<SplitName>& Names() {
   return names;
 }
 
-void UseMasks(std::initializer_list<std::pair<const char*, const char*>> masks) {
+void UseMasks(
+    std::initializer_list<std::pair<const char*, const char*>> masks) {
   StartSettings();
   for (auto [name, ext] : masks) {
     int i = MaskTable.MaskCount++;
