@@ -39,7 +39,11 @@ void Close(FILE*& f, const std::string& host) {
 // the walk; the cursor comes back to the row below it.
 void ShowRunningCount() {
   GotoXY(28, RunState.CountRow - 1);
-  WriteMarkedLn(15, 0, 15, LongText(RunState.FoundCount + 1, 1));
+  // Digits hold no colour markers: written as they are, in white, as the
+  // marked writer would.
+  SetColors(15, 0);
+  ConsoleWriteText(LongText(RunState.FoundCount + 1, 1).view());
+  ConsoleWriteText("\r\n");
 }
 
 }  // namespace
@@ -93,13 +97,17 @@ Str WriteResult(const Str& dir, const DosEntry& e) {
 
   Str name(e.name);
   Str path = dir + name;
-  Str entry = BuildResultEntry(path, e);
+  // A quiet run shows no hit; its result line is made only for the
+  // selector and the output file.
+  bool line_used = s.UseSelector || s.WriteOutputFile || !s.Quiet;
+  Str entry = line_used ? BuildResultEntry(path, e) : Str();
   if (s.UseSelector) WriteSelectorLine(entry);
 
   // With "/X" only what is shown changes; everything after the output
   // line (the batch values, the file actions, the directory of the hit)
   // keeps the real directory, which names files that exist.
-  Str shown = s.PathOnly ? BuildResultEntry(PathOnlyDir(dir), e) : entry;
+  Str shown =
+      s.PathOnly && line_used ? BuildResultEntry(PathOnlyDir(dir), e) : entry;
   if (s.WriteOutputFile || s.WriteListFile) {
     Str line = shown;
     if (s.WriteListFile) line = TrimRight(path);
