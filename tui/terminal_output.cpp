@@ -629,6 +629,17 @@ void StartTerminalOutputWith(const TerminalSetup& setup) {
 
 namespace {
 
+// The terminal handed back to the shell, at the end or for a stop: the
+// page drawn up to date first, unless a signal cut into a drawing, when
+// only what is already in the buffer is sure to be whole.
+void DrawAndGiveBack(bool interrupted) {
+  if (!interrupted) {
+    RenderRows();
+    PlaceCursor();
+  }
+  GiveBackTerminal();
+}
+
 // The exit hook: the end of a failure or a signal, where a write that
 // fails has nobody left to tell.
 void FinishAtExit() {
@@ -648,11 +659,7 @@ void FinishTerminalOutput() {
     ClearPrompt();
     PutRemainingPlainRows();
   } else {
-    if (!interrupted) {
-      RenderRows();
-      PlaceCursor();
-    }
-    GiveBackTerminal();
+    DrawAndGiveBack(interrupted);
   }
   Drain();
   R.active = false;
@@ -767,11 +774,7 @@ void SuspendTerminal() {
     ClearPrompt();
     R.prompt_len = shown < 0 ? -1 : -2;
   } else {
-    if (!interrupted) {
-      RenderRows();
-      PlaceCursor();
-    }
-    GiveBackTerminal();
+    DrawAndGiveBack(interrupted);
   }
   Drain();
 }
