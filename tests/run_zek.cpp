@@ -1,5 +1,7 @@
 #include "tests/run_zek.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -257,3 +259,17 @@ ZekResult RunZek(const ZekCall& call) {
 }
 
 std::string Shown(const std::string& cp437) { return Cp437ToUtf8(cp437); }
+
+ZekResult RunOverDriveC(const FixtureTree& tree,
+                        const std::vector<std::string>& args,
+                        const std::string& keys) {
+  ZekCall call;
+  call.args = args;
+  call.keys = keys;
+  call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+  call.env["TMPDIR"] = tree.Path("work");
+  call.cwd = tree.Path("work");
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r;
+}

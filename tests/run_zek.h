@@ -76,5 +76,12 @@ std::string ZekBin();
 // killed). ZEK_CWD_FILE always names a fresh file of the test's own.
 ZekResult RunZek(const ZekCall& call);
 
+// The usual run over a fixture: drive C: is the tree's "c", the program
+// starts in the tree's "work", which also takes its scratch files; keys
+// on standard input. The run is expected to end with exit code 0.
+ZekResult RunOverDriveC(const FixtureTree& tree,
+                        const std::vector<std::string>& args,
+                        const std::string& keys = "");
+
 // A CP437 text as UTF-8, for comparing with what the program shows.
 std::string Shown(const std::string& cp437);

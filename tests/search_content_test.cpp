@@ -18,15 +18,7 @@ class ContentRun : public testing::Test {
 
   ZekResult Run(const std::vector<std::string>& args,
                 const std::string& keys = "") {
-    ZekCall call;
-    call.args = args;
-    call.keys = keys;
-    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
-    call.env["TMPDIR"] = tree.Path("work");
-    call.cwd = tree.Path("work");
-    ZekResult r = RunZek(call);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
+    return RunOverDriveC(tree, args, keys);
   }
 
   static bool ShowsSearchLine(const ZekResult& r) {

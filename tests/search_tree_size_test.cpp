@@ -21,15 +21,9 @@ class TreeSizeRun : public testing::Test {
     tree.File("c/Z.TXT", std::string(1024, 'z'));
   }
 
-  ZekResult Run(const std::vector<std::string>& args) {
-    ZekCall call;
-    call.args = args;
-    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
-    call.env["TMPDIR"] = tree.Path("work");
-    call.cwd = tree.Path("work");
-    ZekResult r = RunZek(call);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r;
+  ZekResult Run(const std::vector<std::string>& args,
+                const std::string& keys = "") {
+    return RunOverDriveC(tree, args, keys);
   }
 
   static std::vector<std::string> ReportLines(const ZekResult& r) {
