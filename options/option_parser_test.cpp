@@ -22,7 +22,7 @@
 #include "support/scratch_dir.h"
 #include "support/test_temp_dir.h"
 #include "support/exit_hooks.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
@@ -122,7 +122,7 @@ class OptionParser : public ::testing::Test {
     StartScratchDir();
     unsetenv("ZEK");
     StartTextPage();
-    StartColors();
+    StartColorMaps();
     StartCursor();
     StartSettings();
     StartDriveSelect();

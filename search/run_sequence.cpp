@@ -24,8 +24,9 @@
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
 #include "support/xerror.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
 #include "tui/cursor.h"
+#include "tui/frames.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
@@ -217,7 +218,8 @@ void StartProgram(int argc, char** argv) {
   StartRunState();
   StartDriveSelect();
   StartTextPage();
-  StartColors();
+  StartColorMaps();
+  StartFrames();
   StartCursor();
   StartTerminalOutput();
   StartSignals();

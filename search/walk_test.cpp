@@ -5,7 +5,7 @@
 #include <string>
 
 #include "search/run_state.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -20,7 +20,7 @@ class ProgressLine : public testing::Test {
  protected:
   void SetUp() override {
     StartTextPage();
-    StartColors();
+    StartColorMaps();
     StartRunState();
     GotoXY(1, 24);
   }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tui/colors.h"
+#include "tui/color_maps.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
@@ -22,7 +22,7 @@ std::string terminal;
 // bytes.
 void StartWith(std::string_view keys) {
   StartTextPage();
-  StartColors();
+  StartColorMaps();
   StartCursor();
   terminal.clear();
   TerminalSetup setup;

@@ -1,7 +1,7 @@
 #include "tui/screen_writer.h"
 
 #include "support/xerror.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
 #include "tui/speaker.h"
 #include "tui/text_page.h"
 

@@ -5,7 +5,7 @@
 // writer, so CR, LF, BS and BEL act, lines wrap and the window scrolls);
 // the direct writers store cells at window coordinates and leave the cursor
 // where it is. Colours are logical (0..15, 128 added for blinking) and pass
-// through the active colour map (tui/colors.h).
+// through the active colour map (tui/color_maps.h).
 //
 // Markup, in WriteMarked and WriteMarkedAt, with the colour triple normal
 // foreground N, background B, highlight foreground H:

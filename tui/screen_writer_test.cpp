@@ -9,7 +9,7 @@
 
 #include "support/exit_hooks.h"
 #include "support/xerror.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -18,7 +18,7 @@ class ScreenWriterTest : public testing::Test {
  protected:
   void SetUp() override {
     StartTextPage();
-    StartColors();
+    StartColorMaps();
     StartScreenWriter();
   }
 };
@@ -342,7 +342,7 @@ TEST(ScreenWriterDeathTest, ErrorLineOnTheLastRowsAndExitCodeOne) {
   EXPECT_EXIT(
       {
         StartTextPage();
-        StartColors();
+        StartColorMaps();
         StartScreenWriter();
         GotoXY(1, 25);
         WriteMarked(7, 0, 15, "letzte Zeile");

@@ -1,9 +1,8 @@
-#include "tui/colors.h"
+#include "tui/frames.h"
 
+#include "tui/color_maps.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
-
-int ColorScheme = 1;
 
 namespace {
 
@@ -41,30 +40,6 @@ void SetAttrAt(int col, int row, uint8_t attr) {
 }
 
 }  // namespace
-
-const ColorMap& ActiveColorMap() {
-  return ColorScheme == 4 ? MonochromeMap : StandardColorMap;
-}
-
-int MapForeground(int fg) {
-  const ColorMap& m = ActiveColorMap();
-  if (fg >= 0 && fg <= 15) return m[fg];
-  if (fg >= 128 && fg <= 143) return m[fg - 128] + 128;
-  return 255;
-}
-
-int MapBackground(int bg) {
-  const ColorMap& m = ActiveColorMap();
-  if (bg >= 0 && bg <= 7) return m[bg];
-  if (bg >= 8 && bg <= 15) return m[bg - 8];
-  if (bg >= 128 && bg <= 135) return m[bg - 128] + 128;
-  if (bg >= 136 && bg <= 143) return m[bg - 136];
-  return 255;
-}
-
-ScreenColors MapColors(int fg, int bg) {
-  return {MapForeground(fg), MapBackground(bg)};
-}
 
 void SetFill(int fg, int bg, uint8_t ch) { fill = {fg, bg, ch}; }
 
@@ -140,8 +115,7 @@ void RemoveShadow(const Str& bottom_save, const Str& right_save) {
 
 int ScreenRows() { return screen_rows; }
 
-void StartColors() {
-  ColorScheme = 1;
+void StartFrames() {
   SetFill(7, 0, 0xB1);
   top_line = {};
   bottom_line = {};

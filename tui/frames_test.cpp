@@ -1,4 +1,4 @@
-#include "tui/colors.h"
+#include "tui/frames.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "support/cp437.h"
+#include "tui/color_maps.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
 namespace {
 
-class ColorsTest : public testing::Test {
+class FramesTest : public testing::Test {
  protected:
   void SetUp() override {
     StartTextPage();
-    StartColors();
+    StartColorMaps();
+    StartFrames();
   }
 };
 
@@ -38,50 +40,11 @@ struct Snapshot {
   }
 };
 
-TEST_F(ColorsTest, MapColorsRanges) {
-  struct Case {
-    int scheme, fg, bg, mapped_fg, mapped_bg;
-  } cases[] = {
-      {1, 0, 0, 0, 0},       {1, 15, 7, 15, 7},     {1, 9, 9, 9, 1},
-      {1, 14, 15, 14, 7},    {1, 128, 128, 128, 128},
-      {1, 143, 135, 143, 135},
-      {1, 7, 136, 7, 0},     {1, 7, 143, 7, 7},     // 136..143: no blink
-      {1, 16, 16, 255, 255}, {1, 127, 127, 255, 255},
-      {1, 144, 144, 255, 255}, {1, -1, -1, 255, 255},
-      {4, 15, 1, 10, 0},     {4, 4, 0, 9, 0},       {4, 3, 3, 7, 7},
-      {4, 14, 4, 7, 9},      {4, 12, 12, 0, 9},     {4, 143, 131, 138, 135},
-      {4, 11, 139, 0, 7},
-  };
-  for (const Case& c : cases) {
-    ColorScheme = c.scheme;
-    ScreenColors got = MapColors(c.fg, c.bg);
-    EXPECT_EQ(got.fg, c.mapped_fg) << c.scheme << ": " << c.fg;
-    EXPECT_EQ(got.bg, c.mapped_bg) << c.scheme << ": " << c.bg;
-    EXPECT_EQ(MapForeground(c.fg), c.mapped_fg);
-    EXPECT_EQ(MapBackground(c.bg), c.mapped_bg);
-  }
-}
-
-// Windows store mapped colours and the writers map them again.
-TEST_F(ColorsTest, MappingTwiceIsMappingOnce) {
-  for (int scheme : {1, 4}) {
-    ColorScheme = scheme;
-    for (int v = 0; v < 16; ++v) {
-      EXPECT_EQ(MapForeground(MapForeground(v)), MapForeground(v)) << v;
-      EXPECT_EQ(MapForeground(MapForeground(v + 128)), MapForeground(v + 128));
-    }
-  }
-}
-
-TEST_F(ColorsTest, StartUpIsTheColourScheme) {
-  ColorScheme = 4;
-  StartColors();
-  EXPECT_EQ(ColorScheme, 1);
-  EXPECT_EQ(&ActiveColorMap(), &StandardColorMap);
+TEST_F(FramesTest, StartUpNotesTheScreenRows) {
   EXPECT_EQ(ScreenRows(), 25);
 }
 
-TEST_F(ColorsTest, FillCoversTheWindowOnly) {
+TEST_F(FramesTest, FillCoversTheWindowOnly) {
   struct Case {
     int scheme, fg, bg;
     uint8_t ch, attr;
@@ -92,7 +55,8 @@ TEST_F(ColorsTest, FillCoversTheWindowOnly) {
       {1, 15, 12, '.', 0xCF},  // a bright background keeps bit 7 here
   };
   for (const Case& c : cases) {
-    StartColors();
+    StartColorMaps();
+    StartFrames();
     ColorScheme = c.scheme;
     if (c.ch != 0) SetFill(c.fg, c.bg, c.ch);
     uint8_t ch = c.ch ? c.ch : 0xB1;
@@ -114,7 +78,7 @@ TEST_F(ColorsTest, FillCoversTheWindowOnly) {
   }
 }
 
-TEST_F(ColorsTest, StatusLines) {
+TEST_F(FramesTest, StatusLines) {
   FillPattern();
   Snapshot before;
   DrawTopLine();
@@ -156,7 +120,7 @@ struct Rect {
   }
 };
 
-TEST_F(ColorsTest, ShadowAndExactRestore) {
+TEST_F(FramesTest, ShadowAndExactRestore) {
   struct Case {
     Rect window;
     Rect bottom_strip, right_strip;  // empty when right < left
@@ -174,7 +138,8 @@ TEST_F(ColorsTest, ShadowAndExactRestore) {
   };
   for (const Case& c : cases) {
     StartTextPage();
-    StartColors();
+    StartColorMaps();
+    StartFrames();
     FillPattern();
     Snapshot before;
     Str bottom_save = "old", right_save = "old";
@@ -202,7 +167,7 @@ TEST_F(ColorsTest, ShadowAndExactRestore) {
   }
 }
 
-TEST_F(ColorsTest, ShadowsOfNestedWindowsComeOffInTurn) {
+TEST_F(FramesTest, ShadowsOfNestedWindowsComeOffInTurn) {
   FillPattern();
   Snapshot before;
   Str b1, r1, b2, r2;
@@ -218,10 +183,11 @@ TEST_F(ColorsTest, ShadowsOfNestedWindowsComeOffInTurn) {
 
 // On a 50-row screen a right strip of 49 rows is saved whole, so it comes
 // off whole.
-TEST_F(ColorsTest, TallShadowIsRestoredWhole) {
+TEST_F(FramesTest, TallShadowIsRestoredWhole) {
   Page.rows = 50;
   SetWindow(1, 1, 80, 50);
-  StartColors();
+  StartColorMaps();
+  StartFrames();
   EXPECT_EQ(ScreenRows(), 50);
   FillPattern();
   Snapshot before;
@@ -235,7 +201,7 @@ TEST_F(ColorsTest, TallShadowIsRestoredWhole) {
           << col << "," << row;
 }
 
-TEST_F(ColorsTest, FrameCharacters) {
+TEST_F(FramesTest, FrameCharacters) {
   // top left, top right, bottom left, bottom right, horizontal, vertical,
   // left tee, right tee, top tee, bottom tee.
   const char* glyphs[12] = {
