@@ -1,5 +1,13 @@
 #include "tui/speaker.h"
 
-#include "tui/terminal_output.h"
+namespace {
 
-void Tone(int, int) { TerminalBell(); }
+ToneOutput tone_output = nullptr;
+
+}  // namespace
+
+void Tone(int, int) {
+  if (tone_output) tone_output();
+}
+
+void SetToneOutput(ToneOutput output) { tone_output = output; }

@@ -17,12 +17,12 @@
 #include "support/cp437.h"
 #include "support/exit_hooks.h"
 #include "support/xerror.h"
+#include "tui/speaker.h"
 #include "tui/text_page.h"
-
-int screen_change_budget = 1 << 30;
 
 namespace {
 
+// So many changes that the page never tells of them.
 constexpr int kNoBudget = 1 << 30;
 // Reading the clock on every change would cost more than the change; every
 // sixteenth is often enough for a 50 ms interval.
@@ -72,6 +72,8 @@ struct Renderer {
 };
 
 void FinishAtExit();
+void PageChangesDue();
+void BeforePageScroll();
 
 Renderer R;
 volatile sig_atomic_t busy = 0;  // the renderer is inside its buffers
@@ -620,8 +622,10 @@ void StartTerminalOutputWith(const TerminalSetup& setup) {
   resized = 0;
   resumed = 0;
   BuildTables(setup.colors);
-  screen_change_budget =
-      R.active && setup.timed_flushes ? kChangesPerClockRead : kNoBudget;
+  SetPageObserver({PageChangesDue, BeforePageScroll});
+  SetPageChangeNotice(R.active && setup.timed_flushes ? kChangesPerClockRead
+                                                      : kNoBudget);
+  SetToneOutput(TerminalBell);
   static bool hooked = false;
   if (!hooked) AddExitHook(FinishAtExit);
   hooked = true;
@@ -638,6 +642,31 @@ void DrawAndGiveBack(bool interrupted) {
     PlaceCursor();
   }
   GiveBackTerminal();
+}
+
+// The page's observer: a batch of changes made, and a scroll of the whole
+// page about to come.
+void PageChangesDue() {
+  if (!R.active || !R.setup.timed_flushes) {
+    SetPageChangeNotice(kNoBudget);
+    return;
+  }
+  SetPageChangeNotice(kChangesPerClockRead);
+  ScreenIdle();
+}
+
+void BeforePageScroll() {
+  if (!R.active || R.full_screen) return;
+  BusyScope scope;
+  if (R.setup.mode == TerminalMode::kPlain) {
+    if (!R.plain_started && !Page.row_written[0]) return;
+    R.plain_started = true;
+    PutPlainRow(0);
+  } else {
+    // The leaving row must be complete before it goes to the scrollback.
+    RenderRows();
+    ScrollLines(1);
+  }
 }
 
 // The exit hook: the end of a failure or a signal, where a write that
@@ -663,7 +692,7 @@ void FinishTerminalOutput() {
   }
   Drain();
   R.active = false;
-  screen_change_budget = kNoBudget;
+  SetPageChangeNotice(kNoBudget);
 }
 
 bool OutputIsTerminal() {
@@ -681,37 +710,14 @@ void FlushScreen() {
   }
   Drain();
   R.last_flush = NowNs();
-  screen_change_budget =
-      R.setup.timed_flushes ? kChangesPerClockRead : kNoBudget;
+  SetPageChangeNotice(R.setup.timed_flushes ? kChangesPerClockRead
+                                            : kNoBudget);
 }
 
 void ScreenIdle() {
   if (R.active && R.setup.timed_flushes &&
       NowNs() - R.last_flush >= kFlushIntervalNs)
     FlushScreen();
-}
-
-void ScreenChangeTick() {
-  if (!R.active || !R.setup.timed_flushes) {
-    screen_change_budget = kNoBudget;
-    return;
-  }
-  screen_change_budget = kChangesPerClockRead;
-  ScreenIdle();
-}
-
-void NotePageScroll() {
-  if (!R.active || R.full_screen) return;
-  BusyScope scope;
-  if (R.setup.mode == TerminalMode::kPlain) {
-    if (!R.plain_started && !Page.row_written[0]) return;
-    R.plain_started = true;
-    PutPlainRow(0);
-  } else {
-    // The leaving row must be complete before it goes to the scrollback.
-    RenderRows();
-    ScrollLines(1);
-  }
 }
 
 void EnterFullScreen() {

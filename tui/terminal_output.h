@@ -107,12 +107,3 @@ void SetTerminalSize(int cols, int rows);
 void NoteTerminalResized();
 void SuspendTerminal();
 void ResumeTerminal();
-
-// Called by the page on every change and before every scroll of the whole
-// page (the window spans the page's width and starts at its top row).
-extern int screen_change_budget;
-void ScreenChangeTick();
-inline void NotePageChange() {
-  if (--screen_change_budget <= 0) ScreenChangeTick();
-}
-void NotePageScroll();

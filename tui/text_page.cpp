@@ -3,11 +3,29 @@
 #include <cstring>
 
 #include "tui/speaker.h"
-#include "tui/terminal_output.h"
 
 TextPage Page;
 
 namespace {
+
+// So many changes that the notice never comes.
+constexpr int kNoNotice = 1 << 30;
+
+PageObserver observer;
+int changes_left = kNoNotice;
+
+void ChangesDue() {
+  if (observer.changes_due)
+    observer.changes_due();
+  else
+    changes_left = kNoNotice;
+}
+
+// Counting is all a change costs until the observer's batch is used up.
+inline void NotePageChange(int changes = 1) {
+  changes_left -= changes;
+  if (changes_left <= 0) ChangesDue();
+}
 
 bool OnPage(int col, int row) {
   return col >= 0 && col < kPageCols && row >= 0 && row < Page.rows;
@@ -52,7 +70,8 @@ void LineFeed() {
     return;
   }
   // The top row leaves the page: the terminal scrolls with it.
-  if (Page.win_top == 1 && WindowIsFullWidth()) NotePageScroll();
+  if (Page.win_top == 1 && WindowIsFullWidth() && observer.before_scroll)
+    observer.before_scroll();
   ShiftWindowUp(Page.win_top - 1, Page.win_bottom - 1);
 }
 
@@ -64,6 +83,13 @@ bool CursorInWindow() {
 }  // namespace
 
 void StartTextPage() { Page = TextPage{}; }
+
+void SetPageObserver(const PageObserver& o) {
+  observer = o;
+  changes_left = kNoNotice;
+}
+
+void SetPageChangeNotice(int changes) { changes_left = changes; }
 
 void SetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kPageCols || bottom > Page.rows ||
@@ -157,8 +183,7 @@ void ConsoleWriteText(std::string_view cp437) {
       cell[j] = Cell{static_cast<uint8_t>(cp437[i + j]), Page.attr};
     Page.cur_col += static_cast<int>(k);
     i += k;
-    screen_change_budget -= static_cast<int>(k) - 1;
-    NotePageChange();
+    NotePageChange(static_cast<int>(k));
   }
 }
 

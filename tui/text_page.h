@@ -2,9 +2,8 @@
 //
 // A page of cells (a CP437 character and a text attribute), 80 columns and
 // 25 rows (up to 50), with the console window, the cursor and the current
-// attribute. Every writer of the program draws here; the terminal renderer
-// (terminal_output.h) shows the page on the real terminal or writes it as
-// plain text. The screen-save stack copies this record and puts it back, and
+// attribute. Every writer of the program draws here; whoever shows the
+// page (the terminal renderer) registers itself as the page's observer. The screen-save stack copies this record and puts it back, and
 // tests read any cell of it.
 //
 // Attribute: bits 0-3 foreground, 4-6 background, 7 blink.
@@ -66,3 +65,18 @@ void DeleteLine();
 // Direct access for the direct writers: screen coordinates, 0-based.
 void PutCell(int col, int row, uint8_t ch, uint8_t attr);
 void SetCellAttr(int col, int row, uint8_t attr);
+
+// The page's observer: whoever shows the page registers itself here, so
+// the page knows nothing of it. It hears of changes in batches: once as
+// many changes as it last asked for (SetPageChangeNotice) have been made,
+// changes_due runs, and it asks for the next batch. before_scroll runs
+// before every scroll of the whole page (the window spans the page's width
+// and starts at its top row), while the leaving row still stands. Without
+// an observer, changes go unheard.
+struct PageObserver {
+  void (*changes_due)() = nullptr;
+  void (*before_scroll)() = nullptr;
+};
+void SetPageObserver(const PageObserver& observer);
+// changes_due runs once this many more changes have been made.
+void SetPageChangeNotice(int changes);
