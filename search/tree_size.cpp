@@ -1,12 +1,12 @@
 #include "search/tree_size.h"
 
 #include "actions/dos_utils.h"
-#include "actions/press_any_key.h"
 #include "options/settings.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "search/walk.h"
 #include "support/convert.h"
+#include "tui/press_any_key.h"
 #include "tui/screen_writer.h"
 
 namespace {

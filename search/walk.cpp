@@ -6,7 +6,6 @@
 
 #include "actions/dos_utils.h"
 #include "actions/file_actions.h"
-#include "actions/press_any_key.h"
 #include "options/settings.h"
 #include "search/content_search.h"
 #include "search/esc_key.h"
@@ -16,6 +15,7 @@
 #include "search/tree_size.h"
 #include "support/convert.h"
 #include "support/dos_path.h"
+#include "tui/press_any_key.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 

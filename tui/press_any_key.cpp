@@ -1,4 +1,4 @@
-#include "actions/press_any_key.h"
+#include "tui/press_any_key.h"
 
 #include "support/convert.h"
 #include "tui/keys.h"
