@@ -180,8 +180,10 @@ std::string Quote(const std::string& s) {
 }
 
 TEST_F(ActionRun, OnATerminalAskAndDeletePrompts) {
-  if (!Tmux::Installed())
-    GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
+  // The setup installs tmux: without it the setup is broken, which a skip
+  // would hide.
+  ASSERT_TRUE(Tmux::Installed())
+      << "tmux is not installed (scripts/setup.sh installs it)";
   tree.File("c/OLD.BAK", "old");
   Tmux tmux(tree.Path("tmux.socket"));
   std::string command = "cd " + Quote(tree.Path("c")) +

@@ -57,7 +57,9 @@ class ZekShell : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     shell = FindShell(GetParam());
-    if (shell.empty()) GTEST_SKIP() << GetParam() << " is not installed";
+    // The setup installs both shells; a skip would hide a broken setup.
+    ASSERT_FALSE(shell.empty())
+        << GetParam() << " is not installed (scripts/setup.sh installs it)";
     char* real = realpath(tmp.path.c_str(), nullptr);
     root = real;
     free(real);
