@@ -26,6 +26,7 @@
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
 #include "tui/terminal_output.h"
+#include "tui/test_keyboard.h"
 #include "tui/text_page.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "support/exit_hooks.h"
 #include "tui/color_maps.h"
 #include "tui/cursor.h"
-#include "tui/keyboard_input.h"
 #include "tui/keys.h"
+#include "tui/test_keyboard.h"
 #include "tui/text_page.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "support/test_temp_dir.h"
-#include "tui/keyboard_input.h"
 #include "tui/keys.h"
+#include "tui/test_keyboard.h"
 #include "tui/text_page.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "support/cp437.h"
@@ -19,11 +18,6 @@ namespace {
 // How long the rest of an escape sequence or of a UTF-8 character may take
 // to arrive after its first byte. A lone Esc is known as such after this.
 constexpr int kSequenceWaitMs = 50;
-
-struct TestByte {
-  int at_ms;
-  uint8_t b;
-};
 
 struct Keyboard {
   bool started = false;
@@ -41,9 +35,8 @@ struct Keyboard {
   uint8_t key[2];
   int key_pos = 0, key_len = 0;
 
-  bool test = false;
-  std::deque<TestByte> script;
-  int clock_ms = 0;
+  KeyboardSource* source = nullptr;
+  KeyboardClock* clock = nullptr;
 };
 
 Keyboard kb;
@@ -85,65 +78,62 @@ void Reset() {
   kb.after_cr = false;
   kb.raw_pos = kb.raw_len = 0;
   kb.key_pos = kb.key_len = 0;
-  kb.script.clear();
-  kb.clock_ms = 0;
 }
 
 void EnsureStarted() {
   if (!kb.started) StartKeyboardInput();
 }
 
-int64_t NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// Standard input, and the monotonic clock.
+struct StandardInput final : KeyboardSource {
+  Wait WaitReadable(int timeout_ms) override {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int n = poll(&p, 1, timeout_ms);
+    if (n > 0) return Wait::kReadable;
+    if (n == 0) return Wait::kTimedOut;
+    // Any other failure: the read will fail too and end the input.
+    return errno == EINTR ? Wait::kInterrupted : Wait::kReadable;
+  }
+  long Read(uint8_t* bytes, int size) override {
+    return read(STDIN_FILENO, bytes, static_cast<size_t>(size));
+  }
+};
+
+struct MonotonicClock final : KeyboardClock {
+  int64_t NowMs() override {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+};
+
+StandardInput standard_input;
+MonotonicClock monotonic_clock;
 
 // Whether bytes can be read within timeout_ms (-1: no limit). An input
-// that has ended counts as readable: the read then tells so.
+// that has ended counts as readable: the read then tells so. A signal
+// cuts into a wait; the wait goes on to the same deadline.
 bool InputReady(int timeout_ms) {
-  if (kb.test) {
-    if (kb.script.empty()) return true;
-    int next = kb.script.front().at_ms;
-    if (next <= kb.clock_ms) return true;
-    if (timeout_ms < 0 || next <= kb.clock_ms + timeout_ms) {
-      kb.clock_ms = next;
-      return true;
-    }
-    kb.clock_ms += timeout_ms;
-    return false;
-  }
-  int64_t deadline = timeout_ms < 0 ? 0 : NowMs() + timeout_ms;
+  int64_t deadline = timeout_ms < 0 ? 0 : kb.clock->NowMs() + timeout_ms;
   for (;;) {
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     int wait = timeout_ms;
     if (timeout_ms > 0) {
-      int64_t left = deadline - NowMs();
+      int64_t left = deadline - kb.clock->NowMs();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    int n = poll(&p, 1, wait);
-    if (n > 0) return true;
-    if (n == 0) return false;
-    if (errno != EINTR) return true;  // the read will fail and end the input
+    switch (kb.source->WaitReadable(wait)) {
+      case KeyboardSource::Wait::kReadable: return true;
+      case KeyboardSource::Wait::kTimedOut: return false;
+      case KeyboardSource::Wait::kInterrupted: break;
+    }
   }
 }
 
 // Reads what is there into the raw buffer (empty at this point); false when
 // the input has ended.
 bool ReadInput() {
-  if (kb.test) {
-    int n = 0;
-    while (!kb.script.empty() && kb.script.front().at_ms <= kb.clock_ms &&
-           n < static_cast<int>(sizeof kb.raw)) {
-      kb.raw[n++] = kb.script.front().b;
-      kb.script.pop_front();
-    }
-    kb.raw_pos = 0;
-    kb.raw_len = n;
-    return n > 0;
-  }
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, kb.raw, sizeof kb.raw);
+    long n = kb.source->Read(kb.raw, static_cast<int>(sizeof kb.raw));
     if (n > 0) {
       kb.raw_pos = 0;
       kb.raw_len = static_cast<int>(n);
@@ -394,11 +384,18 @@ bool KeyPending() { return kb.key_pos < kb.key_len; }
 }  // namespace
 
 void StartKeyboardInput() {
-  Reset();
-  kb.test = false;
-  kb.started = true;
-  kb.is_tty = isatty(STDIN_FILENO) == 1;
+  StartKeyboardInputFrom(standard_input, monotonic_clock,
+                         isatty(STDIN_FILENO) == 1);
   if (kb.is_tty) EnterRawMode();
+}
+
+void StartKeyboardInputFrom(KeyboardSource& source, KeyboardClock& clock,
+                            bool is_terminal) {
+  Reset();
+  kb.source = &source;
+  kb.clock = &clock;
+  kb.started = true;
+  kb.is_tty = is_terminal;
 }
 
 bool KeyboardIsTerminal() {
@@ -430,16 +427,3 @@ void SuspendKeyboard() {
 void ResumeKeyboard() {
   if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
 }
-
-void StartTestKeyboard(bool is_terminal) {
-  Reset();
-  kb.test = true;
-  kb.started = true;
-  kb.is_tty = is_terminal;
-}
-
-void FeedKeys(std::string_view bytes, int at_ms) {
-  for (char c : bytes) kb.script.push_back({at_ms, static_cast<uint8_t>(c)});
-}
-
-int TestKeyboardClock() { return kb.clock_ms; }

@@ -49,10 +49,30 @@ uint8_t KeyboardTakeByte();
 void SuspendKeyboard();
 void ResumeKeyboard();
 
-// For tests: the bytes come from a script instead of standard input, on a
-// test clock in milliseconds that starts at 0 and moves only while the
-// decoder waits. When the script is used up the input has ended.
-void StartTestKeyboard(bool is_terminal);
-// Bytes that arrive at time at_ms of the test clock.
-void FeedKeys(std::string_view bytes, int at_ms = 0);
-int TestKeyboardClock();
+// Where the keyboard's bytes come from, and the clock its waits are
+// measured on: standard input and the monotonic clock in the program. A
+// test gives its own (test_keyboard.h); the decoding and the waits are the
+// same for both.
+struct KeyboardSource {
+  enum class Wait { kReadable, kTimedOut, kInterrupted };
+  virtual ~KeyboardSource() = default;
+  // Waits at most timeout_ms (-1: no limit, 0: not at all) for bytes to
+  // read. An input that has ended or failed counts as readable: the read
+  // then tells so.
+  virtual Wait WaitReadable(int timeout_ms) = 0;
+  // Reads at most size of the bytes that are there: their count, 0 when the
+  // input has ended, -1 with errno set when the read failed (EINTR: a
+  // signal, try again).
+  virtual long Read(uint8_t* bytes, int size) = 0;
+};
+struct KeyboardClock {
+  virtual ~KeyboardClock() = default;
+  // Milliseconds on a clock that never goes back.
+  virtual int64_t NowMs() = 0;
+};
+
+// Reads from source, on clock, from now on; is_terminal is what
+// KeyboardIsTerminal answers. No terminal modes are touched (a terminal
+// taken earlier is put back first). Both must outlive their use.
+void StartKeyboardInputFrom(KeyboardSource& source, KeyboardClock& clock,
+                            bool is_terminal);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/exit_hooks.h"
+#include "tui/test_keyboard.h"
 
 namespace {
 
@@ -173,6 +174,34 @@ TEST(KeyboardInput, LoneEscIsKnownAfterFiftyMilliseconds) {
   EXPECT_EQ(KeyboardTakeByte(), 27);
   EXPECT_FALSE(KeyboardKeyReady());
   EXPECT_EQ(TestKeyboardClock(), 50);
+}
+
+// A signal that cuts into the wait after a lone Esc does not start the
+// 50 ms again: the wait goes on to the same deadline.
+TEST(KeyboardInput, InterruptedWaitKeepsItsDeadline) {
+  struct Interrupting final : KeyboardSource, KeyboardClock {
+    ScriptKeyboard script;
+    bool interrupted = false;
+    Wait WaitReadable(int timeout_ms) override {
+      if (script.NowMs() == 0 && timeout_ms > 0 && !interrupted) {
+        interrupted = true;
+        script.WaitReadable(20);  // 20 ms pass, then the signal
+        return Wait::kInterrupted;
+      }
+      return script.WaitReadable(timeout_ms);
+    }
+    long Read(uint8_t* bytes, int size) override {
+      return script.Read(bytes, size);
+    }
+    int64_t NowMs() override { return script.NowMs(); }
+  } input;
+  StartKeyboardInputFrom(input, input, true);
+  input.script.Feed("\x1b", 0);
+  input.script.Feed("[A", 60);
+  ASSERT_TRUE(KeyboardKeyReady());
+  EXPECT_TRUE(input.interrupted);
+  EXPECT_EQ(input.NowMs(), 50);
+  EXPECT_EQ(KeyboardTakeByte(), 27);
 }
 
 TEST(KeyboardInput, TestWithoutWaitNeverWaits) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tui/cursor.h"
-#include "tui/keyboard_input.h"
+#include "tui/test_keyboard.h"
 #include "tui/text_page.h"
 
 namespace {

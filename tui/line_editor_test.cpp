@@ -6,10 +6,10 @@
 
 #include "tui/color_maps.h"
 #include "tui/cursor.h"
-#include "tui/keyboard_input.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
 #include "tui/terminal_output.h"
+#include "tui/test_keyboard.h"
 #include "tui/text_page.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "tui/cursor.h"
-#include "tui/keyboard_input.h"
 #include "tui/keys.h"
 #include "tui/terminal_output.h"
+#include "tui/test_keyboard.h"
 #include "tui/text_page.h"
 
 namespace {
