@@ -11,13 +11,12 @@
 #include "support/cp437.h"
 #include "support/dos_files.h"
 #include "support/dos_path.h"
+#include "tui/key_codes.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
 namespace {
-
-constexpr uint8_t kEsc = 27;
 
 void LineEnd() { ConsoleWriteText("\r\n"); }
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "search/run_state.h"
+#include "tui/key_codes.h"
 #include "tui/keys.h"
 
 void TakeWaitingKey() {
-  constexpr uint8_t kEsc = 27;
   if (!KeyWaiting()) return;
   uint8_t c = ReadChar();
   if (c == 0)

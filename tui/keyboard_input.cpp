@@ -12,6 +12,7 @@
 
 #include "support/cp437.h"
 #include "support/exit_hooks.h"
+#include "tui/key_codes.h"
 
 namespace {
 
@@ -173,7 +174,8 @@ Key Char(uint8_t c) { return {Key::kChar, c}; }
 Key Scan(uint8_t s) { return {Key::kScan, s}; }
 
 // The PC keys a terminal reports with a sequence, and their scan codes
-// without a modifier and with Shift, Ctrl and Alt.
+// without a modifier and with Shift, Ctrl and Alt (by name where the
+// program names the key).
 enum PcKey {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
@@ -185,28 +187,28 @@ struct ScanCodes {
 };
 
 constexpr ScanCodes kScanCodes[kPcKeyCount] = {
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x49, 0x49, 0x84, 0x99},  // PgUp
-    {0x51, 0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x53, 0x93, 0xA3},  // Del
-    {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},  // F2
-    {0x3D, 0x56, 0x60, 0x6A},  // F3
-    {0x3E, 0x57, 0x61, 0x6B},  // F4
-    {0x3F, 0x58, 0x62, 0x6C},  // F5
-    {0x40, 0x59, 0x63, 0x6D},  // F6
-    {0x41, 0x5A, 0x64, 0x6E},  // F7
-    {0x42, 0x5B, 0x65, 0x6F},  // F8
-    {0x43, 0x5C, 0x66, 0x70},  // F9
-    {0x44, 0x5D, 0x67, 0x71},  // F10
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
+    {kScanUp, kScanUp, 0x8D, 0x98},
+    {kScanDown, kScanDown, 0x91, 0xA0},
+    {kScanLeft, kScanLeft, kScanCtrlLeft, 0x9B},
+    {kScanRight, kScanRight, kScanCtrlRight, 0x9D},
+    {kScanHome, kScanHome, kScanCtrlHome, 0x97},
+    {kScanEnd, kScanEnd, kScanCtrlEnd, 0x9F},
+    {kScanPgUp, kScanPgUp, kScanCtrlPgUp, 0x99},
+    {kScanPgDn, kScanPgDn, kScanCtrlPgDn, 0xA1},
+    {kScanIns, kScanIns, 0x92, 0xA2},
+    {kScanDel, kScanDel, 0x93, 0xA3},
+    {kScanF1, kScanShiftF1, 0x5E, kScanAltF1},
+    {kScanF2, 0x55, 0x5F, 0x69},
+    {kScanF3, 0x56, 0x60, 0x6A},
+    {kScanF4, 0x57, 0x61, 0x6B},
+    {kScanF5, 0x58, 0x62, 0x6C},
+    {kScanF6, 0x59, 0x63, 0x6D},
+    {kScanF7, 0x5A, 0x64, 0x6E},
+    {kScanF8, 0x5B, 0x65, 0x6F},
+    {kScanF9, 0x5C, 0x66, 0x70},
+    {kScanF10, 0x5D, 0x67, 0x71},
+    {kScanF11, 0x87, 0x89, 0x8B},
+    {kScanF12, 0x88, 0x8A, 0x8C},
 };
 
 // Modifier bits as the terminals send them (parameter value - 1).
@@ -295,7 +297,7 @@ Key DecodeSequence(uint8_t intro) {
   int mod_param = count >= 2 ? params[1] : count == 1 ? params[0] : 1;
   int mods = mod_param > 0 ? mod_param - 1 : 0;
 
-  if (final_byte == 'Z' && intro == '[') return Scan(0x0F);  // Shift+Tab
+  if (final_byte == 'Z' && intro == '[') return Scan(kScanShiftTab);
   if (final_byte == '~') {
     int k = TildeKey(params[0]);
     if (k < 0) return kNoKey;
@@ -346,13 +348,13 @@ Key DecodeFrom(uint8_t b) {
   switch (b) {
     case 0x1B: {
       int next = PeekByte(kSequenceWaitMs);
-      if (next != '[' && next != 'O') return Char(27);
+      if (next != '[' && next != 'O') return Char(kEsc);
       NextByte(0);
       return DecodeSequence(static_cast<uint8_t>(next));
     }
-    case 0x0D: return Char(13);
-    case 0x0A: return after_cr ? kNoKey : Char(13);
-    case 0x7F: case 0x08: return Char(8);
+    case 0x0D: return Char(kEnter);
+    case 0x0A: return after_cr ? kNoKey : Char(kEnter);
+    case 0x7F: case 0x08: return Char(kBackspace);
     case 0x00: return kNoKey;
     default: return b < 0x80 ? Char(b) : DecodeUtf8(b);
   }

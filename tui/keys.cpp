@@ -1,14 +1,13 @@
 #include "tui/keys.h"
 
 #include "tui/cursor.h"
+#include "tui/key_codes.h"
 #include "tui/keyboard_input.h"
 #include "tui/terminal_output.h"
 
 CharSet ExitKeys;
 
 namespace {
-
-constexpr uint8_t kEsc = 27;
 
 Text<80> key_queue;
 uint8_t last_key = 0;
@@ -22,32 +21,32 @@ struct EditKey {
 };
 
 constexpr EditKey kEditKeys[] = {
-    {0x73, 1, 0},    // Ctrl+Left
-    {0x44, 1, 0},    // F10
-    {0x3B, 2, 0},    // F1
-    {0x51, 3, 0},    // PgDn
-    {0x4D, 4, 0},    // Right
-    {0x48, 5, 0},    // Up
-    {0x0F, 5, 0},    // Shift+Tab
-    {0x74, 6, 0},    // Ctrl+Right
-    {0x53, 7, 0},    // Del
-    {0x49, 18, 0},   // PgUp
-    {0x4B, 19, 0},   // Left
-    {0x52, 22, 0},   // Ins
-    {0x50, 24, 0},   // Down
-    {0x47, 17, 19},  // Home: ^Q ^S
-    {0x4F, 17, 4},   // End: ^Q ^D
-    {0x84, 17, 18},  // Ctrl+PgUp: ^Q ^R
-    {0x76, 17, 3},   // Ctrl+PgDn: ^Q ^C
-    {0x77, 17, 5},   // Ctrl+Home: ^Q ^E
-    {0x75, 17, 24},  // Ctrl+End: ^Q ^X
+    {kScanCtrlLeft, kEditWordLeft, 0},
+    {kScanF10, kEditWordLeft, 0},
+    {kScanF1, kEditF1, 0},
+    {kScanPgDn, kEditPgDn, 0},
+    {kScanRight, kEditRight, 0},
+    {kScanUp, kEditUp, 0},
+    {kScanShiftTab, kEditUp, 0},
+    {kScanCtrlRight, kEditWordRight, 0},
+    {kScanDel, kEditDel, 0},
+    {kScanPgUp, kEditPgUp, 0},
+    {kScanLeft, kEditLeft, 0},
+    {kScanIns, kEditIns, 0},
+    {kScanDown, kEditDown, 0},
+    {kScanHome, kEditPrefix, kEditLeft},        // ^Q ^S
+    {kScanEnd, kEditPrefix, kEditRight},        // ^Q ^D
+    {kScanCtrlPgUp, kEditPrefix, kEditPgUp},    // ^Q ^R
+    {kScanCtrlPgDn, kEditPrefix, kEditPgDn},    // ^Q ^C
+    {kScanCtrlHome, kEditPrefix, kEditUp},      // ^Q ^E
+    {kScanCtrlEnd, kEditPrefix, kEditDown},     // ^Q ^X
 };
 
 // The editor code of a key; scan < 0 when an extended key's scan code is
 // missing. The second code of a two-code key goes to the front of the
 // queue, so that it is the next key read.
 uint8_t EditCode(uint8_t c, int scan) {
-  if (c == 9) return 24;
+  if (c == kTab) return kEditDown;
   if (c != 0) return c;
   if (scan < 0) return 0;
   for (const EditKey& k : kEditKeys) {
@@ -89,11 +88,11 @@ bool WaitForKeyboard() {
 Str SpecialKeyText(const Str& k) {
   if (k.size() != 2 || k[0] != '@') return k;
   switch (k[1]) {
-    case 0x0F: return Str::Repeat(1, 15);  // Shift+Tab
-    case 'h': return Str::Repeat(1, 2);    // Alt+F1
-    case 'T': return Str::Repeat(1, 3);    // Shift+F1
-    case 'D': return Str::Repeat(1, 1);    // F10
-    case '>': return Str::Repeat(1, 4);    // F4
+    case kScanShiftTab: return Str::Repeat(1, 15);
+    case kScanAltF1: return Str::Repeat(1, 2);
+    case kScanShiftF1: return Str::Repeat(1, 3);
+    case kScanF10: return Str::Repeat(1, 1);
+    case kScanF4: return Str::Repeat(1, 4);
     default: return k;
   }
 }
@@ -102,7 +101,9 @@ Str SpecialKeyText(const Str& k) {
 
 void StartKeys() {
   ExitKeys.reset();
-  for (int c : {1, 2, 5, 13, 24, 27}) ExitKeys.set(c);
+  for (uint8_t c :
+       {kEditWordLeft, kEditF1, kEditUp, kEnter, kEditDown, kEsc})
+    ExitKeys.set(c);
   key_queue.Clear();
   last_key = 0;
   input_fg = 0;

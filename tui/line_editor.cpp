@@ -2,6 +2,7 @@
 
 #include "support/convert.h"
 #include "tui/cursor.h"
+#include "tui/key_codes.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
@@ -78,54 +79,55 @@ void EditLine(Text<80>& text, int width, const CharSet& accepted) {
   do {
     c = ReadEditKey();
     switch (c) {
-      case 19:  // Left
+      case kEditLeft:
         if (f.pos > 0) --f.pos;
         else KeyClick();
         break;
-      case 4:  // Right
+      case kEditRight:
         if (f.pos < f.Length()) ++f.pos;
         else KeyClick();
         break;
-      case 1:  // word left (and the end of the input)
+      case kEditWordLeft:  // (and the end of the input)
         f.pos = f.PreviousWordStart(f.pos);
         break;
-      case 6:  // word right
+      case kEditWordRight:
         f.pos = f.NextWordStart(f.pos);
         break;
-      case 17: {  // ^Q: to the end or the start
+      case kEditPrefix: {  // ^Q: to the end or the start
         uint8_t second = ReadEditKey();
-        if (second == 4 || second == 'D' || second == 'd') f.pos = f.Length();
-        if (second == 19 || second == 'S' || second == 's') f.pos = 0;
+        if (second == kEditRight || second == 'D' || second == 'd')
+          f.pos = f.Length();
+        if (second == kEditLeft || second == 'S' || second == 's') f.pos = 0;
         break;
       }
-      case 7:  // Del
+      case kEditDel:
         if (f.pos < f.Length()) f.Delete(f.pos, 1);
         else KeyClick();
         break;
-      case 8:  // Backspace
+      case kEditBackspace:
         if (f.pos > 0) f.Delete(f.pos - 1, 1);
         else KeyClick();
         break;
-      case 20:  // ^T: to the start of the next word
+      case kEditDeleteWord:  // to the start of the next word
         f.Delete(f.pos, f.NextWordStart(f.pos) - f.pos);
         break;
-      case 25:  // ^Y: all of it
+      case kEditDeleteLine:  // all of it
         f.text.Clear();
         f.pos = 0;
         f.Redraw(0, f.width);
         break;
-      case 18:  // PgUp: the text as it came
+      case kEditPgUp:  // the text as it came
         f.text = entry_text;
         f.Redraw(0, f.width - f.Length());
         f.pos = f.Length();
         break;
-      case 22:  // Ins
+      case kEditIns:
         insert = !insert;
         if (insert) SetCursorShape(entry_shape.start, entry_shape.end);
         else SetCursorShape(kOverwriteStart, kOverwriteEnd);
         break;
       default:
-        if (c != 21 && c < 32) break;
+        if (c != kSectionSign && c < 32) break;
         if (f.Length() >= f.width || !accepted.test(c)) {
           KeyClick();
           break;
@@ -149,7 +151,8 @@ Str ReadLineAt(int col, int row, int width, int input_type, const Str& prompt,
                const Str& default_text) {
   SetCursorShape(10, 11);
   CharSet accepted = InputTypeChars(input_type);
-  QueueKeys(Str::FromBytes(std::string_view("\0R\0G", 4)));  // Ins, Home
+  const char ins_home[] = {0, kScanIns, 0, kScanHome};
+  QueueKeys(Str::FromBytes(std::string_view(ins_home, 4)));
   WriteAt(col, row, prompt);
   Text<80> text = TrimRight(default_text);
   uint8_t colors = Page.attr;

@@ -1,12 +1,11 @@
 #include "tui/press_any_key.h"
 
 #include "support/convert.h"
+#include "tui/key_codes.h"
 #include "tui/keys.h"
 #include "tui/text_page.h"
 
 namespace {
-
-constexpr uint8_t kEsc = 27;
 
 // Blanks over the row and back, so the cursor stays where the row starts.
 void ClearRow() {
