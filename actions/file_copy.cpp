@@ -14,6 +14,7 @@
 #include "support/dos_path.h"
 #include "support/drives.h"
 #include "support/exit_hooks.h"
+#include "support/write_all.h"
 #include "support/xerror.h"
 
 namespace {
@@ -80,21 +81,6 @@ bool PlaceTempCopy(const std::string& target) {
   return true;
 }
 
-bool WriteAll(int fd, const char* bytes, ssize_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, static_cast<std::size_t>(n));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      // A write that stores nothing and reports no error: the disk is full.
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes += w;
-    n -= w;
-  }
-  return true;
-}
-
 // The bytes of src into dst; 0 or the DOS error code.
 int CopyBytes(int src, int dst) {
   static char buffer[64 * 1024];
@@ -103,7 +89,7 @@ int CopyBytes(int src, int dst) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return DosErrorFromErrno(errno, kDosReadError);
     if (n == 0) return 0;
-    if (!WriteAll(dst, buffer, n))
+    if (!WriteAll(dst, buffer, static_cast<std::size_t>(n)))
       return DosErrorFromErrno(errno, kDosWriteError);
   }
 }

@@ -5,28 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "support/exit_hooks.h"
+#include "support/write_all.h"
 
 namespace {
 
 std::string end_dir;
 bool end_dir_set = false;
 bool hook_pending = false;
-
-void WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    bytes += w;
-    n -= static_cast<size_t>(w);
-  }
-}
 
 // Writes only into a file that the user made for this: an existing regular
 // file of the user's own, reached without a symbolic link, so that a

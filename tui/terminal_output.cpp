@@ -1,7 +1,6 @@
 #include "tui/terminal_output.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "support/cp437.h"
 #include "support/exit_hooks.h"
+#include "support/write_all.h"
 #include "support/xerror.h"
 #include "tui/speaker.h"
 #include "tui/text_page.h"
@@ -119,24 +119,10 @@ long long NowNs() {
           DosErrorFromErrno(err, kDosWriteError));
 }
 
-bool WriteAll(int fd, std::string* capture, const char* p, size_t n) {
-  if (capture) {
-    capture->append(p, n);
-    return true;
-  }
-  while (n > 0) {
-    ssize_t k = write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0 && errno == EAGAIN) {
-      pollfd w = {fd, POLLOUT, 0};
-      poll(&w, 1, -1);
-      continue;
-    }
-    if (k == 0) errno = EIO;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
+// To the descriptor, or into the capture of a test.
+bool WriteOut(int fd, std::string* capture, const char* p, size_t n) {
+  if (!capture) return WriteAll(fd, p, n);
+  capture->append(p, n);
   return true;
 }
 
@@ -145,7 +131,7 @@ void Drain() {
   int n = out_len;
   out_len = 0;
   R.bell_waiting = false;
-  if (!WriteAll(R.setup.out_fd, R.setup.capture, out, n) && !R.finishing)
+  if (!WriteOut(R.setup.out_fd, R.setup.capture, out, n) && !R.finishing)
     OutputFailed(errno);
 }
 
@@ -409,7 +395,7 @@ bool HasPrompt() {
 }
 
 void WritePrompt(const char* p, int n) {
-  WriteAll(R.setup.prompt_fd, R.setup.prompt_capture, p, n);
+  WriteOut(R.setup.prompt_fd, R.setup.prompt_capture, p, n);
 }
 
 // The prompt needs no escape sequence: a carriage return, the row, and
