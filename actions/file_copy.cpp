@@ -47,11 +47,7 @@ struct SignalsHeld {
 // Makes the temporary file in the directory of target; -1 with errno set
 // when that fails.
 int MakeTempCopy(const std::string& target) {
-  static bool hook_added = false;
-  if (!hook_added) {
-    AddExitHook(RemoveTempCopy);
-    hook_added = true;
-  }
+  AddExitHook(RemoveTempCopy);
   std::size_t slash = target.rfind('/');
   std::string templ = slash == std::string::npos
                           ? std::string()

@@ -16,13 +16,11 @@ namespace {
 
 std::string end_dir;
 bool end_dir_set = false;
-bool hook_pending = false;
 
 // Writes only into a file that the user made for this: an existing regular
 // file of the user's own, reached without a symbolic link, so that a
 // planted name cannot make the run overwrite anything else.
 void WriteEndDirectory() {
-  hook_pending = false;
   const char* file = getenv("ZEK_CWD_FILE");
   if (!file || !*file) return;
   struct stat st;
@@ -45,10 +43,7 @@ void WriteEndDirectory() {
 void StartEndDirectory() {
   end_dir.clear();
   end_dir_set = false;
-  if (!hook_pending) {
-    AddOrderlyEndHook(WriteEndDirectory);
-    hook_pending = true;
-  }
+  AddOrderlyEndHook(WriteEndDirectory);
 }
 
 void SetEndDirectory(std::string host_path) {

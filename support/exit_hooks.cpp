@@ -14,8 +14,16 @@ struct HookList {
 
 HookList exit_hooks;
 HookList orderly_hooks;
+HookList return_hooks;
+
+bool Waiting(const HookList& list, ExitHook hook) {
+  for (int i = 0; i < list.count; ++i)
+    if (list.hooks[i] == hook) return true;
+  return false;
+}
 
 void Add(HookList& list, ExitHook hook) {
+  if (Waiting(list, hook)) return;
   if (list.count < kMaxHooks) {
     list.hooks[list.count] = hook;
     list.count = list.count + 1;
@@ -32,10 +40,18 @@ void Run(HookList& list) {
   }
 }
 
+void RunReturnHooks() { Run(return_hooks); }
+
 }  // namespace
 
 void AddExitHook(ExitHook hook) { Add(exit_hooks, hook); }
 void AddOrderlyEndHook(ExitHook hook) { Add(orderly_hooks, hook); }
+
+void AddReturnHook(ExitHook hook) {
+  static const bool registered = std::atexit(RunReturnHooks) == 0;
+  if (registered) Add(return_hooks, hook);
+}
+
 void RunExitHooks() { Run(exit_hooks); }
 
 void EndProgram(int code) {

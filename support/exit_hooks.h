@@ -10,10 +10,16 @@
 
 using ExitHook = void (*)();
 
-// Runs on every end of the program.
+// Runs on every end of the program. A hook that is still waiting is not
+// added again, so a unit adds its hook at every start-up and it runs once;
+// after it has run, the next start-up adds it anew.
 void AddExitHook(ExitHook hook);
 // Runs only on an orderly end, before the exit hooks (the end directory).
+// Added once, as above.
 void AddOrderlyEndHook(ExitHook hook);
+// Also runs at a plain return from main, through the C library's exit
+// handlers (the terminal modes). Added once, as above.
+void AddReturnHook(ExitHook hook);
 
 // Runs the exit hooks that have not run yet. Called by the signal handler.
 void RunExitHooks();

@@ -19,12 +19,6 @@ namespace {
 char scratch_dir[PATH_MAX];
 volatile sig_atomic_t have_dir = 0;
 pid_t owner = 0;
-bool hook_pending = false;
-
-void ScratchExitHook() {
-  hook_pending = false;
-  RemoveScratchDir();
-}
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' &&
@@ -40,10 +34,7 @@ void MakeScratchDir() {
     IoError(templ, kDosPathNotFound);
   // The hook goes in before the directory exists, so no signal can come
   // between the two and leave the directory behind.
-  if (!hook_pending) {
-    AddExitHook(ScratchExitHook);
-    hook_pending = true;
-  }
+  AddExitHook(RemoveScratchDir);
   std::memcpy(scratch_dir, templ.c_str(), templ.size() + 1);
   if (!mkdtemp(scratch_dir)) {
     // A missing $TMPDIR is a missing path, not a missing file.

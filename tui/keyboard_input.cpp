@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <string>
 
 #include "support/cp437.h"
@@ -60,13 +59,9 @@ void EnterRawMode() {
   raw_modes.c_iflag &= ~(IXON | ICRNL);
   raw_modes.c_cc[VMIN] = 1;
   raw_modes.c_cc[VTIME] = 0;
-  static bool hooks_registered = false;
-  if (!hooks_registered) {
-    hooks_registered = true;
-    AddExitHook(RestoreTerminalModes);
-    // A plain return from main ends the program too.
-    std::atexit(RestoreTerminalModes);
-  }
+  AddExitHook(RestoreTerminalModes);
+  // A plain return from main ends the program too.
+  AddReturnHook(RestoreTerminalModes);
   // TCSANOW keeps what was typed ahead: those keys are still meant.
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes) == 0) raw_mode_on = 1;
 }

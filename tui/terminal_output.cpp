@@ -612,9 +612,7 @@ void StartTerminalOutputWith(const TerminalSetup& setup) {
   SetPageChangeNotice(R.active && setup.timed_flushes ? kChangesPerClockRead
                                                       : kNoBudget);
   SetToneOutput(TerminalBell);
-  static bool hooked = false;
-  if (!hooked) AddExitHook(FinishAtExit);
-  hooked = true;
+  AddExitHook(FinishAtExit);
 }
 
 namespace {
