@@ -11,6 +11,7 @@
 #include "support/cp437.h"
 #include "support/dos_files.h"
 #include "support/dos_path.h"
+#include "support/host_path.h"
 #include "tui/key_codes.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
@@ -64,12 +65,6 @@ bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
 }
 
 const Str kBlank80 = Str::Repeat(80, ' ');
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  return path + name;
-}
 
 bool IsHostDir(const std::string& host) {
   struct stat st;

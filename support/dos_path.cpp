@@ -13,6 +13,7 @@
 #include "support/cp437.h"
 #include "support/dos_dir.h"
 #include "support/dos_names.h"
+#include "support/host_path.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ struct PathState {
 PathState g_state, g_start;
 
 DirPath& DirOf(char letter) { return g_state.dirs[letter - 'A']; }
-
-std::string JoinHost(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
 
 std::string HostOf(const Drive& drive, const DirPath& dir) {
   std::string path = drive.host_dir;

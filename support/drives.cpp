@@ -16,6 +16,7 @@
 #include "support/convert.h"
 #include "support/cp437.h"
 #include "support/exit_hooks.h"
+#include "support/host_path.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ std::vector<DiskLabel> ReadDiskLabels() {
     if (e->d_name[0] == '.') continue;
     DiskLabel l;
     l.escaped_name = e->d_name;
-    std::string link = dir + "/" + e->d_name;
+    std::string link = JoinHost(dir, e->d_name);
     if (char* resolved = realpath(link.c_str(), nullptr)) {
       l.device_path = resolved;
       free(resolved);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "support/exit_hooks.h"
+#include "support/host_path.h"
 #include "support/xerror.h"
 
 namespace {
@@ -29,7 +30,7 @@ void MakeScratchDir() {
   const char* tmp = getenv("TMPDIR");
   std::string base = tmp && *tmp ? tmp : "/tmp";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  std::string templ = (base == "/" ? "" : base) + "/zek.XXXXXX";
+  std::string templ = JoinHost(base, "zek.XXXXXX");
   if (templ.size() >= sizeof scratch_dir)
     IoError(templ, kDosPathNotFound);
   // The hook goes in before the directory exists, so no signal can come
