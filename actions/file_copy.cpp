@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "support/dos_dir.h"
 #include "support/dos_path.h"
 #include "support/drives.h"
 #include "support/exit_hooks.h"
@@ -105,7 +106,7 @@ int CheckTarget(const struct stat& source, const std::string& target) {
   if (st.st_dev == source.st_dev && st.st_ino == source.st_ino)
     return kDosAccessDenied;
   if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
-  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+  if (IsReadOnly(st)) return kDosAccessDenied;
   return 0;
 }
 

@@ -33,11 +33,13 @@ bool ReadHostNames(int dir_fd, std::vector<std::string>& names) {
   }
 }
 
+bool IsReadOnly(const struct stat& st) {
+  return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
 namespace {
 
-// The DOS attribute byte of a host entry (lstat data). The read-only bit
-// follows the owner's write permission and not access(), since for root
-// everything would be writable.
+// The DOS attribute byte of a host entry (lstat data).
 uint8_t AttrOf(const struct stat& st, std::string_view host_name) {
   uint8_t attr = 0;
   if (S_ISDIR(st.st_mode))
@@ -46,7 +48,7 @@ uint8_t AttrOf(const struct stat& st, std::string_view host_name) {
     attr |= kAttrArchive;
   else
     attr |= kAttrSystem;
-  if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
+  if (IsReadOnly(st)) attr |= kAttrReadOnly;
   if (host_name.starts_with('.')) attr |= kAttrHidden;
   return attr;
 }

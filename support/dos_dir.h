@@ -10,6 +10,7 @@
 // relative to its parent and never rebuilds a path from the root.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -27,6 +28,12 @@ enum : uint8_t {
   kAttrDirectory = 0x10,
   kAttrArchive = 0x20,
 };
+
+// The DOS read-only rule for a host entry (lstat data): read-only when its
+// owner may not write it, whoever asks (for root everything would be
+// writable), and never a link, whose own permission bits mean nothing. DOS
+// refuses to delete or overwrite a read-only file.
+bool IsReadOnly(const struct stat& st);
 
 struct DosEntry {
   uint8_t attr = 0;

@@ -73,9 +73,8 @@ int DeleteHostFile(const std::string& host_path) {
   if (lstat(host_path.c_str(), &st) != 0)
     return DosErrorFromErrno(errno, kDosAccessDenied);
   if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
-  // DOS refuses to delete a read-only file, whoever asks; a link's own
-  // permission bits mean nothing, so a link can always go.
-  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return kDosAccessDenied;
+  // A link can always go.
+  if (IsReadOnly(st)) return kDosAccessDenied;
   if (unlink(host_path.c_str()) != 0)
     return DosErrorFromErrno(errno, kDosAccessDenied);
   return 0;
