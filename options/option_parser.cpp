@@ -45,11 +45,8 @@ bool IsAskWord(const Str& word) { return UpperCase(word.Sub(0, 4)) == "/ASK"; }
 // that is no UTF-8 counts as one character, and the text may end sooner.
 std::size_t Utf8Length(std::string_view utf8, std::size_t at, int count) {
   std::size_t i = at;
-  for (int k = 0; k < count && i < utf8.size(); ++k) {
-    char32_t cp = 0;
-    std::size_t len = Utf8Decode(utf8, i, cp);
-    i += len ? len : 1;
-  }
+  for (int k = 0; k < count && i < utf8.size(); ++k)
+    i += Utf8CharAt(utf8, i).len;
   return i - at;
 }
 

@@ -167,20 +167,19 @@ Needle Utf8Needle(std::string_view typed, bool ignore_case) {
   }
   std::size_t i = 0;
   while (i < typed.size()) {
-    char32_t cp = 0;
-    std::size_t len = Utf8Decode(typed, i, cp);
-    int code = len ? Cp437FromUnicode(cp) : -1;
+    Utf8Char c = Utf8CharAt(typed, i);
+    int code = c.cp >= 0 ? Cp437FromUnicode(static_cast<char32_t>(c.cp)) : -1;
     if (code >= 0 && kLowerPartner[UpperChar(code)] != UpperChar(code)) {
       AppendCp437Glyph(n.bytes, UpperChar(code));
       AppendCp437Glyph(n.other, kLowerPartner[UpperChar(code)]);
     } else {
       // A character without a case partner, or a byte that is no UTF-8:
       // matched as typed.
-      std::string_view same = typed.substr(i, len ? len : 1);
+      std::string_view same = typed.substr(i, c.len);
       n.bytes += same;
       n.other += same;
     }
-    i += len ? len : 1;
+    i += c.len;
   }
   ChooseProbes(n);
   return n;

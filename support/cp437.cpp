@@ -20,20 +20,19 @@ std::string Utf8ToCp437(std::string_view utf8, Utf8Input mode,
   bool subst = false;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    char32_t cp = 0;
-    std::size_t len = Utf8Decode(utf8, i, cp);
-    if (len == 0) {
-      unsigned char raw = static_cast<unsigned char>(utf8[i]);
+    Utf8Char c = Utf8CharAt(utf8, i);
+    if (c.cp < 0) {
       if (mode == Utf8Input::Name) {
         out += '_';
         subst = true;
       } else {
-        out += static_cast<char>(raw);
+        out += utf8[i];
       }
       ++i;
       continue;
     }
-    i += len;
+    i += c.len;
+    char32_t cp = static_cast<char32_t>(c.cp);
     if (cp < 0x80) {
       if (mode == Utf8Input::Name && (cp < 0x20 || cp == 0x7F)) {
         out += '_';

@@ -71,6 +71,21 @@ constexpr std::size_t Utf8Decode(std::string_view s, std::size_t i,
   return len;
 }
 
+// One step of a scan over host text that passes stray bytes through: the
+// character at byte i (i < s.size()) and its length in bytes. A byte that
+// is no UTF-8 is a character of one byte of its own, without a code point
+// (cp < 0).
+struct Utf8Char {
+  int32_t cp;
+  std::size_t len;
+};
+constexpr Utf8Char Utf8CharAt(std::string_view s, std::size_t i) {
+  char32_t cp = 0;
+  std::size_t len = Utf8Decode(s, i, cp);
+  if (len == 0) return {-1, 1};
+  return {static_cast<int32_t>(cp), len};
+}
+
 // The CP437 code of a Unicode character, or -1 when CP437 has none. Codes
 // below 80h are ASCII (control characters included); the glyphs of the
 // symbols 01h-1Fh and 7Fh map to their codes as well.

@@ -46,3 +46,26 @@ TEST(Cp437, EveryHighCodeRoundTrips) {
     EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(one), Utf8Input::Name), one) << b;
   }
 }
+
+// The scan takes a character at a time and a stray byte as one of its own.
+TEST(Cp437, Utf8CharAtPassesStrayBytesThrough) {
+  struct Case {
+    std::string_view text;
+    std::size_t at;
+    int32_t cp;
+    std::size_t len;
+  } cases[] = {
+      {"a", 0, 'a', 1},
+      {"x\xC3\xBC", 1, 0xFC, 2},        // ü
+      {"\xE2\x82\xAC", 0, 0x20AC, 3},   // €
+      {"\xFF" "a", 0, -1, 1},           // no UTF-8
+      {"\xC3", 0, -1, 1},               // cut off
+      {"\xC0\x80", 0, -1, 1},           // overlong
+      {"\xED\xA0\x80", 0, -1, 1},       // a surrogate
+  };
+  for (const Case& c : cases) {
+    Utf8Char got = Utf8CharAt(c.text, c.at);
+    EXPECT_EQ(got.cp, c.cp) << c.text;
+    EXPECT_EQ(got.len, c.len) << c.text;
+  }
+}

@@ -22,14 +22,12 @@ std::string AsUtf8(std::string_view host) {
   out.reserve(host.size());
   std::size_t i = 0;
   while (i < host.size()) {
-    char32_t cp = 0;
-    std::size_t len = Utf8Decode(host, i, cp);
-    if (len) {
-      out.append(host.substr(i, len));
-      i += len;
-    } else {
-      AppendCp437Glyph(out, static_cast<uint8_t>(host[i++]));
-    }
+    Utf8Char c = Utf8CharAt(host, i);
+    if (c.cp >= 0)
+      out.append(host.substr(i, c.len));
+    else
+      AppendCp437Glyph(out, static_cast<uint8_t>(host[i]));
+    i += c.len;
   }
   return out;
 }
