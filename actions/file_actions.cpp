@@ -21,9 +21,6 @@ namespace {
 
 void LineEnd() { ConsoleWriteText("\r\n"); }
 
-// The row blanked, the cursor back at its start.
-Str BlankRow() { return "\r" + RepeatChar(79, ' ') + "\r"; }
-
 // A line in the normal colours, over the row.
 void OutcomeLine(int limit, std::initializer_list<MarkedPiece> pieces) {
   ConsoleWrite('\r');
@@ -56,7 +53,7 @@ bool AnsweredYes(bool& esc) {
 // Copies with "... bitte warten ..." on the row; true when it worked,
 // otherwise the failure is reported.
 bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
-  ConsoleWriteText((BlankRow() + "... bitte warten ...").view());
+  ConsoleWriteText((BlankRowText() + "... bitte warten ...").view());
   if (CopyFile(s.host, t.host) == 0) return true;
   // Whatever was written is gone; an existing target is as it was.
   RefusalLine({"$ Kopieren fehlgeschlagen: ", Unmarked(s.name),
@@ -126,12 +123,12 @@ CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
   if (HostFileExists(t.host)) {
     TimerPause();
     WriteMarkedPieces(7, 0, 15, 255,
-                      {BlankRow() + "Datei: $", Unmarked(s.entry.name),
+                      {BlankRowText() + "Datei: $", Unmarked(s.entry.name),
                        {"% ist in "}, Unmarked(SearchSettings.TargetPath),
                        {"$ bereits vorhanden%, überschreiben (J/N) ?"_cp}});
     ErrorTone();
     bool yes = AnsweredYes(esc);
-    ConsoleWriteText(BlankRow().view());
+    ConsoleWriteText(BlankRowText().view());
     CopyOutcome outcome = CopyOutcome::kDeclined;
     if (!yes) {
       OutcomeLine(81, {"Datei ", Unmarked(s.name), {" $nicht% kopiert"}});
@@ -155,11 +152,11 @@ CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
 bool DeleteFoundFile(const FoundFile& f) {
   TimerPause();
   WriteMarkedPieces(7, 0, 15, 255,
-                    {BlankRow() + "Soll Datei $", Unmarked(f.name),
+                    {BlankRowText() + "Soll Datei $", Unmarked(f.name),
                      {"% gelöscht werden (J/N) ?"_cp}});
   bool esc = false;
   AnsweredYes(esc);
-  ConsoleWriteText(BlankRow().view());
+  ConsoleWriteText(BlankRowText().view());
   uint8_t answer = UpperChar(LastKey());
   if (answer == 'N') {
     OutcomeLine(81, {"Datei $", Unmarked(f.name), {"% nicht gelöscht."_cp}});

@@ -378,7 +378,7 @@ void EditParams(GatheredParams& g) {
   Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text);
   g.text = TrimLeft(TrimRight(edited));
   g.words = SplitAtBlanks({g.text, WordToUtf8(g.text.view())});
-  WriteMarked(7, 0, 15, "\r" + RepeatChar(79, ' ') + "\r");
+  WriteMarked(7, 0, 15, BlankRowText());
   SetColors(7, 0);
 }
 

@@ -148,6 +148,8 @@ void WriteMarkedLn(int normal_fg, int bg, int highlight_fg, const Str& text) {
   ConsoleWriteText("\r\n");
 }
 
+Str BlankRowText() { return "\r" + Str::Repeat(79, ' ') + "\r"; }
+
 void WriteAt(int col, int row, const Str& text) {
   GotoXY(col, row);
   ConsoleWriteText(text.view());

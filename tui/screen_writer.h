@@ -64,6 +64,11 @@ void WriteMarkedPieces(int normal_fg, int bg, int highlight_fg, int limit,
                        std::initializer_list<MarkedPiece> pieces,
                        int cols = 255);
 
+// CR, 79 blanks and CR again: written at the cursor, it blanks the
+// cursor's row in the colours it is written in, all but the last column
+// (so the page never scrolls), and leaves the cursor at the row's start.
+Str BlankRowText();
+
 // Cursor to (col, row) of the window, then the text in the current colours;
 // no markup.
 void WriteAt(int col, int row, const Str& text);
