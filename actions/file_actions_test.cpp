@@ -20,13 +20,13 @@
 #include "options/settings.h"
 #include "support/cp437.h"
 #include "support/dos_path.h"
-#include "support/dos_tree_fixture.h"
-#include "support/test_temp_dir.h"
+#include "support/test_drive_tree.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
-#include "tui/terminal_output.h"
 #include "tui/test_keyboard.h"
+#include "tui/test_page_text.h"
+#include "tui/test_terminal.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -34,28 +34,19 @@ namespace {
 // Drive C: holds the hits, drive D: is the target; the keys come from the
 // key queue (the keyboard's input has ended, so a wait without a queued key
 // gets Esc).
-class FileActionsTest : public ::testing::Test {
+class FileActionsTest : public DriveTreeTest {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(temp_.path.c_str(), real), nullptr);
-    c_ = std::string(real) + "/c";
-    d_ = std::string(real) + "/d";
-    std::filesystem::create_directory(c_);
-    std::filesystem::create_directory(d_);
+    DriveTreeTest::SetUp();
+    if (HasFatalFailure()) return;
+    c_ = TopDir("c");
+    d_ = TopDir("d");
     SetDrives({MakeDrive('C', c_, ""), MakeDrive('D', d_, "")});
     ASSERT_EQ(chdir(c_.c_str()), 0);
     StartDosPaths();
     StartSettings();
     SearchSettings.TargetPath = "D:\\";
     StartScreen();
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    SetDrives({});
   }
 
   void StartScreen() {
@@ -104,9 +95,7 @@ class FileActionsTest : public ::testing::Test {
   static std::vector<std::string> Shown() {
     std::vector<std::string> rows;
     for (int r = 0; r < Page.rows; ++r) {
-      std::string cp;
-      for (int c = 0; c < kPageCols; ++c) cp += static_cast<char>(Page.cells[r][c].ch);
-      cp.erase(cp.find_last_not_of(' ') + 1);
+      std::string cp = PageRow(r);
       if (!cp.empty()) rows.push_back(Cp437ToUtf8(cp));
     }
     return rows;
@@ -114,8 +103,7 @@ class FileActionsTest : public ::testing::Test {
   // A shown row with its colours: "{attr}" wherever the attribute changes.
   static std::string Painted(const std::string& starts_with) {
     for (int r = 0; r < Page.rows; ++r) {
-      std::string cp;
-      for (int c = 0; c < kPageCols; ++c) cp += static_cast<char>(Page.cells[r][c].ch);
+      std::string cp = PageText(r);
       int end = static_cast<int>(cp.find_last_not_of(' ')) + 1;
       if (end == 0 || !Cp437ToUtf8(cp).starts_with(starts_with)) continue;
       std::string out;
@@ -139,8 +127,7 @@ class FileActionsTest : public ::testing::Test {
     return std::vector<std::string>(lines.begin(), lines.end());
   }
 
-  TestTempDir temp_;
-  std::string old_cwd_, c_, d_;
+  std::string c_, d_;
 };
 
 TEST_F(FileActionsTest, CopyToANewTargetKeepsTheHostName) {
@@ -459,12 +446,7 @@ struct PromptCapture {
   std::string out, prompt;
   // One key for each prompt, 100 ms apart.
   explicit PromptCapture(std::string_view keys) {
-    TerminalSetup s;
-    s.mode = TerminalMode::kPlain;
-    s.capture = &out;
-    s.prompt_capture = &prompt;
-    s.timed_flushes = false;
-    StartTerminalOutputWith(s);
+    StartTerminalOutputWith(CaptureSetup(TerminalMode::kPlain, &out, &prompt));
     StartTestKeyboard(true);
     for (std::size_t i = 0; i < keys.size(); ++i)
       FeedKeys(keys.substr(i, 1), 100 * static_cast<int>(i + 1));

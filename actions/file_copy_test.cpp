@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "support/dos_path.h"
-#include "support/dos_tree_fixture.h"
+#include "support/test_drive_tree.h"
 #include "support/test_temp_dir.h"
 #include "support/xerror.h"
 #include "tui/signals.h"

@@ -20,12 +20,14 @@
 #include "support/drives.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
+#include "support/test_drive_tree.h"
 #include "support/test_temp_dir.h"
 #include "support/exit_hooks.h"
 #include "tui/color_maps.h"
 #include "tui/cursor.h"
 #include "tui/keys.h"
 #include "tui/test_keyboard.h"
+#include "tui/test_page_text.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -103,14 +105,7 @@ class OptionParser : public ::testing::Test {
           std::tuple{'D', "d", DriveKind::Local},
           std::tuple{'N', "n", DriveKind::Remote},
           std::tuple{'R', "r", DriveKind::CdRom}}) {
-      Drive d;
-      d.letter = letter;
-      d.host_dir = root + "/" + dir;
-      d.kind = kind;
-      struct stat st;
-      stat(d.host_dir.c_str(), &st);
-      d.dev = st.st_dev;
-      drives.push_back(d);
+      drives.push_back(MakeDrive(letter, root + "/" + dir, "", kind));
     }
     SetDrives(drives);
     char cwd[4096];
@@ -171,11 +166,7 @@ class OptionParser : public ::testing::Test {
   }
 
   // The text of the page row, without trailing blanks.
-  static std::string Row(int row) {
-    std::string s;
-    for (int c = 0; c < kPageCols; ++c) s += static_cast<char>(Page.cells[row][c].ch);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-  }
+  static std::string Row(int row) { return PageRow(row); }
 
   TestTempDir tmp;
   std::string root;
@@ -626,10 +617,7 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
 // the cursor is shown: the orderly end runs this in the dying child.
 void DumpPage() {
   for (int r = 0; r < Page.rows; ++r) {
-    std::string row;
-    for (int c = 0; c < kPageCols; ++c)
-      row += static_cast<char>(Page.cells[r][c].ch);
-    row.erase(row.find_last_not_of(' ') + 1);
+    std::string row = PageRow(r);
     if (!row.empty()) std::fprintf(stderr, "%s\n", row.c_str());
   }
   std::fprintf(stderr, "cursor hidden: %d\n", Page.cursor_hidden ? 1 : 0);

@@ -16,6 +16,7 @@
 #include "support/test_temp_dir.h"
 #include "tui/keys.h"
 #include "tui/test_keyboard.h"
+#include "tui/test_page_text.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -392,12 +393,7 @@ TEST_F(SearchContentTest, OneBufferServesFilesOfEverySize) {
   EXPECT_TRUE(Search("MID"));
 }
 
-std::string Row(int row) {
-  std::string s;
-  for (int col = 0; col < kPageCols; ++col) s += Page.cells[row][col].ch;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string Row(int row) { return PageRow(row); }
 
 TEST_F(SearchContentTest, SearchLineIsErasedAndNeverScrolls) {
   Make("F.TXT", "needle");

@@ -10,6 +10,7 @@
 #include "search/run_state.h"
 #include "support/dos_time.h"
 #include "support/test_temp_dir.h"
+#include "tui/test_page_text.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -118,10 +119,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string RowText(int row, int from, int count) {
-  std::string s;
-  for (int c = from; c < from + count; ++c)
-    s += static_cast<char>(Page.cells[row][c].ch);
-  return s;
+  return PageText(row, from, count);
 }
 
 // The hits C:\DOS\EDIT.COM and C:\README, written with the given options.

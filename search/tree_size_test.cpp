@@ -14,16 +14,12 @@
 #include "support/test_temp_dir.h"
 #include "tui/keys.h"
 #include "tui/test_keyboard.h"
+#include "tui/test_page_text.h"
 #include "tui/text_page.h"
 
 namespace {
 
-std::string Row(int row) {
-  std::string s;
-  for (int col = 0; col < kPageCols; ++col) s += Page.cells[row][col].ch;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string Row(int row) { return PageRow(row); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

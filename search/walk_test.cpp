@@ -6,15 +6,12 @@
 
 #include "search/run_state.h"
 #include "tui/color_maps.h"
+#include "tui/test_page_text.h"
 #include "tui/text_page.h"
 
 namespace {
 
-std::string RowText(int row) {
-  std::string s;
-  for (int c = 0; c < kPageCols; ++c) s += static_cast<char>(Page.cells[row][c].ch);
-  return s.substr(0, s.find_last_not_of(' ') + 1);
-}
+std::string RowText(int row) { return PageRow(row); }
 
 class ProgressLine : public testing::Test {
  protected:

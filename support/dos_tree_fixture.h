@@ -1,7 +1,7 @@
-// For the tests of the DOS view: a small host tree in a private temporary
-// directory, made the drives of the drive table, with the names that make
-// the mapping hard (long, colliding, hidden, not UTF-8, with control
-// bytes), a read-only file, a FIFO and links to a file and a directory.
+// For the tests of the DOS view: a small host tree as drives C: and D:
+// (test_drive_tree.h), with the names that make the mapping hard (long,
+// colliding, hidden, not UTF-8, with control bytes), a read-only file, a
+// FIFO and links to a file and a directory.
 #pragma once
 
 #include <fcntl.h>
@@ -10,38 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <ctime>
 #include <string>
 
-#include "support/drives.h"
-#include "support/test_temp_dir.h"
+#include "support/test_drive_tree.h"
 
-// A drive of the table for a test directory.
-inline Drive MakeDrive(char letter, const std::string& dir,
-                       std::string_view label) {
-  Drive d;
-  d.letter = letter;
-  d.host_dir = dir;
-  d.label = Text<11>::FromBytes(label);
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0) d.dev = st.st_dev;
-  return d;
-}
-
-class DosTreeFixture : public ::testing::Test {
+class DosTreeFixture : public DriveTreeTest {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(temp_.path.c_str(), real), nullptr);
-    top_ = real;
-    root_ = top_ + "/c";
-    other_ = top_ + "/d";
-    MakeDir(root_);
-    MakeDir(other_);
+    DriveTreeTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_ = TopDir("c");
+    other_ = TopDir("d");
     MakeFile("README.TXT", "12345");
     MakeFile("Readme.txt", "1");
     MakeFile("my holiday notes.final.txt", "");
@@ -69,11 +49,6 @@ class DosTreeFixture : public ::testing::Test {
     SetDrives({MakeDrive('C', root_, "LANGESLABEL"), MakeDrive('D', other_, "")});
   }
 
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    SetDrives({});
-  }
-
   // The host path of a name below the root of C:.
   std::string Host(std::string_view rel) const {
     return rel.empty() ? root_ : root_ + "/" + std::string(rel);
@@ -95,7 +70,6 @@ class DosTreeFixture : public ::testing::Test {
               0);
   }
 
-  TestTempDir temp_;
-  std::string old_cwd_, top_, root_, other_;
+  std::string root_, other_;
   std::time_t stamp_ = 0;
 };

@@ -8,8 +8,9 @@
 #include "tui/cursor.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
-#include "tui/terminal_output.h"
 #include "tui/test_keyboard.h"
+#include "tui/test_page_text.h"
+#include "tui/test_terminal.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -25,11 +26,7 @@ void StartWith(std::string_view keys) {
   StartColorMaps();
   StartCursor();
   terminal.clear();
-  TerminalSetup setup;
-  setup.mode = TerminalMode::kLines;
-  setup.capture = &terminal;
-  setup.timed_flushes = false;
-  StartTerminalOutputWith(setup);
+  StartTerminalOutputWith(CaptureSetup(TerminalMode::kLines, &terminal));
   StartTestKeyboard(false);
   FeedKeys(keys);
   StartKeys();
@@ -42,10 +39,7 @@ bool Clicked() {
 
 // The characters of n cells of a row, from a column (1-based).
 std::string Cells(int col, int row, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i)
-    s += static_cast<char>(Page.cells[row - 1][col - 1 + i].ch);
-  return s;
+  return PageText(row - 1, col - 1, n);
 }
 
 CharSet Letters() {

@@ -6,17 +6,12 @@
 
 #include "tui/cursor.h"
 #include "tui/keys.h"
-#include "tui/terminal_output.h"
 #include "tui/test_keyboard.h"
+#include "tui/test_page_text.h"
+#include "tui/test_terminal.h"
 #include "tui/text_page.h"
 
 namespace {
-
-std::string RowText(int row) {
-  std::string s;
-  for (int c = 0; c < kPageCols; ++c) s += static_cast<char>(Page.cells[row][c].ch);
-  return s;
-}
 
 // Plain output with a keyboard on a terminal: the prompt row is shown in
 // the prompt capture while the key is awaited.
@@ -25,12 +20,7 @@ struct PromptScreen {
   explicit PromptScreen(std::string_view keys) {
     StartTextPage();
     StartCursor();
-    TerminalSetup s;
-    s.mode = TerminalMode::kPlain;
-    s.capture = &out;
-    s.prompt_capture = &prompt;
-    s.timed_flushes = false;
-    StartTerminalOutputWith(s);
+    StartTerminalOutputWith(CaptureSetup(TerminalMode::kPlain, &out, &prompt));
     StartTestKeyboard(false);
     FeedKeys(keys, 100);  // later, so the prompt really waits
     StartKeys();
@@ -51,7 +41,7 @@ TEST_P(PressAnyKeyTest, AsksClearsTheRowAndTellsEsc) {
   EXPECT_EQ(PressAnyKey(), GetParam().esc);
   EXPECT_NE(screen.prompt.find("Bitte beliebige Taste drücken."),
             std::string::npos);
-  EXPECT_EQ(RowText(Page.cur_row), std::string(kPageCols, ' '));
+  EXPECT_EQ(PageText(Page.cur_row), std::string(kPageCols, ' '));
   EXPECT_EQ(Page.cur_col, 0);
 }
 

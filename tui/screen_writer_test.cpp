@@ -10,6 +10,7 @@
 #include "support/exit_hooks.h"
 #include "support/xerror.h"
 #include "tui/color_maps.h"
+#include "tui/test_page_text.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -25,10 +26,7 @@ class ScreenWriterTest : public testing::Test {
 
 // The characters of a screen row (1-based) from col, count of them.
 std::string Chars(int row, int col = 1, int count = kPageCols) {
-  std::string s;
-  for (int c = col; c < col + count; ++c)
-    s += static_cast<char>(Page.cells[row - 1][c - 1].ch);
-  return s;
+  return PageText(row - 1, col - 1, count);
 }
 
 // The colours of the cells as letters: "." light grey on black, "H" white on

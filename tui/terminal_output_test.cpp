@@ -10,6 +10,7 @@
 
 #include "support/cp437.h"
 #include "tui/speaker.h"
+#include "tui/test_terminal.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -210,15 +211,11 @@ class TerminalOutputTest : public ::testing::Test {
 
   void Start(TerminalMode mode, int cols = 80, int rows = 25,
              ColorMode colors = ColorMode::kAnsi16) {
-    TerminalSetup s;
-    s.mode = mode;
+    TerminalSetup s = CaptureSetup(mode, &out, &prompt);
     s.colors = colors;
     s.cols = cols;
     s.rows = rows;
-    s.capture = &out;
-    s.prompt_capture = &prompt;
     s.prompt_cols = 40;
-    s.timed_flushes = false;
     StartTerminalOutputWith(s);
   }
 

@@ -4,16 +4,9 @@
 
 #include <string>
 
+#include "tui/test_page_text.h"
+
 namespace {
-
-// The characters of screen row r (0-based), trailing blanks kept.
-std::string Row(int r) {
-  std::string s;
-  for (const Cell& c : Page.cells[r]) s += static_cast<char>(c.ch);
-  return s;
-}
-
-std::string RowStart(int r, int n) { return Row(r).substr(0, n); }
 
 class TextPageTest : public ::testing::Test {
  protected:
@@ -24,7 +17,7 @@ TEST_F(TextPageTest, StartsBlankWithTheCursorOnTheLastRow) {
   EXPECT_EQ(Page.rows, 25);
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 25);
-  EXPECT_EQ(Row(0), std::string(80, ' '));
+  EXPECT_EQ(PageText(0), std::string(80, ' '));
   EXPECT_EQ(Page.cells[24][79].attr, 0x07);
   for (int r = 0; r < 25; ++r) EXPECT_FALSE(Page.row_written[r]);
 }
@@ -46,15 +39,15 @@ TEST_F(TextPageTest, ControlsActAsControls) {
     StartTextPage();
     ConsoleWriteText(c.text);
     std::string want = c.row24;
-    EXPECT_EQ(RowStart(24, static_cast<int>(want.size())), want) << c.text;
+    EXPECT_EQ(PageText(24, 0, static_cast<int>(want.size())), want) << c.text;
     EXPECT_EQ(WhereX(), c.x) << c.text;
   }
 }
 
 TEST_F(TextPageTest, LineFeedOnTheLastRowScrollsThePage) {
   ConsoleWriteText("first\r\nsecond");
-  EXPECT_EQ(RowStart(23, 6), "first ");
-  EXPECT_EQ(RowStart(24, 7), "second ");
+  EXPECT_EQ(PageText(23, 0, 6), "first ");
+  EXPECT_EQ(PageText(24, 0, 7), "second ");
   EXPECT_EQ(WhereY(), 25);
   // The written marks move with their rows.
   EXPECT_TRUE(Page.row_written[23]);
@@ -66,10 +59,10 @@ TEST_F(TextPageTest, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
   // Eighty characters on the last row: the cursor wraps below the page,
   // which scrolls at once, as on the PC.
   ConsoleWriteText(std::string(80, 'x'));
-  EXPECT_EQ(Row(23), std::string(80, 'x'));
+  EXPECT_EQ(PageText(23), std::string(80, 'x'));
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 25);
-  EXPECT_EQ(Row(24), std::string(80, ' '));
+  EXPECT_EQ(PageText(24), std::string(80, ' '));
 }
 
 TEST_F(TextPageTest, WindowKeepsWritesInsideAndScrollsOnlyItself) {
@@ -81,11 +74,11 @@ TEST_F(TextPageTest, WindowKeepsWritesInsideAndScrollsOnlyItself) {
   Page.attr = 0x1E;
   ConsoleWriteText("abcdefghijklm");
   // "abcde" scrolled out of the window, "fghij" moved up, "klm" below.
-  EXPECT_EQ(Row(2).substr(9, 7), " fghij ");
-  EXPECT_EQ(Row(3).substr(9, 7), " klm   ");
+  EXPECT_EQ(PageText(2).substr(9, 7), " fghij ");
+  EXPECT_EQ(PageText(3).substr(9, 7), " klm   ");
   EXPECT_EQ(Page.cells[3][13].attr, 0x1E);  // the new row in the attribute
   EXPECT_EQ(Page.cells[1][0].ch, 'T');
-  EXPECT_EQ(RowStart(24, 7), "outside");
+  EXPECT_EQ(PageText(24, 0, 7), "outside");
   EXPECT_EQ(WhereX(), 4);
   EXPECT_EQ(WhereY(), 2);
 }
@@ -121,9 +114,9 @@ TEST_F(TextPageTest, ClearsUseTheCurrentAttributeAndStayInTheWindow) {
   SetWindow(3, 2, 6, 3);
   Page.attr = 0x30;
   ClearWindow();
-  EXPECT_EQ(Row(1).substr(0, 8), "##    ##");
-  EXPECT_EQ(Row(2).substr(0, 8), "##    ##");
-  EXPECT_EQ(Row(3).substr(0, 8), "########");
+  EXPECT_EQ(PageText(1).substr(0, 8), "##    ##");
+  EXPECT_EQ(PageText(2).substr(0, 8), "##    ##");
+  EXPECT_EQ(PageText(3).substr(0, 8), "########");
   EXPECT_EQ(Page.cells[1][2].attr, 0x30);
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 1);
@@ -131,7 +124,7 @@ TEST_F(TextPageTest, ClearsUseTheCurrentAttributeAndStayInTheWindow) {
   SetWindow(1, 5, 10, 5);
   GotoXY(4, 1);
   ClearToLineEnd();
-  EXPECT_EQ(Row(4).substr(0, 12), "###       ##");
+  EXPECT_EQ(PageText(4).substr(0, 12), "###       ##");
   EXPECT_EQ(WhereX(), 4);
 }
 
@@ -144,15 +137,15 @@ TEST_F(TextPageTest, InsertAndDeleteLineWithinTheWindow) {
   SetWindow(1, 1, 80, 3);  // "four" lies below the window
   GotoXY(1, 2);
   InsertLine();
-  EXPECT_EQ(RowStart(0, 5), "one  ");
-  EXPECT_EQ(RowStart(1, 5), "     ");
-  EXPECT_EQ(RowStart(2, 5), "two  ");
-  EXPECT_EQ(RowStart(3, 5), "four ");
+  EXPECT_EQ(PageText(0, 0, 5), "one  ");
+  EXPECT_EQ(PageText(1, 0, 5), "     ");
+  EXPECT_EQ(PageText(2, 0, 5), "two  ");
+  EXPECT_EQ(PageText(3, 0, 5), "four ");
   DeleteLine();
   DeleteLine();
-  EXPECT_EQ(RowStart(1, 5), "     ");
-  EXPECT_EQ(RowStart(2, 5), "     ");
-  EXPECT_EQ(RowStart(3, 5), "four ");
+  EXPECT_EQ(PageText(1, 0, 5), "     ");
+  EXPECT_EQ(PageText(2, 0, 5), "     ");
+  EXPECT_EQ(PageText(3, 0, 5), "four ");
 }
 
 TEST_F(TextPageTest, DirectCellsIgnorePlacesOffThePage) {
@@ -164,7 +157,7 @@ TEST_F(TextPageTest, DirectCellsIgnorePlacesOffThePage) {
   SetCellAttr(0, -1, 0x70);
   EXPECT_EQ(Page.cells[24][79].ch, 'z');
   EXPECT_EQ(Page.cells[24][79].attr, 0x70);
-  EXPECT_EQ(Row(0), std::string(80, ' '));
+  EXPECT_EQ(PageText(0), std::string(80, ' '));
   EXPECT_EQ(WhereX(), 1);  // the cursor does not move
   EXPECT_TRUE(Page.row_written[24]);
   EXPECT_FALSE(Page.row_written[0]);
