@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 // Reads standard input from now on; on a terminal switches it to raw mode
 // and makes sure every end of the program puts the terminal back. The

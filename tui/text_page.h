@@ -3,8 +3,9 @@
 // A page of cells (a CP437 character and a text attribute), 80 columns and
 // 25 rows (up to 50), with the console window, the cursor and the current
 // attribute. Every writer of the program draws here; whoever shows the
-// page (the terminal renderer) registers itself as the page's observer. The screen-save stack copies this record and puts it back, and
-// tests read any cell of it.
+// page (the terminal renderer) registers itself as the page's observer.
+// The screen-save stack copies this record and puts it back, and tests
+// read any cell of it.
 //
 // Attribute: bits 0-3 foreground, 4-6 background, 7 blink.
 #pragma once
