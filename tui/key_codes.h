@@ -47,20 +47,20 @@ inline constexpr uint8_t kScanF11 = 0x85;
 inline constexpr uint8_t kScanF12 = 0x86;
 
 // Editor codes: the control character each key becomes for the editor.
-inline constexpr uint8_t kEditWordLeft = 1;   // ^A: Ctrl+Left, F10
-inline constexpr uint8_t kEditF1 = 2;         // ^B
-inline constexpr uint8_t kEditPgDn = 3;       // ^C
-inline constexpr uint8_t kEditRight = 4;      // ^D
-inline constexpr uint8_t kEditUp = 5;         // ^E: Up, Shift+Tab
-inline constexpr uint8_t kEditWordRight = 6;  // ^F: Ctrl+Right
-inline constexpr uint8_t kEditDel = 7;        // ^G
+inline constexpr uint8_t kEditWordLeft = 1;            // ^A: Ctrl+Left, F10
+inline constexpr uint8_t kEditF1 = 2;                  // ^B
+inline constexpr uint8_t kEditPgDn = 3;                // ^C
+inline constexpr uint8_t kEditRight = 4;               // ^D
+inline constexpr uint8_t kEditUp = 5;                  // ^E: Up, Shift+Tab
+inline constexpr uint8_t kEditWordRight = 6;           // ^F: Ctrl+Right
+inline constexpr uint8_t kEditDel = 7;                 // ^G
 inline constexpr uint8_t kEditBackspace = kBackspace;  // ^H
-inline constexpr uint8_t kEditPrefix = 17;    // ^Q: the first of two codes
-inline constexpr uint8_t kEditPgUp = 18;      // ^R
-inline constexpr uint8_t kEditLeft = 19;      // ^S
+inline constexpr uint8_t kEditPrefix = 17;      // ^Q: the first of two codes
+inline constexpr uint8_t kEditPgUp = 18;        // ^R
+inline constexpr uint8_t kEditLeft = 19;        // ^S
 inline constexpr uint8_t kEditDeleteWord = 20;  // ^T
-inline constexpr uint8_t kEditIns = 22;       // ^V
-inline constexpr uint8_t kEditDown = 24;      // ^X: Down, Tab
+inline constexpr uint8_t kEditIns = 22;         // ^V
+inline constexpr uint8_t kEditDown = 24;        // ^X: Down, Tab
 inline constexpr uint8_t kEditDeleteLine = 25;  // ^Y
 // "§" is code 15h, among the control codes: the editor takes it as text.
 inline constexpr uint8_t kSectionSign = 0x15;
