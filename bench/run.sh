@@ -68,14 +68,14 @@ if ((${#need[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" \
     > /dev/null
 fi
-bash "$repo/scripts/setup.sh"
+bash "$repo/scripts/setup.sh" build
 
 mkdir -p "$work/run" "$work/results"
 if ((!peers_only)) && [[ -z $zek ]]; then
   log "building zek (Release) in build-release"
   if ! (cd "$repo" &&
         cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
-          -DZEK_BENCHMARKS=ON &&
+          -DZEK_BENCHMARKS=ON -DZEK_TESTS=OFF &&
         cmake --build build-release -j"$(nproc)") \
        > "$work/results/build.log" 2>&1; then
     tail -30 "$work/results/build.log" >&2
