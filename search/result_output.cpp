@@ -5,6 +5,7 @@
 
 #include "options/settings.h"
 #include "search/matcher.h"
+#include "search/progress.h"
 #include "search/run_state.h"
 #include "support/convert.h"
 #include "support/dos_files.h"
@@ -33,17 +34,6 @@ void Close(FILE*& f, const std::string& host) {
   int rc = std::fclose(f);
   f = nullptr;
   if (rc != 0) IoError(host, DosErrorFromErrno(errno, kDosWriteError));
-}
-
-// The hits so far, this one included, on the count line written before
-// the walk; the cursor comes back to the row below it.
-void ShowRunningCount() {
-  GotoXY(28, RunState.CountRow - 1);
-  // Digits hold no colour markers: written as they are, in white, as the
-  // marked writer would.
-  SetColors(15, 0);
-  ConsoleWriteText(LongText(RunState.FoundCount + 1, 1).view());
-  ConsoleWriteText("\r\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "search/content_search.h"
+#include "search/progress.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "search/tree_size.h"

@@ -1,17 +1,14 @@
 #include "search/tree_size.h"
 
-#include "actions/dos_utils.h"
-#include "actions/press_any_key.h"
 #include "options/settings.h"
+#include "search/progress.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
-#include "search/walk.h"
 #include "support/convert.h"
 #include "tui/screen_writer.h"
 
 namespace {
 
-constexpr int kPageLines = 22;
 constexpr int kPathColumns = 41;
 
 bool TreeSizeMode() {
@@ -75,12 +72,10 @@ void ReportTreeSize(const Str& path) {
   r.TreeDirs = 0;
   r.TreeBytes = 0;
 
-  if (s.PageWise && s.HeaderLines == kPageLines) {
-    TimerPause();
-    if (PressAnyKey()) r.Abort = true;
+  if (s.PageWise) {
+    // Esc at the page prompt ends the report with the stopwatch standing.
+    CountPage(AfterEsc::kKeepStopwatchPaused);
     if (r.Abort) return;
-    s.HeaderLines = 0;
-    TimerResume();
   }
   ShowProgress();
 }

@@ -6,11 +6,11 @@
 
 #include "actions/dos_utils.h"
 #include "actions/file_actions.h"
-#include "actions/press_any_key.h"
 #include "options/settings.h"
 #include "search/content_search.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
+#include "search/progress.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "search/tree_size.h"
@@ -20,8 +20,6 @@
 #include "tui/text_page.h"
 
 namespace {
-
-constexpr int kPageLines = 22;
 
 std::string HostChild(const std::string& dir, const std::string& name) {
   std::string path = dir;
@@ -66,17 +64,6 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
   }
   if (r.DirDepth > 0) --r.DirDepth;
   ReportTreeSize(path);
-}
-
-// The page prompt once a screen is full; the wait is left out of the
-// search time.
-void CountPage() {
-  TimerPause();
-  if (SearchSettings.HeaderLines == kPageLines) {
-    if (PressAnyKey()) RunState.Abort = true;
-    if (!RunState.Abort) SearchSettings.HeaderLines = 0;
-  }
-  TimerResume();
 }
 
 }  // namespace
@@ -129,27 +116,12 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
     }
   }
   if (s.PageWise) {
-    CountPage();
+    // The wait at the page prompt is left out of the search time.
+    CountPage(AfterEsc::kResumeStopwatch);
     if (r.Abort) return;
   }
   r.LastFoundDir = dir.dos;
   r.LastFoundHostDir = dir.host;
   ++r.FoundCount;
   r.FoundBytes += e.size;
-}
-
-void ShowProgress() {
-  ClearToLineEnd();
-  ConsoleWrite('\r');
-  // A long start path pushes the markers out of the 82 bytes; the line
-  // must still end before the last column, or the screen would scroll.
-  WriteMarkedPieces(7, 0, 15, 82,
-                    {"Durchsuche Laufwerk $", Unmarked(RunState.SearchRoot),
-                     {"  [", false, '$'}, Unmarked(RunState.DriveLabel),
-                     {"]% bitte warten, $Abbruch mit ESC" +
-                          RepeatChar(46, ' '),
-                      false, '$'}},
-                    79);
-  ConsoleWrite('\r');
-  SetColors(7, 0);
 }

@@ -1,11 +1,21 @@
-#include "search/walk.h"
+#include "search/progress.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "actions/dos_utils.h"
+#include "options/settings.h"
 #include "search/run_state.h"
+#include "search/tree_size.h"
+#include "search/walk.h"
 #include "tui/colors.h"
+#include "tui/keyboard_input.h"
+#include "tui/keys.h"
 #include "tui/text_page.h"
 
 namespace {
@@ -69,6 +79,73 @@ TEST_F(ProgressLine, ALongStartPathNeverReachesTheLastColumn) {
   EXPECT_EQ(Page.cur_row, 23);
   EXPECT_EQ(RowText(24), "");
   EXPECT_EQ(RowText(22), "");
+}
+
+// Standard input is a pipe into which Esc is typed 400 ms after the start,
+// so the page prompt really waits.
+class PagePromptWait : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartTextPage();
+    StartColors();
+    StartSettings();
+    StartRunState();
+    SearchSettings.PageWise = 1;
+    SearchSettings.HeaderLines = 21;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    saved_stdin_ = dup(STDIN_FILENO);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    StartKeyboardInput();
+    StartKeys();
+    typist_ = std::thread([fd = fds[1]] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      EXPECT_EQ(write(fd, "\x1b", 1), 1);
+      close(fd);
+    });
+    GotoXY(1, 24);
+    TimerStart();
+  }
+  void TearDown() override {
+    if (typist_.joinable()) typist_.join();
+    dup2(saved_stdin_, STDIN_FILENO);
+    close(saved_stdin_);
+    StartTestKeyboard(false);
+  }
+
+  int saved_stdin_ = -1;
+  std::thread typist_;
+};
+
+TEST_F(PagePromptWait, EscAfterAHitLeavesTheWaitOutOfTheSearchTime) {
+  MaskTable.MaskCount = 1;
+  MaskTable.NamePart[0] = "*";
+  MaskTable.ExtPart[0] = "*";
+  DosEntry e;
+  e.name = "A.TXT";
+  e.attr = kAttrArchive;
+  EntryDir dir;
+  dir.dos = "C:\\";
+  // The hit is the 22nd line; Esc at the prompt ends the run uncounted.
+  ScanEntry(dir, e);
+  double elapsed = ElapsedSeconds();
+  EXPECT_TRUE(RunState.Abort);
+  EXPECT_EQ(RunState.FoundCount, 0);
+  EXPECT_EQ(SearchSettings.HeaderLines, 22);
+  EXPECT_LT(elapsed, 0.3);
+}
+
+TEST_F(PagePromptWait, EscAfterATreeSizeLineLeavesTheStopwatchStanding) {
+  SearchSettings.TreeSizeDepth = 0;
+  RunState.DirDepth = 0;
+  CountTreeFile(1);
+  ReportTreeSize("C:");
+  double elapsed = ElapsedSeconds();
+  EXPECT_TRUE(RunState.Abort);
+  EXPECT_EQ(SearchSettings.HeaderLines, 22);
+  // The wait at the prompt went into the search time.
+  EXPECT_GE(elapsed, 0.4);
 }
 
 }  // namespace
