@@ -84,8 +84,8 @@ void AddMask(const Str& mask) {
   MaskTable.MaskText[MaskTable.MaskCount++] = mask;
 }
 
-void ReportMissingListFile(const Str& name) {
-  ++SearchSettings.HeaderLines;
+void ReportMissingListFile(const Str& name, ParseResult& result) {
+  ++result.message_lines;
   WriteMarked(14, 4, 15,
               "Fehler: Listendatei " + name + " nicht gefunden." + '\a');
   SetColors(7, 0);
@@ -95,10 +95,10 @@ void ReportMissingListFile(const Str& name) {
 // One mask a line; lines beginning with ";" are comments. Files written
 // on DOS end their lines with CR LF, and a line left empty or blank names
 // no mask.
-void ReadListFile(const Str& name) {
+void ReadListFile(const Str& name, ParseResult& result) {
   std::string host = ResolveUserPath(name);
   if (host.empty() || !HostFileExists(host)) {
-    ReportMissingListFile(name);
+    ReportMissingListFile(name, result);
     return;
   }
   FILE* f = std::fopen(host.c_str(), "rb");
@@ -433,7 +433,8 @@ std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
   return words;
 }
 
-std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words) {
+std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
+                                  ParseResult& result) {
   MaskTable.MaskCount = 0;
   for (int i = 0; i < kMaxMasks; ++i) {
     MaskTable.MaskText[i].Clear();
@@ -447,7 +448,7 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words) {
     if (TrimRight(word.text).empty()) continue;
     uint8_t c = word.text[0];
     if (c == '@') {
-      ReadListFile(word.text.Sub(1));
+      ReadListFile(word.text.Sub(1), result);
     } else if (c == '+' || c == '-' || c == '/') {
       // A quoted search text or batch command may hold blanks: a word
       // with an opening quote takes the following words until the closing
@@ -474,15 +475,17 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words) {
   return options;
 }
 
-void ParseOptionWords(const std::vector<ParamWord>& words) {
+ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
   ResetOptionFields();
+  ParseResult result;
   PendingPaths paths;
-  for (const ParamWord& option : SplitWords(words))
+  for (const ParamWord& option : SplitWords(words, result))
     EvaluateOption(option, paths);
   FinishOptions(paths);
+  return result;
 }
 
-void ParseOptions() {
+ParseResult ParseOptions() {
   std::vector<ParamWord> args;
   for (int i = 1; i <= ParamCount(); ++i)
     args.push_back({ParamStr(i), ParamUtf8(i)});
@@ -490,5 +493,5 @@ void ParseOptions() {
       GatherParams(args, {GetEnvText("ZEK"), GetEnvUtf8("ZEK")});
   if (g.ask) EditParams(g);
   SearchSettings.ParamDisplay = g.text;
-  ParseOptionWords(g.words);
+  return ParseOptionWords(g.words);
 }

@@ -137,7 +137,7 @@ class OptionParser : public ::testing::Test {
 
   // Runs the parser over the command-line words args and the value of ZEK
   // (nullptr: not set).
-  void Parse(std::vector<std::string> args, const char* zek = nullptr) {
+  ParseResult Parse(std::vector<std::string> args, const char* zek = nullptr) {
     StartSettings();
     std::vector<char*> argv;
     std::string prog = "zek";
@@ -149,7 +149,7 @@ class OptionParser : public ::testing::Test {
       setenv("ZEK", zek, 1);
     else
       unsetenv("ZEK");
-    ParseOptions();
+    return ParseOptions();
   }
 
   void RunCases(const std::vector<Case>& cases) {
@@ -688,7 +688,7 @@ TEST_F(OptionParser, ListFiles) {
         "gr\xC3\xB6\xC3\x9F" "e.doc\n;\nletzte");
   ASSERT_EQ(chdir(root.c_str()), 0);
   StartDosPaths();
-  Parse({"@masks.lst", "*.C", "@fehlt.lst"});
+  ParseResult parsed = Parse({"@masks.lst", "*.C", "@fehlt.lst"});
   ASSERT_EQ(MaskTable.MaskCount, 5);
   EXPECT_EQ(MaskTable.MaskText[0].str(), "*.TXT");
   EXPECT_EQ(MaskTable.MaskText[1].str(), "LANGERNAME.T");
@@ -698,7 +698,7 @@ TEST_F(OptionParser, ListFiles) {
   EXPECT_EQ(MaskTable.MaskText[3].str(), "letzte");
   EXPECT_EQ(MaskTable.MaskText[4].str(), "*.C");
   // The missing file is reported on a line of its own and counted.
-  EXPECT_EQ(S.HeaderLines, 7);
+  EXPECT_EQ(parsed.message_lines, 1);
   bool found = false;
   for (int r = 0; r < Page.rows; ++r) {
     if (Row(r).find("Fehler: Listendatei fehlt.lst nicht gefunden.") == 0) {

@@ -1,7 +1,7 @@
 // The settings of one run: every option the user gave, and the masks.
 //
 // Written only by the option parser (options/option_parser.h); every other
-// unit reads them. The run sequence keeps counting HeaderLines.
+// unit reads them.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,6 @@ struct SearchSettingsRecord {
   Str IncludeDrives;
   Str ExcludeDrives;
   Str ParamDisplay;
-  uint8_t HeaderLines;
 };
 
 inline constexpr int kMaxMasks = 255;

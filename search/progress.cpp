@@ -42,13 +42,13 @@ void ShowRunningCount() {
 // An Esc typed after a file action has already set Abort; the prompt of a
 // full page still comes, and no key there takes the Esc back.
 void CountPage(AfterEsc after_esc) {
-  if (SearchSettings.HeaderLines != kPageLines) return;
+  if (RunState.HeaderLines != kPageLines) return;
   TimerPause();
   if (PressAnyKey()) RunState.Abort = true;
   if (RunState.Abort) {
     if (after_esc == AfterEsc::kResumeStopwatch) TimerResume();
     return;
   }
-  SearchSettings.HeaderLines = 0;
+  RunState.HeaderLines = 0;
   TimerResume();
 }

@@ -91,7 +91,7 @@ class PagePromptWait : public testing::Test {
     StartSettings();
     StartRunState();
     SearchSettings.PageWise = 1;
-    SearchSettings.HeaderLines = 21;
+    RunState.HeaderLines = 21;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     saved_stdin_ = dup(STDIN_FILENO);
@@ -132,7 +132,7 @@ TEST_F(PagePromptWait, EscAfterAHitLeavesTheWaitOutOfTheSearchTime) {
   double elapsed = ElapsedSeconds();
   EXPECT_TRUE(RunState.Abort);
   EXPECT_EQ(RunState.FoundCount, 0);
-  EXPECT_EQ(SearchSettings.HeaderLines, 22);
+  EXPECT_EQ(RunState.HeaderLines, 22);
   EXPECT_LT(elapsed, 0.3);
 }
 
@@ -143,7 +143,7 @@ TEST_F(PagePromptWait, EscAfterATreeSizeLineLeavesTheStopwatchStanding) {
   ReportTreeSize("C:");
   double elapsed = ElapsedSeconds();
   EXPECT_TRUE(RunState.Abort);
-  EXPECT_EQ(SearchSettings.HeaderLines, 22);
+  EXPECT_EQ(RunState.HeaderLines, 22);
   // The wait at the prompt went into the search time.
   EXPECT_GE(elapsed, 0.4);
 }

@@ -58,7 +58,8 @@ void RefuseSecondCopy() {
 
 // The summary of the options, each line under the one before.
 void WriteOptionSummary() {
-  SearchSettingsRecord& s = SearchSettings;
+  const SearchSettingsRecord& s = SearchSettings;
+  RunStateRecord& r = RunState;
   WriteMarked(7, 0, 15, "Parameter .. : $");
   ConsoleWriteText(Text<56>(UpperCase(TrimLeft(s.ParamDisplay))).view());
   LineEnd();
@@ -77,25 +78,25 @@ void WriteOptionSummary() {
   WriteMarkedLn(7, 0, 15, "Suchmaske .. : $" + Text<56>(masks) + "%");
 
   if (s.WriteOutputFile) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabdatei  : $" + s.OutputFileName + "%");
     CreateOutFile(s.OutputFileName);
   }
   if (s.WriteListFile) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabeliste : $" + s.ListFileName + "%");
     CreateOutFile(s.ListFileName);
     if (s.TreeSizeDepth != kNormalSearch) WriteTreeListHeader();
   }
   if (s.UseSelector) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15,
                   "Auswahl über Selektor angewählt (bis max. "_cp + "50000" +
                       " gefundene Einträge)"_cp);
     CreateSelectorFile(s.SelectorFileName.str());
   }
   if (s.FileAction != kNoAction) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     Str what = s.FileAction == kDelete ? "gelöscht.%"_cp
                : s.FileAction == kMove
                    ? "nach " + s.TargetPath + " verschoben.%"
@@ -272,7 +273,7 @@ void RunSequence() {
   if (ParamCount() == 0 && GetEnvText("ZEK").empty()) ShowSyntax();
 
   NoteStartDir();
-  ParseOptions();
+  RunState.HeaderLines += ParseOptions().message_lines;
   WriteOptionSummary();
   HideCursor();
   TimerStart();

@@ -55,7 +55,7 @@ void ReportTreeSize(const Str& path) {
   Str line = TreeSizeLine(path);
   if (s.FileAction == kNoAction && !s.Quiet && !s.WriteListFile &&
       !s.WriteOutputFile) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     // Over the progress line.
     WriteMarkedLn(7, 0, 15, "\r" + line);
   }

@@ -97,7 +97,7 @@ TEST_F(TreeSizeTest, ExampleLinesOnTheScreen) {
   EXPECT_EQ(Row(23), "    1 Dateien in   0 Verz.=      1 KB C:");
   // The progress line is back below them.
   EXPECT_EQ(Row(24).substr(0, 20), "Durchsuche Laufwerk ");
-  EXPECT_EQ(SearchSettings.HeaderLines, 8);
+  EXPECT_EQ(RunState.HeaderLines, 8);
   // Numbers and path in the highlight colour, the words in normal.
   EXPECT_EQ(Page.cells[22][4].attr, 0x0F);
   EXPECT_EQ(Page.cells[22][6].attr, 0x07);
@@ -209,21 +209,21 @@ TEST_F(TreeSizeTest, WideCountsWidenTheLine) {
 
 TEST_F(TreeSizeTest, PagePromptAfterTheLineThatFillsThePage) {
   SearchSettings.PageWise = 1;
-  SearchSettings.HeaderLines = 21;
+  RunState.HeaderLines = 21;
   FeedKeys("x");
   RunState.DirDepth = 0;
   Hit(1);
   ReportTreeSize("C:");
   EXPECT_FALSE(RunState.Abort);
-  EXPECT_EQ(SearchSettings.HeaderLines, 0);
+  EXPECT_EQ(RunState.HeaderLines, 0);
 
   // Esc at the prompt ends the run; the input has ended, so the wait is
   // answered with Esc.
-  SearchSettings.HeaderLines = 21;
+  RunState.HeaderLines = 21;
   Hit(1);
   ReportTreeSize("C:");
   EXPECT_TRUE(RunState.Abort);
-  EXPECT_EQ(SearchSettings.HeaderLines, 22);
+  EXPECT_EQ(RunState.HeaderLines, 22);
 }
 
 }  // namespace

@@ -103,13 +103,13 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
       ConsoleWriteText(shown.view());
       ConsoleWriteText("\r\n");
       ShowProgress();
-      ++s.HeaderLines;
+      ++r.HeaderLines;
     } else if (s.FileAction != kNoAction &&
                !(e.attr & (kAttrLabel | kAttrDirectory))) {
       // Esc at a prompt ends the run after this hit; Esc typed after the
       // action ends it at once, the hit not counted.
       bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
-      if (s.FileAction == kMove) ++s.HeaderLines;
+      if (s.FileAction == kMove) ++r.HeaderLines;
       TakeWaitingKey();
       if (r.Abort) return;
       if (esc) r.Abort = true;
