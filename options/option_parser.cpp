@@ -15,7 +15,6 @@
 #include "support/dos_files.h"
 #include "support/dos_path.h"
 #include "support/dos_time.h"
-#include "support/exit_hooks.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
 #include "support/xerror.h"
@@ -68,13 +67,16 @@ ParamWord TrimLeftWord(const ParamWord& word) {
   return {text, word.utf8.substr(bytes)};
 }
 
-// A path the run cannot use ends it before anything is searched: the line
-// goes to standard error once the terminal is back as it was.
-[[noreturn]] void RefusePath(const Str& message) {
-  RunExitHooks();
-  std::string line = Cp437ToUtf8(message.view()) + "\n";
-  std::fputs(line.c_str(), stderr);
-  FailProgram(2);
+// A path the run cannot use ends it before anything is searched.
+RunEnd RefusePath(const Str& message) {
+  return {.due = true, .exit_code = 2, .message = Cp437ToUtf8(message.view())};
+}
+
+// A list file that exists but cannot be read ends the run with the DOS
+// code of the error.
+RunEnd ReadError(const std::string& host, int err) {
+  int code = DosErrorFromErrno(err, kDosReadError);
+  return {.due = true, .exit_code = code, .message = IoErrorLine(host, code)};
 }
 
 // ---- Masks and list files ----
@@ -102,7 +104,10 @@ void ReadListFile(const Str& name, ParseResult& result) {
     return;
   }
   FILE* f = std::fopen(host.c_str(), "rb");
-  if (!f) IoError(host, DosErrorFromErrno(errno, kDosReadError));
+  if (!f) {
+    result.end = ReadError(host, errno);
+    return;
+  }
   char* buf = nullptr;
   std::size_t cap = 0;
   ssize_t n;
@@ -118,7 +123,7 @@ void ReadListFile(const Str& name, ParseResult& result) {
   bool failed = std::ferror(f);
   std::free(buf);
   std::fclose(f);
-  if (failed) IoError(host, DosErrorFromErrno(err, kDosReadError));
+  if (failed) result.end = ReadError(host, err);
 }
 
 void SplitMasks() {
@@ -315,30 +320,33 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
 // as a DOS path. A DOS path that names nothing stays as typed and the walk
 // finds nothing there, as on DOS; a host path that names nothing has no
 // DOS path to show.
-Text<64> SubtreeDosPath(const Str& typed) {
+RunEnd SubtreeDosPath(const Str& typed, Text<64>& dos_path) {
   Str no_drive = "Fehler: Der Suchpfad " + typed + " liegt auf keinem Laufwerk.";
   std::string host = ResolveUserPath(typed);
-  if (host.empty()) RefusePath(no_drive);
+  if (host.empty()) return RefusePath(no_drive);
   Str dos = typed;
   if (HostFileExists(host)) {
-    if (!HostToDosPath(host, dos)) RefusePath(no_drive);
+    if (!HostToDosPath(host, dos)) return RefusePath(no_drive);
   } else if (!IsDosPath(typed)) {
-    RefusePath("Fehler: Der Suchpfad " + typed + " wurde nicht gefunden.");
+    return RefusePath("Fehler: Der Suchpfad " + typed +
+                      " wurde nicht gefunden.");
   }
   // The root of a drive is written without its backslash: C:
   if (dos.Last() == '\\') dos.Cut(dos.size() - 1);
   if (!FitsDosPath(dos))
-    RefusePath("Fehler: Der Suchpfad " + dos +
-               " ist länger als 64 Zeichen."_cp);
-  return dos;
+    return RefusePath("Fehler: Der Suchpfad " + dos +
+                      " ist länger als 64 Zeichen."_cp);
+  dos_path = dos;
+  return {};
 }
 
-void FinishOptions(const PendingPaths& paths) {
+RunEnd FinishOptions(const PendingPaths& paths) {
   SearchSettingsRecord& s = SearchSettings;
   if (paths.subtree_given) {
     s.IncludeDrives.Clear();
     s.ExcludeDrives.Clear();
-    s.SubtreeRoot = SubtreeDosPath(paths.subtree);
+    RunEnd end = SubtreeDosPath(paths.subtree, s.SubtreeRoot);
+    if (end.due) return end;
   }
   Str target = paths.target;
   if (TrimRight(target).empty()) {
@@ -346,8 +354,8 @@ void FinishOptions(const PendingPaths& paths) {
     if (target.Last() != '\\') target += '\\';
   }
   if ((s.FileAction == kCopy || s.FileAction == kMove) && !FitsDosPath(target))
-    RefusePath("Fehler: Der Zielpfad " + target +
-               " ist länger als 64 Zeichen."_cp);
+    return RefusePath("Fehler: Der Zielpfad " + target +
+                      " ist länger als 64 Zeichen."_cp);
   s.TargetPath = target;
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
@@ -358,6 +366,7 @@ void FinishOptions(const PendingPaths& paths) {
     s.IndexFileName = Str::FromBytes(ScratchPath("ZEK.NDX"));
     s.PromptBatchName = Str::FromBytes(ScratchPath("ZEK$PRMT.BAT"));
   }
+  return {};
 }
 
 void ResetOptionFields() {
@@ -449,6 +458,7 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
     uint8_t c = word.text[0];
     if (c == '@') {
       ReadListFile(word.text.Sub(1), result);
+      if (result.end.due) return {};
     } else if (c == '+' || c == '-' || c == '/') {
       // A quoted search text or batch command may hold blanks: a word
       // with an opening quote takes the following words until the closing
@@ -471,7 +481,8 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
     }
   }
   SplitMasks();
-  if (MaskTable.MaskCount == 0 || MaskTable.NamePart[0].empty()) ShowSyntax();
+  if (MaskTable.MaskCount == 0 || MaskTable.NamePart[0].empty())
+    result.end = ShowSyntax();
   return options;
 }
 
@@ -479,9 +490,10 @@ ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
   ResetOptionFields();
   ParseResult result;
   PendingPaths paths;
-  for (const ParamWord& option : SplitWords(words, result))
-    EvaluateOption(option, paths);
-  FinishOptions(paths);
+  std::vector<ParamWord> options = SplitWords(words, result);
+  if (result.end.due) return result;
+  for (const ParamWord& option : options) EvaluateOption(option, paths);
+  result.end = FinishOptions(paths);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,6 @@
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
 #include "support/test_temp_dir.h"
-#include "support/exit_hooks.h"
 #include "tui/colors.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
@@ -32,23 +32,13 @@ namespace {
 
 const SearchSettingsRecord& S = SearchSettings;
 
-// The syntax screen ends the program with exit code 0; met by surprise,
-// that would end the test program as if every test had passed.
-bool end_expected = false;
-void RefuseUnexpectedEnd() {
-  if (end_expected) return;
-  std::fputs("the program ended in the middle of a test\n", stderr);
-  std::_Exit(1);
+// The parse ended the run with exit code and a message matching regex.
+void ExpectEnd(const ParseResult& parsed, int code, const char* regex) {
+  EXPECT_TRUE(parsed.end.due);
+  EXPECT_EQ(parsed.end.exit_code, code);
+  EXPECT_TRUE(std::regex_search(parsed.end.message, std::regex(regex)))
+      << parsed.end.message;
 }
-
-// Runs statement in a dying child that is meant to end the program.
-#define EXPECT_ORDERLY_END(statement, regex) \
-  EXPECT_EXIT(                               \
-      {                                      \
-        end_expected = true;                 \
-        statement;                           \
-      },                                     \
-      ::testing::ExitedWithCode(0), regex)
 
 // An ASCII word, the same in both forms.
 ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w}; }
@@ -88,9 +78,6 @@ struct Case {
 class OptionParser : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool guarded = false;
-    if (!guarded) AddOrderlyEndHook(RefuseUnexpectedEnd);
-    guarded = true;
     char* real = realpath(tmp.path.c_str(), nullptr);
     root = real;
     free(real);
@@ -606,8 +593,8 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
       {{"*.TXT", "/MOVE" + long_dir}, "Zielpfad .* ist länger als 64"},
   };
   for (const Refusal& c : cases) {
-    EXPECT_EXIT(Parse(c.args), ::testing::ExitedWithCode(2), c.message)
-        << c.args[1];
+    SCOPED_TRACE(c.args[1]);
+    ExpectEnd(Parse(c.args), 2, c.message);
   }
   // A long current directory is no fault until something is copied there.
   std::string deep = root + "/c";
@@ -618,37 +605,35 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
   ASSERT_EQ(chdir(deep.c_str()), 0);
   StartDosPaths();
   Parse({"*.TXT"});
-  EXPECT_EXIT(Parse({"*.TXT", "/COPY"}), ::testing::ExitedWithCode(2),
-              "Zielpfad");
+  ExpectEnd(Parse({"*.TXT", "/COPY"}), 2, "Zielpfad");
 }
 
-// Shows, on standard error, the page rows the program wrote and whether
-// the cursor is shown: the orderly end runs this in the dying child.
-void DumpPage() {
+// The page rows the program wrote and whether the cursor is shown.
+std::string PageShown() {
+  std::string shown;
   for (int r = 0; r < Page.rows; ++r) {
     std::string row;
     for (int c = 0; c < kPageCols; ++c)
       row += static_cast<char>(Page.cells[r][c].ch);
     row.erase(row.find_last_not_of(' ') + 1);
-    if (!row.empty()) std::fprintf(stderr, "%s\n", row.c_str());
+    if (!row.empty()) shown += row + "\n";
   }
-  std::fprintf(stderr, "cursor hidden: %d\n", Page.cursor_hidden ? 1 : 0);
+  return shown + "cursor hidden: " + (Page.cursor_hidden ? "1" : "0") + "\n";
 }
 
 TEST_F(OptionParser, WithoutAUsableMaskTheSyntaxScreenEndsTheRun) {
-  EXPECT_ORDERLY_END(
-      {
-        AddOrderlyEndHook(DumpPage);
-        HideCursor();
-        Parse({"/V", "/Q"});
-      },
-      "^Syntax: ZEK Suchmaske \\[@\\]\\[Suchmasken\\] \\[Optionen\\]\n"
-      "        ZEK \\? zeigt weitere Informationen an\\.\n"
-      "cursor hidden: 0\n$");
+  HideCursor();
+  ExpectEnd(Parse({"/V", "/Q"}), 0, "^$");
+  EXPECT_EQ(PageShown(),
+            "Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]\n"
+            "        ZEK ? zeigt weitere Informationen an.\n"
+            "cursor hidden: 0\n");
   for (std::vector<std::string> args :
-       {std::vector<std::string>{".TXT", "*.C"}, {"/L", ""}})
-    EXPECT_ORDERLY_END(Parse(args), "") << args[0];
-  EXPECT_ORDERLY_END(Parse({}, "/V +$L"), "");
+       {std::vector<std::string>{".TXT", "*.C"}, {"/L", ""}}) {
+    SCOPED_TRACE(args[0]);
+    ExpectEnd(Parse(args), 0, "^$");
+  }
+  ExpectEnd(Parse({}, "/V +$L"), 0, "^$");
 }
 
 TEST_F(OptionParser, AskLetsTheUserEditTheGatheredText) {
@@ -711,8 +696,7 @@ TEST_F(OptionParser, ListFiles) {
 
 TEST_F(OptionParser, AListFileThatCannotBeReadEndsTheRun) {
   ASSERT_EQ(mkdir((root + "/dir.lst").c_str(), 0755), 0);
-  EXPECT_EXIT(Parse({"*.TXT", "@" + root + "/dir.lst"}),
-              ::testing::ExitedWithCode(5), "dir.lst");
+  ExpectEnd(Parse({"*.TXT", "@" + root + "/dir.lst"}), 5, "dir.lst");
 }
 
 TEST_F(OptionParser, ExtraOptionWordsAndMasksAreIgnored) {

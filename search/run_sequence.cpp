@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "actions/dos_utils.h"
@@ -46,6 +47,18 @@ CursorShape start_cursor;
 const SearchSettingsRecord& S = SearchSettings;
 
 void LineEnd() { ConsoleWriteText("\r\n"); }
+
+// The one place where a unit's request to end the run ends the program.
+// A message goes to standard error once the terminal is back as it was.
+[[noreturn]] void EndRun(const RunEnd& end) {
+  if (!end.message.empty()) {
+    RunExitHooks();
+    std::string line = end.message + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+  if (end.exit_code == 0) EndProgram(0);
+  FailProgram(end.exit_code);
+}
 
 // A second copy started from the browser's shell, whose prompt says ZEK.
 void RefuseSecondCopy() {
@@ -270,10 +283,12 @@ void RunSequence() {
   RefuseSecondCopy();
   // The help comes later; asking for it ends the run after the title.
   if (ParamCount() > 0 && AsksForHelp(ParamStr(1))) EndProgram(0);
-  if (ParamCount() == 0 && GetEnvText("ZEK").empty()) ShowSyntax();
+  if (ParamCount() == 0 && GetEnvText("ZEK").empty()) EndRun(ShowSyntax());
 
   NoteStartDir();
-  RunState.HeaderLines += ParseOptions().message_lines;
+  ParseResult parsed = ParseOptions();
+  if (parsed.end.due) EndRun(parsed.end);
+  RunState.HeaderLines += parsed.message_lines;
   WriteOptionSummary();
   HideCursor();
   TimerStart();
