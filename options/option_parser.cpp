@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "options/drive_select.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "support/convert.h"
@@ -494,6 +495,7 @@ ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
   if (result.end.due) return result;
   for (const ParamWord& option : options) EvaluateOption(option, paths);
   result.end = FinishOptions(paths);
+  if (!result.end.due) DecideHitRoutes();
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "actions/dos_utils.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/run_state.h"
 #include "search/tree_size.h"
@@ -89,6 +90,7 @@ class PagePromptWait : public testing::Test {
     StartTextPage();
     StartColors();
     StartSettings();
+    StartHitRoutes();
     StartRunState();
     SearchSettings.PageWise = 1;
     RunState.HeaderLines = 21;
@@ -127,6 +129,7 @@ TEST_F(PagePromptWait, EscAfterAHitLeavesTheWaitOutOfTheSearchTime) {
   e.attr = kAttrArchive;
   EntryDir dir;
   dir.dos = "C:\\";
+  DecideHitRoutes();
   // The hit is the 22nd line; Esc at the prompt ends the run uncounted.
   ScanEntry(dir, e);
   double elapsed = ElapsedSeconds();
@@ -138,6 +141,7 @@ TEST_F(PagePromptWait, EscAfterAHitLeavesTheWaitOutOfTheSearchTime) {
 
 TEST_F(PagePromptWait, EscAfterATreeSizeLineLeavesTheStopwatchStanding) {
   SearchSettings.TreeSizeDepth = 0;
+  DecideHitRoutes();
   RunState.DirDepth = 0;
   CountTreeFile(1);
   ReportTreeSize("C:");

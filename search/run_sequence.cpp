@@ -8,6 +8,7 @@
 
 #include "actions/dos_utils.h"
 #include "options/drive_select.h"
+#include "options/hit_routes.h"
 #include "options/option_parser.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
@@ -120,8 +121,7 @@ void WriteOptionSummary() {
   ConsoleWriteText(RepeatChar(79, 0xC4).view());
   LineEnd();
 
-  if ((s.WriteOutputFile || s.UseSelector || s.Quiet) &&
-      s.TreeSizeDepth == kNormalSearch) {
+  if (HitRoutes.CountedOnScreen) {
     WriteMarkedLn(7, 0, 15, "Bisher gefundene Dateien : $0%");
     RunState.CountRow = WhereY();
   }
@@ -167,6 +167,7 @@ void ChangeToHitDir(const Str& entry_dir, const std::string& host_dir) {
 
 void WriteResults() {
   RunStateRecord& r = RunState;
+  const HitRoutesRecord& to = HitRoutes;
   r.Duration = ElapsedSeconds();
   if (!RestoreStartDir()) IoError(r.StartHostDir, kDosPathNotFound);
   ConsoleWrite('\r');
@@ -179,26 +180,25 @@ void WriteResults() {
 
   // The result browser comes here; until it does, the selector list has
   // served its purpose once the walk is over.
-  if (S.UseSelector) CloseSelectorFile();
+  if (to.ToSelectorList) CloseSelectorFile();
 
-  if (r.FoundCount > kHitsBelowTitle && !S.WriteOutputFile &&
-      !S.WriteListFile && !S.UseSelector && !S.Quiet) {
+  if (r.FoundCount > kHitsBelowTitle && to.TitleScrolledAway) {
     LineEnd();
     WriteTitleBlock();
   }
-  if ((S.WriteOutputFile || S.UseSelector) && r.CountRow > 1) {
+  if (to.CountLineCleared) {
     ClearLineFrom(2, r.CountRow - 1);
     GotoXY(1, r.CountRow - 1);
   }
   WriteMarkedLn(7, 0, 15, "\r" + r.SummaryLine1);
   WriteMarkedLn(7, 0, 15, r.SummaryLine2);
-  if (S.WriteOutputFile || S.WriteListFile) CloseOutFile();
+  if (to.ToOutputFile || to.ToFileList) CloseOutFile();
 }
 
 // The shell ends in the single hit's directory, otherwise where it was.
 void ChooseEndDirectory() {
   RunStateRecord& r = RunState;
-  if (r.FoundCount == 1 && !S.UseSelector) {
+  if (r.FoundCount == 1 && !HitRoutes.ToSelectorList) {
     ChangeToHitDir(r.LastFoundDir, r.LastFoundHostDir);
     SetEndDirectory(r.LastFoundHostDir);
   } else {
@@ -229,6 +229,7 @@ void StartProgram(int argc, char** argv) {
   StartProgramArgs(argc, argv);
   StartDosPaths();
   StartSettings();
+  StartHitRoutes();
   StartRunState();
   StartDriveSelect();
   StartTextPage();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "actions/dos_utils.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
@@ -39,6 +40,7 @@ class TreeSizeTest : public testing::Test {
     StartTestKeyboard(false);
     StartKeys();
     StartSettings();
+    StartHitRoutes();
     StartRunState();
     TimerStart();
     SearchSettings.TreeSizeDepth = 1;
@@ -63,6 +65,7 @@ class TreeSizeTest : public testing::Test {
   // The root of C: holds A.TXT (2 KB), DOS with two files of 10 KB and
   // SUB with one of 1 KB, then B.TXT (1 KB), in this order.
   static void WalkExample() {
+    DecideHitRoutes();
     RunState.DirDepth = 1;
     Hit(2048);
     Enter();
@@ -169,6 +172,7 @@ TEST_F(TreeSizeTest, MarkersLeaveThePathOnlyOutsideTheFileList) {
   OpenOutFile();
   std::string selector = temp_ / "sel";
   CreateSelectorFile(selector);
+  DecideHitRoutes();
   RunState.DirDepth = 1;
   Hit(3000);
   Leave("C:\\A$B%C");
@@ -185,6 +189,7 @@ TEST_F(TreeSizeTest, MarkersLeaveThePathOnlyOutsideTheFileList) {
 TEST_F(TreeSizeTest, NothingCountedWritesNoLine) {
   SearchSettings.WriteListFile = 1;
   OpenOutFile();
+  DecideHitRoutes();
   RunState.DirDepth = 1;
   Enter();
   // Its own entry in the directory count is its line's.
@@ -196,6 +201,7 @@ TEST_F(TreeSizeTest, NothingCountedWritesNoLine) {
 TEST_F(TreeSizeTest, WideCountsWidenTheLine) {
   SearchSettings.WriteOutputFile = 1;
   OpenOutFile();
+  DecideHitRoutes();
   RunState.DirDepth = 0;
   RunState.TreeFiles = 123456;
   RunState.TreeDirs = 70000;
@@ -211,6 +217,7 @@ TEST_F(TreeSizeTest, PagePromptAfterTheLineThatFillsThePage) {
   SearchSettings.PageWise = 1;
   RunState.HeaderLines = 21;
   FeedKeys("x");
+  DecideHitRoutes();
   RunState.DirDepth = 0;
   Hit(1);
   ReportTreeSize("C:");

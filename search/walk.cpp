@@ -6,6 +6,7 @@
 
 #include "actions/dos_utils.h"
 #include "actions/file_actions.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/content_search.h"
 #include "search/esc_key.h"
@@ -94,26 +95,24 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   if (s.ContentSearch && !SearchContent(dir.dos, e, dir.fd)) return;
   CountTreeFile(e.size);
 
+  const HitRoutesRecord& to = HitRoutes;
   Str shown = WriteResult(dir.dos, e);
-  if (!s.UseSelector && !s.WriteOutputFile && !s.Quiet) {
-    if (s.FileAction == kNoAction && s.TreeSizeDepth == kNormalSearch) {
-      // The hit takes the progress line's row; the progress line moves
-      // below it.
-      ConsoleWrite('\r');
-      ConsoleWriteText(shown.view());
-      ConsoleWriteText("\r\n");
-      ShowProgress();
-      ++r.HeaderLines;
-    } else if (s.FileAction != kNoAction &&
-               !(e.attr & (kAttrLabel | kAttrDirectory))) {
-      // Esc at a prompt ends the run after this hit; Esc typed after the
-      // action ends it at once, the hit not counted.
-      bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
-      if (s.FileAction == kMove) ++r.HeaderLines;
-      TakeWaitingKey();
-      if (r.Abort) return;
-      if (esc) r.Abort = true;
-    }
+  if (to.ShownOnScreen && !to.TreeSizeLines) {
+    // The hit takes the progress line's row; the progress line moves
+    // below it.
+    ConsoleWrite('\r');
+    ConsoleWriteText(shown.view());
+    ConsoleWriteText("\r\n");
+    ShowProgress();
+    ++r.HeaderLines;
+  } else if (to.ActedOn && !(e.attr & (kAttrLabel | kAttrDirectory))) {
+    // Esc at a prompt ends the run after this hit; Esc typed after the
+    // action ends it at once, the hit not counted.
+    bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
+    if (s.FileAction == kMove) ++r.HeaderLines;
+    TakeWaitingKey();
+    if (r.Abort) return;
+    if (esc) r.Abort = true;
   }
   if (s.PageWise) {
     // The wait at the page prompt is left out of the search time.
