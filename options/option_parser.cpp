@@ -267,7 +267,7 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("/Q")) s.Quiet = 1;
   if (u.StartsWith("/V")) {
     s.UseSelector = 1;
-    s.SelectorFileName = Str::FromBytes(ScratchPath("VIEW.MMO"));
+    s.SelectorFileName = ScratchPath("VIEW.MMO");
     s.SelectorMode = third == '5' ? 259 : 3;
   }
   if (u.StartsWith("/L")) {
@@ -364,8 +364,8 @@ RunEnd FinishOptions(const PendingPaths& paths) {
   // The browser's index and prompt batch are needed only with "/V"; naming
   // them makes the scratch directory, which a run without "/V" never needs.
   if (s.UseSelector) {
-    s.IndexFileName = Str::FromBytes(ScratchPath("ZEK.NDX"));
-    s.PromptBatchName = Str::FromBytes(ScratchPath("ZEK$PRMT.BAT"));
+    s.IndexFileName = ScratchPath("ZEK.NDX");
+    s.PromptBatchName = ScratchPath("ZEK$PRMT.BAT");
   }
   return {};
 }

@@ -254,7 +254,7 @@ TEST_F(OptionParser, EvaluatesEveryOptionWord) {
              EXPECT_EQ(S.PathOnly, 1);
              EXPECT_EQ(S.PageWise, 1);
              EXPECT_EQ(S.UseSelector, 0);
-             EXPECT_EQ(S.SelectorFileName.str(), "VIEW.MMO");
+             EXPECT_EQ(S.SelectorFileName, "VIEW.MMO");
              EXPECT_TRUE(S.IndexFileName.empty());
            }},
           {"file names as typed",
@@ -298,9 +298,9 @@ TEST_F(OptionParser, EvaluatesEveryOptionWord) {
            [] {
              EXPECT_EQ(S.UseSelector, 1);
              EXPECT_EQ(S.SelectorMode, 259);
-             EXPECT_EQ(S.SelectorFileName.str(), ScratchPath("VIEW.MMO"));
-             EXPECT_EQ(S.IndexFileName.str(), ScratchPath("ZEK.NDX"));
-             EXPECT_EQ(S.PromptBatchName.str(), ScratchPath("ZEK$PRMT.BAT"));
+             EXPECT_EQ(S.SelectorFileName, ScratchPath("VIEW.MMO"));
+             EXPECT_EQ(S.IndexFileName, ScratchPath("ZEK.NDX"));
+             EXPECT_EQ(S.PromptBatchName, ScratchPath("ZEK$PRMT.BAT"));
              EXPECT_EQ(S.Quiet, 0);
            }},
           {"/V2 is plain /V",

@@ -26,9 +26,12 @@ inline constexpr uint8_t kNormalSearch = 99;
 struct SearchSettingsRecord {
   Str OutputFileName;
   Str ListFileName;
-  Str IndexFileName;
-  Str PromptBatchName;
-  Str SelectorFileName;
+  // Host paths of the scratch files of "/V" (support/scratch_dir.h): the
+  // scratch directory under TMPDIR may lie deeper than a short text
+  // reaches, and a cut path would name a file outside it.
+  std::string IndexFileName;
+  std::string PromptBatchName;
+  std::string SelectorFileName;
   uint8_t AttrFilterOn;
   uint8_t AttrMask;
   uint8_t WriteOutputFile;

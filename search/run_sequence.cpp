@@ -100,14 +100,14 @@ void WriteOptionSummary() {
     ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabeliste : $" + s.ListFileName + "%");
     CreateOutFile(s.ListFileName);
-    if (s.TreeSizeDepth != kNormalSearch) WriteTreeListHeader();
+    if (HitRoutes.TreeSizeLines) WriteTreeListHeader();
   }
   if (s.UseSelector) {
     ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15,
                   "Auswahl über Selektor angewählt (bis max. "_cp + "50000" +
                       " gefundene Einträge)"_cp);
-    CreateSelectorFile(s.SelectorFileName.str());
+    CreateSelectorFile(s.SelectorFileName);
   }
   if (s.FileAction != kNoAction) {
     ++r.HeaderLines;
