@@ -30,7 +30,8 @@ struct ParseResult {
 
 // Reads the command line and the environment and fills the settings and
 // the masks. May write messages and show the syntax screen; ends nothing
-// itself.
+// itself, save that a scratch directory for "/V" that cannot be made ends
+// the program as a fatal file error (support/scratch_dir.h).
 ParseResult ParseOptions();
 
 // The parts of ParseOptions, each usable on its own.

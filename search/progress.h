@@ -15,7 +15,7 @@ void ShowRunningCount();
 // tree-size report leaves it standing, so the wait counts.
 enum class AfterEsc { kResumeStopwatch, kKeepStopwatchPaused };
 
-// Once HeaderLines has reached a full page: asks for any key
+// Once RunState.HeaderLines has reached a full page: asks for any key
 // with the stopwatch paused and starts the page count again. Esc there
 // sets RunState.Abort and keeps the count. For "/P" only.
 void CountPage(AfterEsc after_esc);
