@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "options/drive_select.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "support/convert.h"
 #include "support/dos_files.h"
 #include "support/dos_path.h"
 #include "support/dos_time.h"
-#include "support/exit_hooks.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
 #include "support/xerror.h"
@@ -65,13 +65,16 @@ ParamWord TrimLeftWord(const ParamWord& word) {
   return {text, word.utf8.substr(bytes)};
 }
 
-// A path the run cannot use ends it before anything is searched: the line
-// goes to standard error once the terminal is back as it was.
-[[noreturn]] void RefusePath(const Str& message) {
-  RunExitHooks();
-  std::string line = Cp437ToUtf8(message.view()) + "\n";
-  std::fputs(line.c_str(), stderr);
-  FailProgram(2);
+// A path the run cannot use ends it before anything is searched.
+RunEnd RefusePath(const Str& message) {
+  return {.due = true, .exit_code = 2, .message = Cp437ToUtf8(message.view())};
+}
+
+// A list file that exists but cannot be read ends the run with the DOS
+// code of the error.
+RunEnd ReadError(const std::string& host, int err) {
+  int code = DosErrorFromErrno(err, kDosReadError);
+  return {.due = true, .exit_code = code, .message = IoErrorLine(host, code)};
 }
 
 // ---- Masks and list files ----
@@ -81,8 +84,8 @@ void AddMask(const Str& mask) {
   MaskTable.MaskText[MaskTable.MaskCount++] = mask;
 }
 
-void ReportMissingListFile(const Str& name) {
-  ++SearchSettings.HeaderLines;
+void ReportMissingListFile(const Str& name, ParseResult& result) {
+  ++result.message_lines;
   WriteMarked(14, 4, 15,
               "Fehler: Listendatei " + name + " nicht gefunden." + '\a');
   SetColors(7, 0);
@@ -92,14 +95,17 @@ void ReportMissingListFile(const Str& name) {
 // One mask a line; lines beginning with ";" are comments. Files written
 // on DOS end their lines with CR LF, and a line left empty or blank names
 // no mask.
-void ReadListFile(const Str& name) {
+void ReadListFile(const Str& name, ParseResult& result) {
   std::string host = ResolveUserPath(name);
   if (host.empty() || !HostFileExists(host)) {
-    ReportMissingListFile(name);
+    ReportMissingListFile(name, result);
     return;
   }
   FILE* f = std::fopen(host.c_str(), "rb");
-  if (!f) IoError(host, DosErrorFromErrno(errno, kDosReadError));
+  if (!f) {
+    result.end = ReadError(host, errno);
+    return;
+  }
   char* buf = nullptr;
   std::size_t cap = 0;
   ssize_t n;
@@ -115,7 +121,7 @@ void ReadListFile(const Str& name) {
   bool failed = std::ferror(f);
   std::free(buf);
   std::fclose(f);
-  if (failed) IoError(host, DosErrorFromErrno(err, kDosReadError));
+  if (failed) result.end = ReadError(host, err);
 }
 
 void SplitMasks() {
@@ -258,7 +264,7 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("/Q")) s.Quiet = 1;
   if (u.StartsWith("/V")) {
     s.UseSelector = 1;
-    s.SelectorFileName = Str::FromBytes(ScratchPath("VIEW.MMO"));
+    s.SelectorFileName = ScratchPath("VIEW.MMO");
     s.SelectorMode = third == '5' ? 259 : 3;
   }
   if (u.StartsWith("/L")) {
@@ -312,30 +318,33 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
 // as a DOS path. A DOS path that names nothing stays as typed and the walk
 // finds nothing there, as on DOS; a host path that names nothing has no
 // DOS path to show.
-Text<64> SubtreeDosPath(const Str& typed) {
+RunEnd SubtreeDosPath(const Str& typed, Text<64>& dos_path) {
   Str no_drive = "Fehler: Der Suchpfad " + typed + " liegt auf keinem Laufwerk.";
   std::string host = ResolveUserPath(typed);
-  if (host.empty()) RefusePath(no_drive);
+  if (host.empty()) return RefusePath(no_drive);
   Str dos = typed;
   if (HostFileExists(host)) {
-    if (!HostToDosPath(host, dos)) RefusePath(no_drive);
+    if (!HostToDosPath(host, dos)) return RefusePath(no_drive);
   } else if (!IsDosPath(typed)) {
-    RefusePath("Fehler: Der Suchpfad " + typed + " wurde nicht gefunden.");
+    return RefusePath("Fehler: Der Suchpfad " + typed +
+                      " wurde nicht gefunden.");
   }
   // The root of a drive is written without its backslash: C:
   if (dos.Last() == '\\') dos.Cut(dos.size() - 1);
   if (!FitsDosPath(dos))
-    RefusePath("Fehler: Der Suchpfad " + dos +
-               " ist länger als 64 Zeichen."_cp);
-  return dos;
+    return RefusePath("Fehler: Der Suchpfad " + dos +
+                      " ist länger als 64 Zeichen."_cp);
+  dos_path = dos;
+  return {};
 }
 
-void FinishOptions(const PendingPaths& paths) {
+RunEnd FinishOptions(const PendingPaths& paths) {
   SearchSettingsRecord& s = SearchSettings;
   if (paths.subtree_given) {
     s.IncludeDrives.Clear();
     s.ExcludeDrives.Clear();
-    s.SubtreeRoot = SubtreeDosPath(paths.subtree);
+    RunEnd end = SubtreeDosPath(paths.subtree, s.SubtreeRoot);
+    if (end.due) return end;
   }
   Str target = paths.target;
   if (TrimRight(target).empty()) {
@@ -343,8 +352,8 @@ void FinishOptions(const PendingPaths& paths) {
     if (target.Last() != '\\') target += '\\';
   }
   if ((s.FileAction == kCopy || s.FileAction == kMove) && !FitsDosPath(target))
-    RefusePath("Fehler: Der Zielpfad " + target +
-               " ist länger als 64 Zeichen."_cp);
+    return RefusePath("Fehler: Der Zielpfad " + target +
+                      " ist länger als 64 Zeichen."_cp);
   s.TargetPath = target;
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
@@ -352,9 +361,10 @@ void FinishOptions(const PendingPaths& paths) {
   // The browser's index and prompt batch are needed only with "/V"; naming
   // them makes the scratch directory, which a run without "/V" never needs.
   if (s.UseSelector) {
-    s.IndexFileName = Str::FromBytes(ScratchPath("ZEK.NDX"));
-    s.PromptBatchName = Str::FromBytes(ScratchPath("ZEK$PRMT.BAT"));
+    s.IndexFileName = ScratchPath("ZEK.NDX");
+    s.PromptBatchName = ScratchPath("ZEK$PRMT.BAT");
   }
+  return {};
 }
 
 void ResetOptionFields() {
@@ -430,7 +440,8 @@ std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
   return words;
 }
 
-std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words) {
+std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
+                                  ParseResult& result) {
   MaskTable.MaskCount = 0;
   for (int i = 0; i < kMaxMasks; ++i) {
     MaskTable.MaskText[i].Clear();
@@ -444,7 +455,8 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words) {
     if (TrimRight(word.text).empty()) continue;
     uint8_t c = word.text[0];
     if (c == '@') {
-      ReadListFile(word.text.Sub(1));
+      ReadListFile(word.text.Sub(1), result);
+      if (result.end.due) return {};
     } else if (c == '+' || c == '-' || c == '/') {
       // A quoted search text or batch command may hold blanks: a word
       // with an opening quote takes the following words until the closing
@@ -467,19 +479,24 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words) {
     }
   }
   SplitMasks();
-  if (MaskTable.MaskCount == 0 || MaskTable.NamePart[0].empty()) ShowSyntax();
+  if (MaskTable.MaskCount == 0 || MaskTable.NamePart[0].empty())
+    result.end = ShowSyntax();
   return options;
 }
 
-void ParseOptionWords(const std::vector<ParamWord>& words) {
+ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
   ResetOptionFields();
+  ParseResult result;
   PendingPaths paths;
-  for (const ParamWord& option : SplitWords(words))
-    EvaluateOption(option, paths);
-  FinishOptions(paths);
+  std::vector<ParamWord> options = SplitWords(words, result);
+  if (result.end.due) return result;
+  for (const ParamWord& option : options) EvaluateOption(option, paths);
+  result.end = FinishOptions(paths);
+  if (!result.end.due) DecideHitRoutes();
+  return result;
 }
 
-void ParseOptions() {
+ParseResult ParseOptions() {
   std::vector<ParamWord> args;
   for (int i = 1; i <= ParamCount(); ++i)
     args.push_back({ParamStr(i), ParamUtf8(i)});
@@ -487,5 +504,5 @@ void ParseOptions() {
       GatherParams(args, {GetEnvText("ZEK"), GetEnvUtf8("ZEK")});
   if (g.ask) EditParams(g);
   SearchSettings.ParamDisplay = g.text;
-  ParseOptionWords(g.words);
+  return ParseOptionWords(g.words);
 }

@@ -14,13 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "options/run_end.h"
 #include "support/text.h"
 
+// What a parse came to, beyond the settings it filled.
+struct ParseResult {
+  // Lines of messages written on the screen (a list file not found), for
+  // the run's page count.
+  int message_lines = 0;
+  // Set when the run must end: the syntax screen has been shown (exit code
+  // 0), a "/SUB" or copy target path cannot be used (2), or a list file
+  // cannot be read (its DOS error code).
+  RunEnd end;
+};
+
 // Reads the command line and the environment and fills the settings and
-// the masks. May write messages (each counted in HeaderLines), show the
-// syntax screen and end the program there, or end it with exit code 2 when
-// a "/SUB" or copy target path cannot be used.
-void ParseOptions();
+// the masks. May write messages and show the syntax screen; ends nothing
+// itself, save that a scratch directory for "/V" that cannot be made ends
+// the program as a fatal file error (support/scratch_dir.h).
+ParseResult ParseOptions();
 
 // The parts of ParseOptions, each usable on its own.
 
@@ -50,10 +62,13 @@ GatheredParams GatherParams(const std::vector<ParamWord>& args,
 std::vector<ParamWord> SplitAtBlanks(const ParamWord& text);
 
 // Sorts the words into masks (MaskTable, list files read in) and option
-// words (returned, at most 50). Shows the syntax screen and ends the
-// program when there is no usable first mask.
-std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words);
+// words (returned, at most 50); a message it writes is counted in result.
+// Shows the syntax screen when there is no usable first mask; that, or a
+// list file that cannot be read, sets result.end and returns no words.
+std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
+                                  ParseResult& result);
 
 // SplitWords, then every option word applied in order, then the final
-// fix-ups: the whole of the parse after the gathering.
-void ParseOptionWords(const std::vector<ParamWord>& words);
+// fix-ups and the routes of the hits (options/hit_routes.h): the whole of
+// the parse after the gathering.
+ParseResult ParseOptionWords(const std::vector<ParamWord>& words);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,23 +35,13 @@ namespace {
 
 const SearchSettingsRecord& S = SearchSettings;
 
-// The syntax screen ends the program with exit code 0; met by surprise,
-// that would end the test program as if every test had passed.
-bool end_expected = false;
-void RefuseUnexpectedEnd() {
-  if (end_expected) return;
-  std::fputs("the program ended in the middle of a test\n", stderr);
-  std::_Exit(1);
+// The parse ended the run with exit code and a message matching regex.
+void ExpectEnd(const ParseResult& parsed, int code, const char* regex) {
+  EXPECT_TRUE(parsed.end.due);
+  EXPECT_EQ(parsed.end.exit_code, code);
+  EXPECT_TRUE(std::regex_search(parsed.end.message, std::regex(regex)))
+      << parsed.end.message;
 }
-
-// Runs statement in a dying child that is meant to end the program.
-#define EXPECT_ORDERLY_END(statement, regex) \
-  EXPECT_EXIT(                               \
-      {                                      \
-        end_expected = true;                 \
-        statement;                           \
-      },                                     \
-      ::testing::ExitedWithCode(0), regex)
 
 // An ASCII word, the same in both forms.
 ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w}; }
@@ -90,9 +81,6 @@ struct Case {
 class OptionParser : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool guarded = false;
-    if (!guarded) AddOrderlyEndHook(RefuseUnexpectedEnd);
-    guarded = true;
     char* real = realpath(tmp.path.c_str(), nullptr);
     root = real;
     free(real);
@@ -132,7 +120,7 @@ class OptionParser : public ::testing::Test {
 
   // Runs the parser over the command-line words args and the value of ZEK
   // (nullptr: not set).
-  void Parse(std::vector<std::string> args, const char* zek = nullptr) {
+  ParseResult Parse(std::vector<std::string> args, const char* zek = nullptr) {
     StartSettings();
     std::vector<char*> argv;
     std::string prog = "zek";
@@ -144,7 +132,7 @@ class OptionParser : public ::testing::Test {
       setenv("ZEK", zek, 1);
     else
       unsetenv("ZEK");
-    ParseOptions();
+    return ParseOptions();
   }
 
   void RunCases(const std::vector<Case>& cases) {
@@ -258,7 +246,7 @@ TEST_F(OptionParser, EvaluatesEveryOptionWord) {
              EXPECT_EQ(S.PathOnly, 1);
              EXPECT_EQ(S.PageWise, 1);
              EXPECT_EQ(S.UseSelector, 0);
-             EXPECT_EQ(S.SelectorFileName.str(), "VIEW.MMO");
+             EXPECT_EQ(S.SelectorFileName, "VIEW.MMO");
              EXPECT_TRUE(S.IndexFileName.empty());
            }},
           {"file names as typed",
@@ -302,9 +290,9 @@ TEST_F(OptionParser, EvaluatesEveryOptionWord) {
            [] {
              EXPECT_EQ(S.UseSelector, 1);
              EXPECT_EQ(S.SelectorMode, 259);
-             EXPECT_EQ(S.SelectorFileName.str(), ScratchPath("VIEW.MMO"));
-             EXPECT_EQ(S.IndexFileName.str(), ScratchPath("ZEK.NDX"));
-             EXPECT_EQ(S.PromptBatchName.str(), ScratchPath("ZEK$PRMT.BAT"));
+             EXPECT_EQ(S.SelectorFileName, ScratchPath("VIEW.MMO"));
+             EXPECT_EQ(S.IndexFileName, ScratchPath("ZEK.NDX"));
+             EXPECT_EQ(S.PromptBatchName, ScratchPath("ZEK$PRMT.BAT"));
              EXPECT_EQ(S.Quiet, 0);
            }},
           {"/V2 is plain /V",
@@ -597,8 +585,8 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
       {{"*.TXT", "/MOVE" + long_dir}, "Zielpfad .* ist länger als 64"},
   };
   for (const Refusal& c : cases) {
-    EXPECT_EXIT(Parse(c.args), ::testing::ExitedWithCode(2), c.message)
-        << c.args[1];
+    SCOPED_TRACE(c.args[1]);
+    ExpectEnd(Parse(c.args), 2, c.message);
   }
   // A long current directory is no fault until something is copied there.
   std::string deep = root + "/c";
@@ -609,34 +597,32 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
   ASSERT_EQ(chdir(deep.c_str()), 0);
   StartDosPaths();
   Parse({"*.TXT"});
-  EXPECT_EXIT(Parse({"*.TXT", "/COPY"}), ::testing::ExitedWithCode(2),
-              "Zielpfad");
+  ExpectEnd(Parse({"*.TXT", "/COPY"}), 2, "Zielpfad");
 }
 
-// Shows, on standard error, the page rows the program wrote and whether
-// the cursor is shown: the orderly end runs this in the dying child.
-void DumpPage() {
+// The page rows the program wrote and whether the cursor is shown.
+std::string PageShown() {
+  std::string shown;
   for (int r = 0; r < Page.rows; ++r) {
     std::string row = PageRow(r);
-    if (!row.empty()) std::fprintf(stderr, "%s\n", row.c_str());
+    if (!row.empty()) shown += row + "\n";
   }
-  std::fprintf(stderr, "cursor hidden: %d\n", Page.cursor_hidden ? 1 : 0);
+  return shown + "cursor hidden: " + (Page.cursor_hidden ? "1" : "0") + "\n";
 }
 
 TEST_F(OptionParser, WithoutAUsableMaskTheSyntaxScreenEndsTheRun) {
-  EXPECT_ORDERLY_END(
-      {
-        AddOrderlyEndHook(DumpPage);
-        HideCursor();
-        Parse({"/V", "/Q"});
-      },
-      "^Syntax: ZEK Suchmaske \\[@\\]\\[Suchmasken\\] \\[Optionen\\]\n"
-      "        ZEK \\? zeigt weitere Informationen an\\.\n"
-      "cursor hidden: 0\n$");
+  HideCursor();
+  ExpectEnd(Parse({"/V", "/Q"}), 0, "^$");
+  EXPECT_EQ(PageShown(),
+            "Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]\n"
+            "        ZEK ? zeigt weitere Informationen an.\n"
+            "cursor hidden: 0\n");
   for (std::vector<std::string> args :
-       {std::vector<std::string>{".TXT", "*.C"}, {"/L", ""}})
-    EXPECT_ORDERLY_END(Parse(args), "") << args[0];
-  EXPECT_ORDERLY_END(Parse({}, "/V +$L"), "");
+       {std::vector<std::string>{".TXT", "*.C"}, {"/L", ""}}) {
+    SCOPED_TRACE(args[0]);
+    ExpectEnd(Parse(args), 0, "^$");
+  }
+  ExpectEnd(Parse({}, "/V +$L"), 0, "^$");
 }
 
 TEST_F(OptionParser, AskLetsTheUserEditTheGatheredText) {
@@ -676,7 +662,7 @@ TEST_F(OptionParser, ListFiles) {
         "gr\xC3\xB6\xC3\x9F" "e.doc\n;\nletzte");
   ASSERT_EQ(chdir(root.c_str()), 0);
   StartDosPaths();
-  Parse({"@masks.lst", "*.C", "@fehlt.lst"});
+  ParseResult parsed = Parse({"@masks.lst", "*.C", "@fehlt.lst"});
   ASSERT_EQ(MaskTable.MaskCount, 5);
   EXPECT_EQ(MaskTable.MaskText[0].str(), "*.TXT");
   EXPECT_EQ(MaskTable.MaskText[1].str(), "LANGERNAME.T");
@@ -686,7 +672,7 @@ TEST_F(OptionParser, ListFiles) {
   EXPECT_EQ(MaskTable.MaskText[3].str(), "letzte");
   EXPECT_EQ(MaskTable.MaskText[4].str(), "*.C");
   // The missing file is reported on a line of its own and counted.
-  EXPECT_EQ(S.HeaderLines, 7);
+  EXPECT_EQ(parsed.message_lines, 1);
   bool found = false;
   for (int r = 0; r < Page.rows; ++r) {
     if (Row(r).find("Fehler: Listendatei fehlt.lst nicht gefunden.") == 0) {
@@ -699,8 +685,7 @@ TEST_F(OptionParser, ListFiles) {
 
 TEST_F(OptionParser, AListFileThatCannotBeReadEndsTheRun) {
   ASSERT_EQ(mkdir((root + "/dir.lst").c_str(), 0755), 0);
-  EXPECT_EXIT(Parse({"*.TXT", "@" + root + "/dir.lst"}),
-              ::testing::ExitedWithCode(5), "dir.lst");
+  ExpectEnd(Parse({"*.TXT", "@" + root + "/dir.lst"}), 5, "dir.lst");
 }
 
 TEST_F(OptionParser, ExtraOptionWordsAndMasksAreIgnored) {

@@ -16,6 +16,5 @@ void StartSettings() {
   s.SizeBiggerGiven = kNoFilter;
   s.SizeSmallerGiven = kNoFilter;
   s.TreeSizeDepth = kNormalSearch;
-  s.HeaderLines = 6;
   MaskTable = MaskTableRecord{};
 }

@@ -1,7 +1,7 @@
 // The settings of one run: every option the user gave, and the masks.
 //
 // Written only by the option parser (options/option_parser.h); every other
-// unit reads them. The run sequence keeps counting HeaderLines.
+// unit reads them.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,12 @@ inline constexpr uint8_t kNormalSearch = 99;
 struct SearchSettingsRecord {
   Str OutputFileName;
   Str ListFileName;
-  Str IndexFileName;
-  Str PromptBatchName;
-  Str SelectorFileName;
+  // Host paths of the scratch files of "/V" (support/scratch_dir.h): the
+  // scratch directory under TMPDIR may lie deeper than a short text
+  // reaches, and a cut path would name a file outside it.
+  std::string IndexFileName;
+  std::string PromptBatchName;
+  std::string SelectorFileName;
   uint8_t AttrFilterOn;
   uint8_t AttrMask;
   uint8_t WriteOutputFile;
@@ -68,7 +71,6 @@ struct SearchSettingsRecord {
   Str IncludeDrives;
   Str ExcludeDrives;
   Str ParamDisplay;
-  uint8_t HeaderLines;
 };
 
 inline constexpr int kMaxMasks = 255;

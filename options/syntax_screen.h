@@ -1,5 +1,7 @@
 // The syntax screen: two lines for a call that gives nothing to search.
 #pragma once
 
-// Writes the syntax lines and ends the program with exit code 0.
-[[noreturn]] void ShowSyntax();
+#include "options/run_end.h"
+
+// Writes the syntax lines; the run ends there with exit code 0.
+RunEnd ShowSyntax();

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/matcher.h"
+#include "search/progress.h"
 #include "search/run_state.h"
 #include "support/convert.h"
 #include "support/dos_files.h"
@@ -33,17 +35,6 @@ void Close(FILE*& f, const std::string& host) {
   int rc = std::fclose(f);
   f = nullptr;
   if (rc != 0) IoError(host, DosErrorFromErrno(errno, kDosWriteError));
-}
-
-// The hits so far, this one included, on the count line written before
-// the walk; the cursor comes back to the row below it.
-void ShowRunningCount() {
-  GotoXY(28, RunState.CountRow - 1);
-  // Digits hold no colour markers: written as they are, in white, as the
-  // marked writer would.
-  SetColors(15, 0);
-  ConsoleWriteText(LongText(RunState.FoundCount + 1, 1).view());
-  ConsoleWriteText("\r\n");
 }
 
 }  // namespace
@@ -92,25 +83,25 @@ Str ExpandBatchLine(const Str& templ, const Str& dir, const Str& name) {
 
 Str WriteResult(const Str& dir, const DosEntry& e) {
   const SearchSettingsRecord& s = SearchSettings;
-  if (s.TreeSizeDepth != kNormalSearch) return Str();
-  if (s.WriteOutputFile || s.UseSelector || s.Quiet) ShowRunningCount();
+  const HitRoutesRecord& to = HitRoutes;
+  if (to.TreeSizeLines) return Str();
+  if (to.CountedOnScreen) ShowRunningCount();
 
   Str name(e.name);
   Str path = dir + name;
-  // A quiet run shows no hit; its result line is made only for the
-  // selector and the output file.
-  bool line_used = s.UseSelector || s.WriteOutputFile || !s.Quiet;
+  // The result line is made only where it goes: a quiet run shows no hit.
+  bool line_used = to.ShownOnScreen || to.ToSelectorList || to.ToOutputFile;
   Str entry = line_used ? BuildResultEntry(path, e) : Str();
-  if (s.UseSelector) WriteSelectorLine(entry);
+  if (to.ToSelectorList) WriteSelectorLine(entry);
 
   // With "/X" only what is shown changes; everything after the output
   // line (the batch values, the file actions, the directory of the hit)
   // keeps the real directory, which names files that exist.
   Str shown =
       s.PathOnly && line_used ? BuildResultEntry(PathOnlyDir(dir), e) : entry;
-  if (s.WriteOutputFile || s.WriteListFile) {
+  if (to.ToOutputFile || to.ToFileList) {
     Str line = shown;
-    if (s.WriteListFile) line = TrimRight(path);
+    if (to.ToFileList) line = TrimRight(path);
     if (s.PathOnly) line = TrimRight(PathOnlyDir(dir));
     if (s.MakeBatch) line = ExpandBatchLine(s.MakeBatchCommand, dir, name);
     WriteOutFileLine(line);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/run_state.h"
 #include "support/dos_time.h"
@@ -132,6 +133,7 @@ class WriteResultTest : public testing::Test {
  protected:
   void SetUp() override {
     StartSettings();
+    StartHitRoutes();
     StartRunState();
     StartTextPage();
   }
@@ -150,6 +152,7 @@ class WriteResultTest : public testing::Test {
     s.Quiet = f.quiet;
     s.MakeBatch = f.batch;
     s.MakeBatchCommand = "ECHO @D @X";
+    DecideHitRoutes();
     if (s.WriteOutputFile) CreateOutFile(Str::FromBytes(temp / "ZEK.OUT"));
     if (s.WriteListFile) CreateOutFile(Str::FromBytes(temp / "ZEK.LST"));
     if (s.UseSelector) CreateSelectorFile(temp / "VIEW.MMO");
@@ -237,6 +240,7 @@ TEST_F(WriteResultTest, WriteErrorEndsTheProgram) {
       {
         CreateOutFile("/dev/full");
         SearchSettings.WriteOutputFile = 1;
+        DecideHitRoutes();
         for (int i = 0; i < 10000; ++i) WriteResult("C:\\", readme);
         CloseOutFile();
       },

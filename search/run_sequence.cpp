@@ -3,14 +3,17 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "actions/dos_utils.h"
 #include "options/drive_select.h"
+#include "options/hit_routes.h"
 #include "options/option_parser.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "search/content_search.h"
+#include "search/progress.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "search/tree_size.h"
@@ -47,6 +50,18 @@ const SearchSettingsRecord& S = SearchSettings;
 
 void LineEnd() { ConsoleWriteText("\r\n"); }
 
+// The one place where a unit's request to end the run ends the program.
+// A message goes to standard error once the terminal is back as it was.
+[[noreturn]] void EndRun(const RunEnd& end) {
+  if (!end.message.empty()) {
+    RunExitHooks();
+    std::string line = end.message + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+  if (end.exit_code == 0) EndProgram(0);
+  FailProgram(end.exit_code);
+}
+
 // A second copy started from the browser's shell, whose prompt says ZEK.
 void RefuseSecondCopy() {
   if (!UpperCase(GetEnvText("PROMPT")).Contains("ZEK")) return;
@@ -58,7 +73,8 @@ void RefuseSecondCopy() {
 
 // The summary of the options, each line under the one before.
 void WriteOptionSummary() {
-  SearchSettingsRecord& s = SearchSettings;
+  const SearchSettingsRecord& s = SearchSettings;
+  RunStateRecord& r = RunState;
   WriteMarked(7, 0, 15, "Parameter .. : $");
   ConsoleWriteText(Text<56>(UpperCase(TrimLeft(s.ParamDisplay))).view());
   LineEnd();
@@ -77,25 +93,25 @@ void WriteOptionSummary() {
   WriteMarkedLn(7, 0, 15, "Suchmaske .. : $" + Text<56>(masks) + "%");
 
   if (s.WriteOutputFile) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabdatei  : $" + s.OutputFileName + "%");
     CreateOutFile(s.OutputFileName);
   }
   if (s.WriteListFile) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabeliste : $" + s.ListFileName + "%");
     CreateOutFile(s.ListFileName);
-    if (s.TreeSizeDepth != kNormalSearch) WriteTreeListHeader();
+    if (HitRoutes.TreeSizeLines) WriteTreeListHeader();
   }
   if (s.UseSelector) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15,
                   "Auswahl über Selektor angewählt (bis max. "_cp + "50000" +
                       " gefundene Einträge)"_cp);
-    CreateSelectorFile(s.SelectorFileName.str());
+    CreateSelectorFile(s.SelectorFileName);
   }
   if (s.FileAction != kNoAction) {
-    ++s.HeaderLines;
+    ++r.HeaderLines;
     Str what = s.FileAction == kDelete ? "gelöscht.%"_cp
                : s.FileAction == kMove
                    ? "nach " + s.TargetPath + " verschoben.%"
@@ -106,8 +122,7 @@ void WriteOptionSummary() {
   ConsoleWriteText(RepeatChar(79, 0xC4).view());
   LineEnd();
 
-  if ((s.WriteOutputFile || s.UseSelector || s.Quiet) &&
-      s.TreeSizeDepth == kNormalSearch) {
+  if (HitRoutes.CountedOnScreen) {
     WriteMarkedLn(7, 0, 15, "Bisher gefundene Dateien : $0%");
     RunState.CountRow = WhereY();
   }
@@ -153,6 +168,7 @@ void ChangeToHitDir(const Str& entry_dir, const std::string& host_dir) {
 
 void WriteResults() {
   RunStateRecord& r = RunState;
+  const HitRoutesRecord& to = HitRoutes;
   r.Duration = ElapsedSeconds();
   if (!RestoreStartDir()) IoError(r.StartHostDir, kDosPathNotFound);
   ConsoleWrite('\r');
@@ -165,26 +181,25 @@ void WriteResults() {
 
   // The result browser comes here; until it does, the selector list has
   // served its purpose once the walk is over.
-  if (S.UseSelector) CloseSelectorFile();
+  if (to.ToSelectorList) CloseSelectorFile();
 
-  if (r.FoundCount > kHitsBelowTitle && !S.WriteOutputFile &&
-      !S.WriteListFile && !S.UseSelector && !S.Quiet) {
+  if (r.FoundCount > kHitsBelowTitle && to.TitleScrolledAway) {
     LineEnd();
     WriteTitleBlock();
   }
-  if ((S.WriteOutputFile || S.UseSelector) && r.CountRow > 1) {
+  if (to.CountLineCleared) {
     ClearLineFrom(2, r.CountRow - 1);
     GotoXY(1, r.CountRow - 1);
   }
   WriteMarkedLn(7, 0, 15, "\r" + r.SummaryLine1);
   WriteMarkedLn(7, 0, 15, r.SummaryLine2);
-  if (S.WriteOutputFile || S.WriteListFile) CloseOutFile();
+  if (to.ToOutputFile || to.ToFileList) CloseOutFile();
 }
 
 // The shell ends in the single hit's directory, otherwise where it was.
 void ChooseEndDirectory() {
   RunStateRecord& r = RunState;
-  if (r.FoundCount == 1 && !S.UseSelector) {
+  if (r.FoundCount == 1 && !HitRoutes.ToSelectorList) {
     ChangeToHitDir(r.LastFoundDir, r.LastFoundHostDir);
     SetEndDirectory(r.LastFoundHostDir);
   } else {
@@ -215,6 +230,7 @@ void StartProgram(int argc, char** argv) {
   StartProgramArgs(argc, argv);
   StartDosPaths();
   StartSettings();
+  StartHitRoutes();
   StartRunState();
   StartDriveSelect();
   StartTextPage();
@@ -270,10 +286,12 @@ void RunSequence() {
   RefuseSecondCopy();
   // The help comes later; asking for it ends the run after the title.
   if (ParamCount() > 0 && AsksForHelp(ParamStr(1))) EndProgram(0);
-  if (ParamCount() == 0 && GetEnvText("ZEK").empty()) ShowSyntax();
+  if (ParamCount() == 0 && GetEnvText("ZEK").empty()) EndRun(ShowSyntax());
 
   NoteStartDir();
-  ParseOptions();
+  ParseResult parsed = ParseOptions();
+  if (parsed.end.due) EndRun(parsed.end);
+  RunState.HeaderLines += parsed.message_lines;
   WriteOptionSummary();
   HideCursor();
   TimerStart();

@@ -2,4 +2,8 @@
 
 RunStateRecord RunState;
 
-void StartRunState() { RunState = RunStateRecord{}; }
+void StartRunState() {
+  RunState = RunStateRecord{};
+  // The title block and the three summary lines every run writes.
+  RunState.HeaderLines = 6;
+}

@@ -17,6 +17,12 @@ struct RunStateRecord {
   int64_t FoundCount;
   int64_t FoundBytes;
   bool Abort;  // Esc was pressed: the walk ends, the summary follows
+  // Lines on the screen since the last page prompt ("/P"): the title
+  // block, the summary and the parser's messages, then every listed hit,
+  // moved file and tree-size line. A byte, as the page count has always
+  // been: a header of more than a page comes back to 22 only after it
+  // wraps.
+  uint8_t HeaderLines;
   int CountRow;  // screen row (1-based) just below the running-count line
   Str SearchRoot;
   Str DriveLabel;
@@ -54,5 +60,5 @@ extern RunStateRecord RunState;
 
 inline constexpr Text<5> kSpinnerText = "─\\|/─"_cp;
 
-// The run's defaults (counters 0, no channels open).
+// The run's defaults (counters 0, six header lines, no channels open).
 void StartRunState();

@@ -1,22 +1,18 @@
 #include "search/tree_size.h"
 
-#include "actions/dos_utils.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
+#include "search/progress.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
-#include "search/walk.h"
 #include "support/convert.h"
-#include "tui/press_any_key.h"
 #include "tui/screen_writer.h"
 
 namespace {
 
-constexpr int kPageLines = 22;
 constexpr int kPathColumns = 41;
 
-bool TreeSizeMode() {
-  return SearchSettings.TreeSizeDepth != kNormalSearch;
-}
+bool TreeSizeMode() { return HitRoutes.TreeSizeLines; }
 
 Str Decimal(int64_t n) { return LongText(n, 1); }
 
@@ -55,10 +51,10 @@ void ReportTreeSize(const Str& path) {
   if (!TreeSizeMode() || r.DirDepth > s.TreeSizeDepth) return;
   if (r.TreeFiles == 0 && r.TreeDirs == 0 && r.TreeBytes == 0) return;
 
+  const HitRoutesRecord& to = HitRoutes;
   Str line = TreeSizeLine(path);
-  if (s.FileAction == kNoAction && !s.Quiet && !s.WriteListFile &&
-      !s.WriteOutputFile) {
-    ++s.HeaderLines;
+  if (to.ShownOnScreen) {
+    ++r.HeaderLines;
     // Over the progress line.
     WriteMarkedLn(7, 0, 15, "\r" + line);
   }
@@ -66,21 +62,17 @@ void ReportTreeSize(const Str& path) {
   // The output file and the file list share one channel; with both asked
   // for, the list has it, and a plain line among its comma-separated ones
   // would spoil it.
-  if (s.WriteListFile)
-    WriteOutFileLine(TreeListLine(path));
-  else if (s.WriteOutputFile)
-    WriteOutFileLine(plain);
-  if (s.UseSelector) WriteSelectorLine(plain);
+  if (to.ToFileList) WriteOutFileLine(TreeListLine(path));
+  if (to.ToOutputFile) WriteOutFileLine(plain);
+  if (to.ToSelectorList) WriteSelectorLine(plain);
   r.TreeFiles = 0;
   r.TreeDirs = 0;
   r.TreeBytes = 0;
 
-  if (s.PageWise && s.HeaderLines == kPageLines) {
-    TimerPause();
-    if (PressAnyKey()) r.Abort = true;
+  if (s.PageWise) {
+    // Esc at the page prompt ends the report with the stopwatch standing.
+    CountPage(AfterEsc::kKeepStopwatchPaused);
     if (r.Abort) return;
-    s.HeaderLines = 0;
-    TimerResume();
   }
   ShowProgress();
 }

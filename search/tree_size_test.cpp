@@ -8,6 +8,7 @@
 #include <string>
 
 #include "actions/dos_utils.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
@@ -35,6 +36,7 @@ class TreeSizeTest : public testing::Test {
     StartTestKeyboard(false);
     StartKeys();
     StartSettings();
+    StartHitRoutes();
     StartRunState();
     TimerStart();
     SearchSettings.TreeSizeDepth = 1;
@@ -59,6 +61,7 @@ class TreeSizeTest : public testing::Test {
   // The root of C: holds A.TXT (2 KB), DOS with two files of 10 KB and
   // SUB with one of 1 KB, then B.TXT (1 KB), in this order.
   static void WalkExample() {
+    DecideHitRoutes();
     RunState.DirDepth = 1;
     Hit(2048);
     Enter();
@@ -93,7 +96,7 @@ TEST_F(TreeSizeTest, ExampleLinesOnTheScreen) {
   EXPECT_EQ(Row(23), "    1 Dateien in   0 Verz.=      1 KB C:");
   // The progress line is back below them.
   EXPECT_EQ(Row(24).substr(0, 20), "Durchsuche Laufwerk ");
-  EXPECT_EQ(SearchSettings.HeaderLines, 8);
+  EXPECT_EQ(RunState.HeaderLines, 8);
   // Numbers and path in the highlight colour, the words in normal.
   EXPECT_EQ(Page.cells[22][4].attr, 0x0F);
   EXPECT_EQ(Page.cells[22][6].attr, 0x07);
@@ -165,6 +168,7 @@ TEST_F(TreeSizeTest, MarkersLeaveThePathOnlyOutsideTheFileList) {
   OpenOutFile();
   std::string selector = temp_ / "sel";
   CreateSelectorFile(selector);
+  DecideHitRoutes();
   RunState.DirDepth = 1;
   Hit(3000);
   Leave("C:\\A$B%C");
@@ -181,6 +185,7 @@ TEST_F(TreeSizeTest, MarkersLeaveThePathOnlyOutsideTheFileList) {
 TEST_F(TreeSizeTest, NothingCountedWritesNoLine) {
   SearchSettings.WriteListFile = 1;
   OpenOutFile();
+  DecideHitRoutes();
   RunState.DirDepth = 1;
   Enter();
   // Its own entry in the directory count is its line's.
@@ -192,6 +197,7 @@ TEST_F(TreeSizeTest, NothingCountedWritesNoLine) {
 TEST_F(TreeSizeTest, WideCountsWidenTheLine) {
   SearchSettings.WriteOutputFile = 1;
   OpenOutFile();
+  DecideHitRoutes();
   RunState.DirDepth = 0;
   RunState.TreeFiles = 123456;
   RunState.TreeDirs = 70000;
@@ -205,21 +211,22 @@ TEST_F(TreeSizeTest, WideCountsWidenTheLine) {
 
 TEST_F(TreeSizeTest, PagePromptAfterTheLineThatFillsThePage) {
   SearchSettings.PageWise = 1;
-  SearchSettings.HeaderLines = 21;
+  RunState.HeaderLines = 21;
   FeedKeys("x");
+  DecideHitRoutes();
   RunState.DirDepth = 0;
   Hit(1);
   ReportTreeSize("C:");
   EXPECT_FALSE(RunState.Abort);
-  EXPECT_EQ(SearchSettings.HeaderLines, 0);
+  EXPECT_EQ(RunState.HeaderLines, 0);
 
   // Esc at the prompt ends the run; the input has ended, so the wait is
   // answered with Esc.
-  SearchSettings.HeaderLines = 21;
+  RunState.HeaderLines = 21;
   Hit(1);
   ReportTreeSize("C:");
   EXPECT_TRUE(RunState.Abort);
-  EXPECT_EQ(SearchSettings.HeaderLines, 22);
+  EXPECT_EQ(RunState.HeaderLines, 22);
 }
 
 }  // namespace

@@ -6,22 +6,21 @@
 
 #include "actions/dos_utils.h"
 #include "actions/file_actions.h"
+#include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/content_search.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
+#include "search/progress.h"
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "search/tree_size.h"
 #include "support/convert.h"
 #include "support/dos_path.h"
-#include "tui/press_any_key.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
 namespace {
-
-constexpr int kPageLines = 22;
 
 std::string HostChild(const std::string& dir, const std::string& name) {
   std::string path = dir;
@@ -68,17 +67,6 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
   ReportTreeSize(path);
 }
 
-// The page prompt once a screen is full; the wait is left out of the
-// search time.
-void CountPage() {
-  TimerPause();
-  if (SearchSettings.HeaderLines == kPageLines) {
-    if (PressAnyKey()) RunState.Abort = true;
-    if (!RunState.Abort) SearchSettings.HeaderLines = 0;
-  }
-  TimerResume();
-}
-
 }  // namespace
 
 void WalkTree(const Str& path) {
@@ -107,49 +95,32 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   if (s.ContentSearch && !SearchContent(dir.dos, e, dir.fd)) return;
   CountTreeFile(e.size);
 
+  const HitRoutesRecord& to = HitRoutes;
   Str shown = WriteResult(dir.dos, e);
-  if (!s.UseSelector && !s.WriteOutputFile && !s.Quiet) {
-    if (s.FileAction == kNoAction && s.TreeSizeDepth == kNormalSearch) {
-      // The hit takes the progress line's row; the progress line moves
-      // below it.
-      ConsoleWrite('\r');
-      ConsoleWriteText(shown.view());
-      ConsoleWriteText("\r\n");
-      ShowProgress();
-      ++s.HeaderLines;
-    } else if (s.FileAction != kNoAction &&
-               !(e.attr & (kAttrLabel | kAttrDirectory))) {
-      // Esc at a prompt ends the run after this hit; Esc typed after the
-      // action ends it at once, the hit not counted.
-      bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
-      if (s.FileAction == kMove) ++s.HeaderLines;
-      TakeWaitingKey();
-      if (r.Abort) return;
-      if (esc) r.Abort = true;
-    }
+  if (to.ShownOnScreen && !to.TreeSizeLines) {
+    // The hit takes the progress line's row; the progress line moves
+    // below it.
+    ConsoleWrite('\r');
+    ConsoleWriteText(shown.view());
+    ConsoleWriteText("\r\n");
+    ShowProgress();
+    ++r.HeaderLines;
+  } else if (to.ActedOn && !(e.attr & (kAttrLabel | kAttrDirectory))) {
+    // Esc at a prompt ends the run after this hit; Esc typed after the
+    // action ends it at once, the hit not counted.
+    bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
+    if (s.FileAction == kMove) ++r.HeaderLines;
+    TakeWaitingKey();
+    if (r.Abort) return;
+    if (esc) r.Abort = true;
   }
   if (s.PageWise) {
-    CountPage();
+    // The wait at the page prompt is left out of the search time.
+    CountPage(AfterEsc::kResumeStopwatch);
     if (r.Abort) return;
   }
   r.LastFoundDir = dir.dos;
   r.LastFoundHostDir = dir.host;
   ++r.FoundCount;
   r.FoundBytes += e.size;
-}
-
-void ShowProgress() {
-  ClearToLineEnd();
-  ConsoleWrite('\r');
-  // A long start path pushes the markers out of the 82 bytes; the line
-  // must still end before the last column, or the screen would scroll.
-  WriteMarkedPieces(7, 0, 15, 82,
-                    {"Durchsuche Laufwerk $", Unmarked(RunState.SearchRoot),
-                     {"  [", false, '$'}, Unmarked(RunState.DriveLabel),
-                     {"]% bitte warten, $Abbruch mit ESC" +
-                          RepeatChar(46, ' '),
-                      false, '$'}},
-                    79);
-  ConsoleWrite('\r');
-  SetColors(7, 0);
 }

@@ -33,6 +33,3 @@ void WalkTree(const Str& path);
 // Examines one entry that is not a directory, in the fixed order of the
 // tests and outputs of a hit.
 void ScanEntry(const EntryDir& dir, const DosEntry& e);
-
-// The progress line on the cursor's row; the cursor stays at its start.
-void ShowProgress();

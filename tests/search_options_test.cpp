@@ -131,4 +131,32 @@ TEST_F(OptionRun, SubtreeTurnsTheDriveOptionsOff) {
       << r.out;
 }
 
+// The parser hands back what it refuses; the run ends with the line on
+// standard error and the code of the refusal, before any summary.
+TEST_F(OptionRun, RefusalsEndTheRunWithTheirLineAndCode) {
+  tree.Dir("work/list.lst");
+  struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  };
+  const Refusal cases[] = {
+      {{"X.TXT", "/SUBfehlt"},
+       2,
+       "Fehler: Der Suchpfad fehlt wurde nicht gefunden.\n"},
+      {{"X.TXT", "@list.lst"}, 5, "list.lst"},
+  };
+  for (const Refusal& c : cases) {
+    ZekCall call;
+    call.args = c.args;
+    call.env["ZEK_DRIVES"] = drives;
+    call.cwd = tree.Path("work");
+    ZekResult r = RunZek(call);
+    SCOPED_TRACE(c.args[1]);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Parameter"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,6 +124,33 @@ TEST_F(OutputRun, RunningCountStandsInForTheHits) {
   EXPECT_NE(r.out.find("              5 File(s) mit "), std::string::npos);
   // The selector list lived in the scratch directory, which is gone.
   EXPECT_TRUE(std::filesystem::is_empty(tree.Path("work")));
+}
+
+// The scratch paths are host paths: a TMPDIR of 250 characters takes the
+// selector list past 255 bytes, and it must not be cut. Cut there, its
+// path would end in "zek." beside the private scratch directory, so a
+// directory of that name stands there to make such a cut fail.
+TEST_F(OutputRun, ALongTmpdirStillTakesTheSelectorList) {
+  std::string tmpdir = tree.Path("work");
+  while (tmpdir.size() < 250)
+    tmpdir += "/" + std::string(std::min<size_t>(100, 249 - tmpdir.size()), 'T');
+  ASSERT_EQ(tmpdir.size(), 250u);
+  std::filesystem::create_directories(tmpdir + "/zek.");
+  ZekCall call;
+  call.args = {"*.*", "/V"};
+  call.env["ZEK_DRIVES"] = "C=" + tree.Path("c") + ",label=DATEN";
+  call.env["TMPDIR"] = tmpdir;
+  call.cwd = tree.Path("c");
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("              5 File(s) mit "), std::string::npos)
+      << r.out;
+  // Written under its whole name, then removed with its directory.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(tmpdir))
+    left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"zek."});
 }
 
 TEST_F(OutputRun, FileErrorsEndTheRunWithTheirCode) {

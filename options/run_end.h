@@ -1,0 +1,14 @@
+// How a unit below the run sequence asks for the end of the program: it
+// returns what happened, and the run sequence alone ends the program (the
+// way the ZEK_DRIVES parser hands back its error).
+#pragma once
+
+#include <string>
+
+struct RunEnd {
+  bool due = false;   // the run ends here
+  int exit_code = 0;  // 0 is an orderly end; any other code a failure
+  // The German line, in UTF-8, for standard error; empty when the screen
+  // already shows why.
+  std::string message;
+};
