@@ -64,12 +64,15 @@ struct Seen {
   int bar_row;
   std::string bar_column;
   std::string second_row;  // inside row 2, as it stands
+  std::vector<std::string> rows;
 };
 std::vector<Seen> seen;
 int seen_rows = 20;
 void Look(int32_t line, const std::string& text) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= seen_rows; ++r) rows.push_back(InsideRow(r));
   seen.push_back({line, text, InsideRow(1), BarRow(seen_rows),
-                  BarColumn(seen_rows), RowText(5, 3, 75)});
+                  BarColumn(seen_rows), RowText(5, 3, 75), rows});
 }
 
 std::string Repeat(const std::string& key, int n) {
@@ -204,6 +207,73 @@ TEST_P(SelectBoxMoveTest, KeysMoveBarAndPage) {
   EXPECT_EQ(seen[0].line, c.line);
   EXPECT_EQ(seen[0].bar_row, c.bar_row);
   EXPECT_EQ(seen[0].text, "Zeile " + std::to_string(c.line));
+  // Scrolled or drawn afresh, the page shows consecutive lines.
+  int top = std::stoi(c.top_row.substr(6));
+  for (int r = 1; r <= 20; ++r)
+    EXPECT_EQ(seen[0].rows[r - 1], "Zeile " + std::to_string(top + r - 1)) << r;
+}
+
+struct ViewCase {
+  const char* name;
+  int32_t start;
+  std::string keys;
+  std::string top_row;
+  int32_t line;  // the hidden current line
+};
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class ListViewTest : public SelectBoxTest,
+                     public testing::WithParamInterface<ViewCase> {};
+
+TEST_P(ListViewTest, KeysScrollThePage) {
+  const ViewCase& c = GetParam();
+  int w = ListWindow(20);
+  Keys(c.keys + "X");
+  SBoxView(w, c.start, 60, Numbered);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].top_row, c.top_row);
+  EXPECT_EQ(seen[0].line, c.line);
+  EXPECT_EQ(seen[0].bar_row, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ListViewTest,
+    testing::Values(
+        ViewCase{"StartOne", 1, "", "Zeile 1", 20},
+        ViewCase{"StartTen", 10, "", "Zeile 10", 10},
+        ViewCase{"DownMovesTheHiddenLineFirst", 10, kDown, "Zeile 10", 29},
+        ViewCase{"SecondDownScrolls", 10, kDown + kDown, "Zeile 11", 30},
+        ViewCase{"UpAtTheTopScrolls", 10, kUp, "Zeile 9", 9},
+        ViewCase{"PgDn", 1, kPgDn, "Zeile 20", 39},
+        ViewCase{"PgDnToTheEnd", 1, kPgDn + kPgDn + kPgDn, "Zeile 41", 60},
+        ViewCase{"PgUp", 41, kPgUp, "Zeile 22", 22},
+        ViewCase{"HomeHidesTheLineAtTheBottom", 41, kHome, "Zeile 1", 20},
+        ViewCase{"End", 1, kEnd, "Zeile 41", 60},
+        ViewCase{"CtrlQ", 1, kCtrlQ, "Zeile 41", 60},
+        ViewCase{"SBackToTheStart", 30, kEnd + "S", "Zeile 20", 30}),
+    [](const testing::TestParamInfo<ViewCase>& i) { return i.param.name; });
+
+// A hot key that puts a screen of its own up and takes it down again, as
+// the browser's tools do: the box goes on where it was.
+void OwnScreen(int32_t, const std::string&) {
+  Freeze();
+  SetWinShadow('e');
+  OpenWin(AddWin(10, 5, 40, 10, 4, 15, 4, 1, 14, 4, " Werkzeug "), " ");
+  WriteMarked(14, 4, 15, "läuft ..."_cp);
+  Unfreeze();
+}
+
+TEST_F(SelectBoxTest, HotKeyWithAScreenOfItsOwn) {
+  int w = ListWindow(20);
+  AddBoxHotKey('V', OwnScreen);
+  Keys("v" + kDown + "X");
+  EXPECT_EQ(SBoxSelect(w, 1, 60, Numbered), 2);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].bar_row, 2);
+  for (int r = 1; r <= 20; ++r)
+    EXPECT_EQ(seen[0].rows[r - 1], "Zeile " + std::to_string(r));
+  EXPECT_EQ(AttrAt(3, 4), 0x70);  // the bar left line 1
+  EXPECT_EQ(CharAt(78, 4), 0xF0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
