@@ -30,3 +30,5 @@ void HideCursor() { Apply({0x0F, 0x00}); }
 void ShowCursor() { Apply(current); }
 
 void StartCursor() { current = GetCursorShape(); }
+
+CursorShape RememberedCursorShape() { return current; }

@@ -25,3 +25,7 @@ void ShowCursor();
 
 // Takes the shape in force as the remembered one.
 void StartCursor();
+
+// The remembered shape (the one ShowCursor sets), hidden or not; the
+// screen-save stack keeps it with each copy of the screen.
+CursorShape RememberedCursorShape();
