@@ -101,7 +101,7 @@ void ReadListFile(const Str& name) {
     ReportMissingListFile(name);
     return;
   }
-  FILE* f = std::fopen(host.c_str(), "rb");
+  FILE* f = std::fopen(host.c_str(), "rbe");  // e: close-on-exec
   if (!f) IoError(host, DosErrorFromErrno(errno, kDosReadError));
   char* buf = nullptr;
   std::size_t cap = 0;
