@@ -45,15 +45,15 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-// The signals the program leaves to the child while it runs, set aside and
-// put back afterwards.
-struct IgnoredSignals {
+// The program's signal actions while a child runs, the old ones put back
+// afterwards.
+struct SignalsWhileChildRuns {
   static constexpr int kCount = 4;
   int signals[kCount];
   struct sigaction saved[kCount];
   int count = 0;
 
-  explicit IgnoredSignals(bool feeding_input) {
+  explicit SignalsWhileChildRuns(bool feeding_input) {
     Ignore(SIGINT);
     Ignore(SIGQUIT);
     // A child that stops reading its input must not end the program.
@@ -62,7 +62,7 @@ struct IgnoredSignals {
     // for.
     Set(SIGCHLD, SIG_DFL);
   }
-  ~IgnoredSignals() {
+  ~SignalsWhileChildRuns() {
     for (int i = count - 1; i >= 0; --i)
       sigaction(signals[i], &saved[i], nullptr);
   }
@@ -206,7 +206,7 @@ ChildResult RunChild(const ChildCall& call) {
                        call.err_fd},
                       report[1]};
 
-  IgnoredSignals ignored(call.input != nullptr);
+  SignalsWhileChildRuns signals(call.input != nullptr);
   int err = 0;
   pid_t pid = Start(start, err);
   close(report[1]);
