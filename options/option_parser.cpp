@@ -101,7 +101,7 @@ void ReadListFile(const Str& name, ParseResult& result) {
     ReportMissingListFile(name, result);
     return;
   }
-  FILE* f = std::fopen(host.c_str(), "rb");
+  FILE* f = std::fopen(host.c_str(), "rbe");  // e: close-on-exec
   if (!f) {
     result.end = ReadError(host, errno);
     return;

@@ -18,7 +18,7 @@
 namespace {
 
 FILE* CreateFile(const std::string& host) {
-  FILE* f = std::fopen(host.c_str(), "wb");
+  FILE* f = std::fopen(host.c_str(), "wbe");  // e: close-on-exec
   if (!f) IoError(host, DosErrorFromErrno(errno, kDosWriteError));
   return f;
 }

@@ -9,6 +9,7 @@
 #include "actions/dos_utils.h"
 #include "options/drive_select.h"
 #include "options/hit_routes.h"
+#include "options/online_help.h"
 #include "options/option_parser.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
@@ -245,13 +246,6 @@ void StartProgram(int argc, char** argv) {
   StartContentSearch();
 }
 
-void WriteTitleBlock() {
-  SetColors(15, 1);
-  ConsoleWriteText(BuildTitleLine(" ZEK", "2.36 ", "93-97").Sub(1, 79).view());
-  SetColors(7, 0);
-  ConsoleWriteText("\r\n\r\n\r\n");
-}
-
 bool AsksForHelp(const Str& word) {
   return !word.empty() && Str("?-?/?").Contains(word.view());
 }
@@ -284,8 +278,7 @@ void RunSequence() {
   start_cursor = GetCursorShape();
   WriteTitleBlock();
   RefuseSecondCopy();
-  // The help comes later; asking for it ends the run after the title.
-  if (ParamCount() > 0 && AsksForHelp(ParamStr(1))) EndProgram(0);
+  if (ParamCount() > 0 && AsksForHelp(ParamStr(1))) ShowOnlineHelp();
   if (ParamCount() == 0 && GetEnvText("ZEK").empty()) EndRun(ShowSyntax());
 
   NoteStartDir();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "options/title_block.h"
 #include "support/text.h"
 
 // Starts every unit in order, from the program's arguments.
@@ -16,9 +17,6 @@ void StartProgram(int argc, char** argv);
 
 // The run after start-up; never returns.
 [[noreturn]] void RunSequence();
-
-// The title line in white on blue and two empty lines below it.
-void WriteTitleBlock();
 
 // Whether a first word asks for the help: any non-empty part of "?-?/?",
 // so "?", "/?", "-?", "/" and "-" do.

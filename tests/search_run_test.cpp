@@ -2,6 +2,7 @@
 // lines, and the directory the shell is left in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -107,16 +108,19 @@ TEST_F(Run, EarlyEndsShowTheTitleAndEndWithZero) {
   const std::vector<std::string> syntax = {
       "", "", "Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]",
       "        ZEK ? zeigt weitere Informationen an."};
+  // The help's first lines; tests/help_test.cpp checks the rest.
+  const std::vector<std::string> help = {
+      "", "", "", "   Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]"};
   const EarlyCase cases[] = {
       {"running inside the browser's shell", {"*.TXT"},
        {{"PROMPT", "[ZEK aktiv] $P$G"}}, {"", "", second_copy}},
       {"the prompt test ignores case", {"*.TXT"}, {{"PROMPT", "zek$g"}},
        {"", "", second_copy}},
-      {"help: ?", {"?"}, {}, {}},
-      {"help: /", {"/", "*.TXT"}, {}, {}},
-      {"help: -", {"-"}, {}, {}},
-      {"help: /?", {"/?"}, {}, {}},
-      {"help: -?", {"-?"}, {}, {}},
+      {"help: ?", {"?"}, {}, help},
+      {"help: /", {"/", "*.TXT"}, {}, help},
+      {"help: -", {"-"}, {}, help},
+      {"help: /?", {"/?"}, {}, help},
+      {"help: -?", {"-?"}, {}, help},
       {"no words, no ZEK", {}, {}, syntax},
       {"no words, an empty ZEK", {}, {{"ZEK", ""}}, syntax},
       {"an empty first word is no help", {""}, {}, syntax},
@@ -127,8 +131,9 @@ TEST_F(Run, EarlyEndsShowTheTitleAndEndWithZero) {
     std::vector<std::string> lines = r.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], kTitle);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
-              c.lines);
+    std::vector<std::string> after(lines.begin() + 1, lines.end());
+    if (c.lines == help) after.resize(std::min(after.size(), help.size()));
+    EXPECT_EQ(after, c.lines);
     EXPECT_EQ(r.end_dir, tree.Path("c"));
   }
 }

@@ -1,0 +1,26 @@
+// The first parallel printer, LPT1, as Linux offers one.
+//
+// ZEK_LPT1 names a file or a printer device (/dev/usb/lp0): the printout
+// is appended to it byte for byte, in CP437, as a DOS printer in raw mode
+// gets it. Without it the printout goes to the print spooler through lpr,
+// found on PATH, converted to UTF-8 (the spooler prints text in the
+// locale's encoding). The printer is reached only when something is
+// printed: a spooler opened at every start would print empty pages.
+#pragma once
+
+#include <string>
+
+// The exit code of a printer that cannot be reached. DOS reports a printer
+// that is not ready with a code Linux does not define; this one is the
+// program's own and is documented with the others.
+inline constexpr int kPrinterNotReady = 160;
+
+// Prints the CP437 bytes. False when the printer could not be reached or
+// did not take them all; why then says, in German, what went wrong.
+bool PrintOnLpt1(const std::string& cp437, std::string& why);
+
+// "Fehler : Der Drucker ist nicht erreichbar (WHY).", UTF-8.
+std::string PrinterErrorLine(const std::string& why);
+// Puts the terminal back, writes PrinterErrorLine to standard error and
+// ends the program with kPrinterNotReady.
+[[noreturn]] void PrinterError(const std::string& why);
