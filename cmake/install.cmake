@@ -30,3 +30,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "less, vim | vi, man-db, fish, zsh")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The end-to-end tests install, package and read the manual page of this
+# build.
+if(TARGET e2e_test)
+  target_compile_definitions(e2e_test PRIVATE
+    ZEK_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    ZEK_TEST_CMAKE="${CMAKE_COMMAND}"
+    ZEK_TEST_CPACK="${CMAKE_CPACK_COMMAND}")
+endif()

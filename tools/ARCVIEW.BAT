@@ -2,7 +2,7 @@
 # ARCVIEW.BAT for zek: the A key of the result browser lists an archive
 # with the tool that fits its extension, page by page ($PAGER or less).
 # zek runs it as  /bin/sh ARCVIEW.BAT FILE NAME .EXT DIRECTORY/
-file=$1
+file=$1 given_ext=$3
 name=$(printf '%s' "$2" | tr '[:upper:]' '[:lower:]')
 ext=$(printf '%s' "$3" | tr '[:upper:]' '[:lower:]')
 
@@ -37,9 +37,9 @@ pager=${PAGER:-less}
 command -v "${pager%% *}" >/dev/null 2>&1 || pager=cat
 {
   if [ $# -eq 0 ]; then
-    printf 'ARCVIEW.BAT: keine Archivart für %s bekannt.\n' "$3"
+    printf 'ARCVIEW.BAT: keine Archivart für %s bekannt.\n' "$given_ext"
   elif ! command -v "$1" >/dev/null 2>&1; then
-    printf 'ARCVIEW.BAT: %s nicht gefunden, es wird für %s gebraucht.\n' "$1" "$3"
+    printf 'ARCVIEW.BAT: %s nicht gefunden, es wird für %s gebraucht.\n' "$1" "$given_ext"
   else
     "$@" 2>&1
   fi
