@@ -26,8 +26,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# less and vi are what the sample tools call; neither is needed to search.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "less, vim | vi, man-db, fish, zsh")
+# man shows the page and less is what VIEW.BAT calls; neither is needed to
+# search.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db, less")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fish, zsh")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
