@@ -8,6 +8,16 @@ command -v g++ >/dev/null || need+=(g++)
 if [ "${1:-}" != build ]; then
   command -v tmux >/dev/null || need+=(tmux)
   command -v zsh >/dev/null || need+=(zsh)
+  command -v fish >/dev/null || need+=(fish)
+  # The manual page test lints with groff and renders with man; the package
+  # test builds a Debian package (dpkg-shlibdeps finds its dependencies).
+  command -v groff >/dev/null || need+=(groff-base)
+  command -v man >/dev/null || need+=(man-db)
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  # The sample tools: VIEW.BAT pages with less; the tool test lists tar files.
+  command -v less >/dev/null || need+=(less)
+  command -v tar >/dev/null || need+=(tar)
+  command -v gzip >/dev/null || need+=(gzip)
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 fi
 if [ ${#need[@]} -gt 0 ]; then

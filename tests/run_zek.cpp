@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "support/cp437.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   Check(static_cast<bool>(out), "write " + path);
-}
-
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
 }
 
 // The environment of a run: a small one of its own, then the call's.
@@ -187,16 +177,17 @@ ZekResult RunZek(const ZekCall& call) {
   WriteAll(cwd_file, "");
   std::vector<std::string> env = Environment(call, cwd_file);
 
+  const std::string bin = call.bin.empty() ? ZekBin() : call.bin;
   std::vector<std::string> argv;
   if (call.on_terminal) {
     // script gives the program a terminal of its own; its own output,
     // the terminal's, is what a user would see.
-    std::string command = ShellQuote(ZekBin());
+    std::string command = ShellQuote(bin);
     for (const std::string& a : call.args) command += " " + ShellQuote(a);
     argv = {"/usr/bin/script", "-qefc", "stty cols 80 rows 25; exec " + command,
             "/dev/null"};
   } else {
-    argv = {ZekBin()};
+    argv = {bin};
     argv.insert(argv.end(), call.args.begin(), call.args.end());
   }
 

@@ -44,6 +44,7 @@ std::time_t UtcTime(int year, int month, int day, int hour, int minute,
 
 struct ZekCall {
   std::vector<std::string> args;
+  std::string bin;  // the program to run; empty: the one under test
   // Added to the environment (or, with nullopt, removed from it). The
   // runs start from a small environment of their own: PATH, HOME, TMPDIR,
   // TZ=UTC, TERM=dumb; ZEK, PROMPT, ZEK_DRIVES and NO_COLOR unset.

@@ -1,17 +1,23 @@
-// The shell function of shell/zek.sh, run in bash and zsh around a stand-in
-// for the program that writes a given directory into ZEK_CWD_FILE.
+// The shell functions of shell/zek.sh (bash and zsh) and shell/zek.fish,
+// run around a stand-in for the program that writes a given directory into
+// ZEK_CWD_FILE: called from a script, and typed into an interactive shell
+// in tmux, where Ctrl-C reaches the program through the terminal.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "support/test_temp_dir.h"
+#include "tests/run_command.h"
+#include "tests/run_zek.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -19,33 +25,63 @@ namespace fs = std::filesystem;
 
 std::string SourceDir() { return ZEK_TEST_SOURCE_DIR; }
 
-std::string FindShell(const std::string& name) {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    std::string path = std::string(dir) + "/" + name;
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
-
-// The stand-in: records its arguments and the file it was given, writes
-// FAKE_DIR into that file when FAKE_DIR is set, ends with FAKE_STATUS.
+// The stand-in: records its arguments, its own path and the file it was
+// given, writes FAKE_DIR into that file when FAKE_DIR is set, waits to be
+// stopped when its first argument is WAIT, ends with FAKE_STATUS.
 const char kFakeZek[] =
     "#!/bin/sh\n"
     "printf '<%s>' \"$@\" > \"$FAKE_LOG/args\"\n"
+    "printf '%s' \"$0\" > \"$FAKE_LOG/program\"\n"
     "printf '%s' \"$ZEK_CWD_FILE\" > \"$FAKE_LOG/cwd_file\"\n"
     "if [ -n \"${FAKE_DIR+set}\" ]; then\n"
     "  printf '%s' \"$FAKE_DIR\" > \"$ZEK_CWD_FILE\"\n"
     "fi\n"
+    "if [ \"$1\" = WAIT ]; then echo FAKE-WAITING; sleep 60; fi\n"
     "exit \"${FAKE_STATUS:-0}\"\n";
 
-// What the shell reports after the call: the function's status, whether
-// ZEK_CWD_FILE is still set, and the directory it stands in.
-const char kDriver[] =
+// How each shell is started and loads its function. The driver reports
+// after the call: the function's status, whether ZEK_CWD_FILE is still
+// set, and the directory the shell stands in.
+struct ShellKind {
+  const char* name;
+  const char* function_file;  // below the source folder
+  std::vector<std::string> script_flags;  // before the driver text
+  bool args_after_name;  // the driver's arguments follow a $0 word
+  const char* driver;
+  std::vector<std::string> interactive_flags;
+  const char* status_var;  // the last status in that shell's syntax
+};
+
+const char kPosixDriver[] =
     ". \"$ZEK_SH\"\n"
     "cd \"$START\" || exit 90\n"
     "zek \"$@\"\n"
     "st=$?\n"
     "printf '%s\\n%s\\n%s' \"$st\" \"${ZEK_CWD_FILE-unset}\" \"$PWD\"\n";
+
+const char kFishDriver[] =
+    "source \"$ZEK_SH\"\n"
+    "cd \"$START\"; or exit 90\n"
+    "zek $argv\n"
+    "set st $status\n"
+    "set v unset\n"
+    "set -q ZEK_CWD_FILE; and set v $ZEK_CWD_FILE\n"
+    "printf '%s\\n%s\\n%s' $st $v \"$PWD\"\n";
+
+const ShellKind kShells[] = {
+    {"bash", "shell/zek.sh", {"-c"}, true, kPosixDriver,
+     {"--norc", "--noprofile", "-i"}, "$?"},
+    {"zsh", "shell/zek.sh", {"-f", "-c"}, true, kPosixDriver, {"-f", "-i"},
+     "$?"},
+    {"fish", "shell/zek.fish", {"--no-config", "-c"}, false, kFishDriver,
+     {"--no-config", "-i"}, "$status"},
+};
+
+const ShellKind& Kind(const std::string& name) {
+  for (const ShellKind& k : kShells)
+    if (name == k.name) return k;
+  return kShells[0];
+}
 
 struct ShellResult {
   int status = -1;
@@ -56,10 +92,10 @@ struct ShellResult {
 class ZekShell : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    shell = FindShell(GetParam());
-    // The setup installs both shells; a skip would hide a broken setup.
+    shell = FindTool(GetParam());
     ASSERT_FALSE(shell.empty())
         << GetParam() << " is not installed (scripts/setup.sh installs it)";
+    function_file = SourceDir() + "/" + Kind(GetParam()).function_file;
     char* real = realpath(tmp.path.c_str(), nullptr);
     root = real;
     free(real);
@@ -73,51 +109,29 @@ class ZekShell : public ::testing::TestWithParam<const char*> {
     ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
   }
 
-  // Runs the function with args; env adds to or (with nullopt) removes
-  // from the environment of the shell.
+  // Runs the function with args, the shell started in root; env adds to
+  // or (with nullopt) removes from the environment of the shell.
   ShellResult Run(const std::vector<std::string>& args,
-                  const std::map<std::string, std::optional<std::string>>&
-                      env) {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      setenv("ZEK_SH", (SourceDir() + "/shell/zek.sh").c_str(), 1);
-      setenv("START", (root + "/start").c_str(), 1);
-      setenv("FAKE_LOG", (root + "/log").c_str(), 1);
-      setenv("ZEK_BIN", fake.c_str(), 1);
-      setenv("TMPDIR", root.c_str(), 1);
-      unsetenv("FAKE_DIR");
-      unsetenv("FAKE_STATUS");
-      unsetenv("ZEK_CWD_FILE");
-      for (const auto& [name, value] : env) {
-        if (value)
-          setenv(name.c_str(), value->c_str(), 1);
-        else
-          unsetenv(name.c_str());
-      }
-      std::vector<const char*> argv = {shell.c_str()};
-      if (std::string(GetParam()) == "zsh") argv.push_back("-f");
-      argv.push_back("-c");
-      argv.push_back(kDriver);
-      argv.push_back("driver");
-      for (const std::string& a : args) argv.push_back(a.c_str());
-      argv.push_back(nullptr);
-      execv(shell.c_str(), const_cast<char* const*>(argv.data()));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, n);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+                  const CommandEnv& env) {
+    const ShellKind& kind = Kind(GetParam());
+    CommandEnv all = {{"ZEK_SH", function_file},
+                      {"START", root + "/start"},
+                      {"FAKE_LOG", root + "/log"},
+                      {"ZEK_BIN", fake},
+                      {"TMPDIR", root},
+                      {"HOME", root},
+                      {"FAKE_DIR", std::nullopt},
+                      {"FAKE_STATUS", std::nullopt},
+                      {"ZEK_CWD_FILE", std::nullopt}};
+    for (const auto& [name, value] : env) all[name] = value;
+    std::vector<std::string> argv = {shell};
+    argv.insert(argv.end(), kind.script_flags.begin(), kind.script_flags.end());
+    argv.push_back(kind.driver);
+    if (kind.args_after_name) argv.push_back("driver");
+    argv.insert(argv.end(), args.begin(), args.end());
+    CommandResult run = RunCommand(argv, all, root);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string& text = run.out;
 
     ShellResult r;
     std::size_t a = text.find('\n');
@@ -138,7 +152,7 @@ class ZekShell : public ::testing::TestWithParam<const char*> {
   }
 
   TestTempDir tmp;
-  std::string shell, root, fake;
+  std::string shell, function_file, root, fake;
 };
 
 TEST_P(ZekShell, ChangesDirectoryOnlyWhenToldAnotherOne) {
@@ -156,6 +170,8 @@ TEST_P(ZekShell, ChangesDirectoryOnlyWhenToldAnotherOne) {
       {"an empty file", "", "0", t + "/start"},
       {"no such directory", t + "/nowhere", "0", t + "/start"},
       {"a file, not a directory", t + "/plain", "0", t + "/start"},
+      // A run that a signal ended did not end in order.
+      {"ended by Ctrl-C", t + "/target", "130", t + "/start"},
       // The same directory by another name: the shell keeps its own name.
       {"the directory it stands in", t + "/to-start", "0", t + "/start"},
   };
@@ -203,7 +219,125 @@ TEST_P(ZekShell, AMissingProgramLeavesNoFileBehind) {
         << e.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, ZekShell, ::testing::Values("bash", "zsh"),
+// Installed, the function sits in share/zek and the program in bin: it
+// runs that one without any setting, also when loaded by a relative name;
+// ZEK_BIN still comes first.
+TEST_P(ZekShell, FindsTheProgramInstalledBesideIt) {
+  const std::string file = fs::path(function_file).filename();
+  fs::create_directories(root + "/share/zek");
+  fs::copy_file(function_file, root + "/share/zek/" + file);
+  ASSERT_EQ(mkdir((root + "/decoy").c_str(), 0755), 0);
+  const std::string decoy = root + "/decoy/zek";
+  fs::copy_file(fake, decoy);
+  const std::string path = root + "/decoy:/usr/bin:/bin";
+  struct Case {
+    const char* name;
+    std::string zek_sh;
+    std::optional<std::string> zek_bin;
+    std::string program;
+  } cases[] = {
+      {"no setting", root + "/share/zek/" + file, std::nullopt, fake},
+      {"loaded by a relative name", "share/zek/" + file, std::nullopt, fake},
+      {"ZEK_BIN first", root + "/share/zek/" + file, decoy, decoy},
+      {"nothing beside it: PATH", function_file, std::nullopt, decoy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellResult r = Run({"x"}, {{"ZEK_SH", c.zek_sh},
+                                {"ZEK_BIN", c.zek_bin},
+                                {"PATH", path},
+                                {"FAKE_DIR", root + "/target"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Log("program"), c.program);
+    EXPECT_EQ(r.pwd, root + "/target");
+  }
+}
+
+// Typed into an interactive shell on a terminal: Ctrl-C stops the program
+// (the stand-in, after it has written a directory, and the real program at
+// its deletion prompt); the shell stays where it was, keeps the user's own
+// Ctrl-C trap, and no temporary file is left. A run after it still works.
+TEST_P(ZekShell, OnATerminalCtrlCLeavesNothingBehind) {
+  ASSERT_TRUE(Tmux::Installed()) << "tmux is not installed (scripts/setup.sh)";
+  const ShellKind& kind = Kind(GetParam());
+  const bool posix = std::string(kind.name) != "fish";
+  FixtureTree tree;
+  tree.File("c/OLD.BAK", "old");
+  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm";
+  for (const auto& [name, value] :
+       std::map<std::string, std::string>{
+           {"HOME", root},
+           {"TMPDIR", root},
+           {"ZEK_BIN", fake},
+           {"FAKE_LOG", root + "/log"},
+           {"FAKE_DIR", root + "/target"},
+           {"REAL_ZEK", ZekBin()},
+           {"ZEK_DRIVES", "C=" + tree.Path("c")},
+           {"PS1", "$ "}})
+    command += " " + name + "=" + ShellQuote(value);
+  command += " " + ShellQuote(shell);
+  for (const std::string& f : kind.interactive_flags) command += " " + f;
+  Tmux tmux(root + "/tmux.socket");
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 100 -y 25 " +
+                     ShellQuote(command)),
+            0);
+
+  // Each step ends with a report line written to a file of its own.
+  int step = 0;
+  auto report = [&](const std::string& extra) {
+    std::string file = root + "/log/report" + std::to_string(++step);
+    tmux.TypeLine("echo \"" + std::string(kind.status_var) + " $PWD\" > " +
+                  ShellQuote(file) + extra);
+    for (int i = 0; i < 200 && !fs::exists(file); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto temp_files = [&] {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(root)) {
+      std::string name = e.path().filename();
+      if (name.rfind("zek-cwd.", 0) == 0) left.push_back(name);
+    }
+    return left;
+  };
+  const std::string start = root + "/start";
+  tmux.TypeLine((posix ? ". " : "source ") + ShellQuote(function_file));
+  if (posix) tmux.TypeLine("trap 'echo USER-TRAP' INT");
+  tmux.TypeLine("cd " + ShellQuote(start));
+  ASSERT_EQ(report(""), "0 " + start + "\n") << tmux.Screen();
+
+  tmux.TypeLine("zek WAIT");
+  ASSERT_TRUE(tmux.WaitFor("FAKE-WAITING")) << tmux.Screen();
+  tmux.Run("send-keys -t zek C-c");
+  EXPECT_EQ(report(""), "130 " + start + "\n") << tmux.Screen();
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+
+  tmux.TypeLine("ZEK_BIN=\"$REAL_ZEK\" zek OLD.BAK /DEL");
+  ASSERT_TRUE(tmux.WaitFor("gelöscht werden (J/N) ?")) << tmux.Screen();
+  tmux.Run("send-keys -t zek C-c");
+  EXPECT_EQ(report(""), "130 " + start + "\n") << tmux.Screen();
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+  EXPECT_TRUE(tree.Exists("c/OLD.BAK"));
+
+  if (posix) {
+    std::string traps = root + "/log/traps";
+    tmux.TypeLine("trap > " + ShellQuote(traps));
+    report("");
+    std::ifstream in(traps);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("USER-TRAP"), std::string::npos) << text;
+  }
+
+  tmux.TypeLine("zek again");
+  EXPECT_EQ(report(""), "0 " + root + "/target\n") << tmux.Screen();
+  EXPECT_EQ(Log("args"), "<again>");
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ZekShell,
+                         ::testing::Values("bash", "zsh", "fish"),
                          [](const auto& info) {
                            return std::string(info.param);
                          });

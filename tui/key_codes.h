@@ -11,6 +11,7 @@
 inline constexpr uint8_t kBackspace = 8;
 inline constexpr uint8_t kTab = 9;
 inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kCtrlQ = 17;
 inline constexpr uint8_t kEsc = 27;
 
 // Scan codes of the extended keys.

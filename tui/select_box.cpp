@@ -5,6 +5,7 @@
 #include "support/convert.h"
 #include "support/xerror.h"
 #include "tui/cursor.h"
+#include "tui/key_codes.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kCtrlQ = 17;
 constexpr uint8_t kF1Mark = 0xFE;  // LastKey after F1
 
 // The span markers of a list line.

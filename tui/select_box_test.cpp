@@ -8,6 +8,7 @@
 
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
+#include "tui/test_keyboard.h"
 #include "tui/tui_test_page.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "support/xerror.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
+#include "tui/frames.h"
 #include "tui/cursor.h"
 #include "tui/screen_save.h"
 #include "tui/screen_writer.h"
@@ -17,7 +18,8 @@
 // start-up. XError writes to standard error, where death tests read it.
 inline void StartTestScreen() {
   StartTextPage();
-  StartColors();
+  StartColorMaps();
+  StartFrames();
   StartScreenWriter();
   SetErrorLineWriter(nullptr);
   StartCursor();

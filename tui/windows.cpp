@@ -4,7 +4,8 @@
 
 #include "support/convert.h"
 #include "support/xerror.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
+#include "tui/frames.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 

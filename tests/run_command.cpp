@@ -1,0 +1,86 @@
+#include "tests/run_command.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "support/test_temp_dir.h"
+
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         const CommandEnv& env, const std::string& cwd) {
+  TestTempDir work;
+  std::string err_file = work / "stderr";
+  CommandResult r;
+  int out_pipe[2];
+  if (argv.empty() || pipe(out_pipe) != 0) return r;
+  pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err, 2);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    for (const auto& [name, value] : env) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(125);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  char buf[65536];
+  for (;;) {
+    struct pollfd p = {out_pipe[0], POLLIN, 0};
+    if (poll(&p, 1, 1000) > 0) {
+      ssize_t n = read(out_pipe[0], buf, sizeof buf);
+      if (n > 0) {
+        r.out.append(buf, n);
+        continue;
+      }
+      if (n == 0 || errno != EINTR) break;
+    }
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > 300) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  close(out_pipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(err_file, std::ios::binary);
+  r.err.assign(std::istreambuf_iterator<char>(in), {});
+  return r;
+}
+
+std::string FindTool(const std::string& name) {
+  for (const char* dir :
+       {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+    std::string path = std::string(dir) + "/" + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}

@@ -1,0 +1,30 @@
+// A real terminal for the end-to-end tests: a private tmux server runs a
+// command in a pane named "zek"; keys go in with send-keys, the screen
+// comes back with capture-pane.
+#pragma once
+
+#include <string>
+
+class Tmux {
+ public:
+  explicit Tmux(const std::string& socket) : socket_(socket) {}
+  ~Tmux() { Run("kill-server"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  static bool Installed();
+
+  // Runs a tmux command line (its words already quoted for the shell).
+  int Run(const std::string& args) const;
+  // Types the text as it stands, then Enter.
+  void TypeLine(const std::string& text) const;
+  std::string Screen() const;
+  // Waits up to ten seconds for the text on the screen.
+  bool WaitFor(const std::string& text) const;
+
+ private:
+  std::string socket_;
+};
+
+// The text as one word for /bin/sh.
+std::string ShellQuote(const std::string& s);
