@@ -23,6 +23,7 @@
 #include "support/exit_hooks.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
+#include "support/std_descriptors.h"
 #include "support/xerror.h"
 #include "tui/colors.h"
 #include "tui/cursor.h"
@@ -208,6 +209,7 @@ void NoteStartDir() {
 }  // namespace
 
 void StartProgram(int argc, char** argv) {
+  if (!OpenStandardDescriptors()) FailProgram(2);
   StartDrives();
   StartScratchDir();
   StartEndDirectory();

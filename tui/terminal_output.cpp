@@ -623,7 +623,12 @@ void StartTerminalOutputWith(const TerminalSetup& setup) {
   screen_change_budget =
       R.active && setup.timed_flushes ? kChangesPerClockRead : kNoBudget;
   static bool hooked = false;
-  if (!hooked) AddExitHook(FinishAtExit);
+  if (!hooked) {
+    AddExitHook(FinishAtExit);
+    // An orderly end reports a write that fails, as a write during the run
+    // does: the last rows are output like all the others.
+    AddOrderlyEndHook(FinishTerminalOutput);
+  }
   hooked = true;
 }
 
