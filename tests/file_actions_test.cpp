@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/run_zek.h"
+#include "tests/tmux_session.h"
 
 namespace {
 
@@ -137,58 +138,16 @@ TEST_F(ActionRun, CopyWithAFileOutputCopiesNothing) {
   EXPECT_FALSE(tree.Exists("d/A.TXT"));
 }
 
-// The real terminal: tmux runs the program in a pane of 80 by 25 cells;
-// keys go in with send-keys, the screen comes back with capture-pane.
-class Tmux {
- public:
-  explicit Tmux(const std::string& socket) : socket_(socket) {}
-  ~Tmux() { Run("kill-server"); }
-
-  static bool Installed() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
-
-  int Run(const std::string& args) const {
-    return std::system(("tmux -S " + socket_ + " " + args + " > /dev/null 2>&1")
-                           .c_str());
-  }
-  std::string Screen() const {
-    std::string out;
-    FILE* p = popen(("tmux -S " + socket_ + " capture-pane -p -t zek").c_str(),
-                    "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-  }
-  // Waits up to 10 seconds for the text on the screen.
-  bool WaitFor(const std::string& text) const {
-    for (int i = 0; i < 200; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 TEST_F(ActionRun, OnATerminalAskAndDeletePrompts) {
-  if (!Tmux::Installed())
+  if (!TmuxSession::Installed())
     GTEST_SKIP() << "tmux is not installed (scripts/setup.sh installs it)";
   tree.File("c/OLD.BAK", "old");
-  Tmux tmux(tree.Path("tmux.socket"));
-  std::string command = "cd " + Quote(tree.Path("c")) +
-                        " && env ZEK_DRIVES=" + Quote(Drives()) +
-                        " TERM=xterm " + Quote(ZekBin()) +
+  TmuxSession tmux(tree.Path("tmux.socket"));
+  std::string command = "cd " + ShellQuote(tree.Path("c")) +
+                        " && env ZEK_DRIVES=" + ShellQuote(Drives()) +
+                        " TERM=xterm " + ShellQuote(ZekBin()) +
                         " OLD.BAK /ASK; echo ZEK-ENDE $?; sleep 60";
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " + Quote(command)), 0);
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
 
   ASSERT_TRUE(tmux.WaitFor("Paramtereingabe: ")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("Paramtereingabe:  OLD.BAK"), std::string::npos)
