@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "options/drive_select.h"
 #include "options/settings.h"
@@ -71,6 +72,11 @@ FuzzDrives::FuzzDrives() {
   }
   SetDrives(drives);
   setenv("TMPDIR", Path("d").c_str(), 1);
+}
+
+FuzzDrives::~FuzzDrives() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
 }
 
 void FuzzDrives::Start() const {

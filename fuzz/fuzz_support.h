@@ -28,6 +28,7 @@ void CatchProgramEnd();
 struct FuzzDrives {
   std::string root;
   FuzzDrives();
+  ~FuzzDrives();  // the tree removed at the end of the run
   void Start() const;
   std::string Path(const std::string& rel) const { return root + "/" + rel; }
 };

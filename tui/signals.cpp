@@ -70,7 +70,9 @@ void OnEnd(int sig) {
 }
 
 // The program stops once, by the SIGTSTP raised here, never inside a
-// terminal call; SIGCONT (fg, bg) goes on from there.
+// terminal call of the suspend. On resume the terminal is taken as any
+// job takes it: after fg the program is in the foreground; after bg the
+// first terminal call stops it by SIGTTOU until fg.
 void OnStop(int) {
   int saved_errno = errno;
   {
@@ -81,11 +83,8 @@ void OnStop(int) {
   RaiseDefault(SIGTSTP);
   // Here the program goes on after SIGCONT.
   Install(SIGTSTP, OnStop);
-  {
-    TtouHeld held;
-    ResumeKeyboard();
-    ResumeTerminal();
-  }
+  ResumeKeyboard();
+  ResumeTerminal();
   errno = saved_errno;
 }
 
