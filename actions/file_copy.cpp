@@ -45,22 +45,53 @@ struct SignalsHeld {
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-// Makes the temporary file in the directory of target; -1 with errno set
-// when that fails.
-int MakeTempCopy(const std::string& target) {
-  AddExitHook(RemoveTempCopy);
+// The directory part of target with its slash ("" for a bare name).
+std::string DirPart(const std::string& target) {
   std::size_t slash = target.rfind('/');
-  std::string templ = slash == std::string::npos
-                          ? std::string()
-                          : target.substr(0, slash + 1);
-  templ += ".zek-copy.XXXXXX";
-  if (templ.size() >= sizeof temp_path) {
+  return slash == std::string::npos ? std::string()
+                                    : target.substr(0, slash + 1);
+}
+
+// Keeps name as the temporary name the exit hook removes; false (errno
+// set) when it is too long.
+bool NoteTempName(const std::string& name) {
+  if (name.size() >= sizeof temp_path) {
     errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(temp_path, name.c_str(), name.size() + 1);
+  return true;
+}
+
+// An unnamed file in the directory of target (O_TMPFILE): a copy that is
+// killed outright leaves nothing behind. -1 with errno set when the
+// filesystem has none, or when the file could not be given a name later
+// (no /proc).
+int MakeUnnamedCopy(const std::string& target, mode_t mode) {
+  std::string dir = DirPart(target);
+  if (dir.empty()) dir = ".";
+  if (access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
     return -1;
   }
+  return open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Makes the temporary copy in the directory of target; -1 with errno set
+// when that fails. unnamed tells which kind it is.
+int MakeTempCopy(const std::string& target, mode_t mode, bool& unnamed) {
+  AddExitHook(RemoveTempCopy);
+  unnamed = false;
+  int fd = MakeUnnamedCopy(target, mode);
+  if (fd >= 0) {
+    unnamed = true;
+    return fd;
+  }
+  // Filesystems without O_TMPFILE: a hidden name beside the target.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
   SignalsHeld held;
-  std::memcpy(temp_path, templ.c_str(), templ.size() + 1);
-  int fd = mkostemp(temp_path, O_CLOEXEC);
+  if (!NoteTempName(DirPart(target) + ".zek-copy.XXXXXX")) return -1;
+  fd = mkostemp(temp_path, O_CLOEXEC);
   if (fd >= 0) temp_exists = 1;
   return fd;
 }
@@ -78,6 +109,32 @@ bool PlaceTempCopy(const std::string& target) {
   return true;
 }
 
+// Gives the unnamed copy fd its name. A target that is there already is
+// replaced in one step: the copy gets a hidden name first (the exit hook
+// knows it) and is renamed onto the target. False with errno set.
+bool PlaceUnnamedCopy(int fd, const std::string& target) {
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(),
+             AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != EEXIST) return false;
+  static unsigned serial = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = DirPart(target) + ".zek-copy." +
+                       std::to_string(getpid()) + "." +
+                       std::to_string(serial++);
+    SignalsHeld held;
+    if (!NoteTempName(name)) return false;
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp_path,
+               AT_SYMLINK_FOLLOW) == 0) {
+      temp_exists = 1;
+      return PlaceTempCopy(target);
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // The bytes of src into dst; 0 or the DOS error code.
 int CopyBytes(int src, int dst) {
   static char buffer[64 * 1024];
@@ -91,11 +148,14 @@ int CopyBytes(int src, int dst) {
   }
 }
 
-// The permissions a newly created file gets: DOS copies no attributes.
-mode_t NewFileMode() {
+// The permissions of the copy: the source's (no setuid, setgid or sticky
+// bit) with the owner's write bit, as DOS copies no read-only attribute,
+// masked by the umask as every new file is. Group and others never get
+// more than the source gives them.
+mode_t CopyMode(const struct stat& source) {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return ((source.st_mode & 0777) | S_IWUSR) & ~mask;
 }
 
 // Whether the target may be replaced: not the source, no directory, not
@@ -113,18 +173,25 @@ int CheckTarget(const struct stat& source, const std::string& target) {
 int CopyOpened(int src, const struct stat& source, const std::string& target) {
   int code = CheckTarget(source, target);
   if (code != 0) return code;
-  int dst = MakeTempCopy(target);
+  mode_t mode = CopyMode(source);
+  bool unnamed = false;
+  int dst = MakeTempCopy(target, mode, unnamed);
   if (dst < 0)
     return errno == ENOENT || errno == ENOTDIR
                ? kDosPathNotFound
                : DosErrorFromErrno(errno, kDosWriteError);
   code = CopyBytes(src, dst);
-  if (code == 0 && fchmod(dst, NewFileMode()) != 0)
+  if (code == 0 && fchmod(dst, mode) != 0)
     code = DosErrorFromErrno(errno, kDosWriteError);
-  // Some filesystems report a failed write only when the file is closed.
+  // Some filesystems report a failed write only when the file is closed,
+  // so the unnamed copy gets its name before.
+  if (code == 0 && unnamed && fsync(dst) != 0)
+    code = DosErrorFromErrno(errno, kDosWriteError);
+  if (code == 0 && unnamed && !PlaceUnnamedCopy(dst, target))
+    code = DosErrorFromErrno(errno, kDosWriteError);
   if (close(dst) != 0 && code == 0)
     code = DosErrorFromErrno(errno, kDosWriteError);
-  if (code == 0 && !PlaceTempCopy(target))
+  if (code == 0 && !unnamed && !PlaceTempCopy(target))
     code = DosErrorFromErrno(errno, kDosWriteError);
   if (code != 0) DropTempCopy();
   return code;

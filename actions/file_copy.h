@@ -1,15 +1,20 @@
 // Copying a found file, and the free space a copy needs.
 //
 // A copy never costs data. It is written to a temporary file beside the
-// target and renamed onto the target only once every byte is there, so a
+// target and put in the target's place only once every byte is there, so a
 // copy that fails (the source cannot be read, the disk is full, a write
 // stores fewer bytes) or is interrupted by a signal leaves the target as it
-// was and no half-written file behind. A copy of a file onto itself (one
+// was and no half-written file behind. The temporary file has no name
+// (O_TMPFILE) where the filesystem allows it, so even a copy killed
+// outright leaves nothing; elsewhere it is a hidden name the exit hook
+// removes. A copy of a file onto itself (one
 // file reached through two names) is refused: creating the target would
 // truncate the source.
 //
 // What DOS kept is kept: the copy holds the source's bytes, gets the
-// current date and time and none of the source's attributes; a read-only
+// current date and time and none of the source's attributes (it is never
+// read-only); it is as private as the source: the source's permission bits
+// with the owner's write bit, masked by the umask; a read-only
 // target is not overwritten; only regular files are copied (a link, FIFO,
 // socket or device is a system entry).
 #pragma once

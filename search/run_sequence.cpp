@@ -27,6 +27,7 @@
 #include "support/exit_hooks.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
+#include "support/std_descriptors.h"
 #include "support/xerror.h"
 #include "tui/color_maps.h"
 #include "tui/cursor.h"
@@ -225,6 +226,7 @@ void NoteStartDir() {
 }  // namespace
 
 void StartProgram(int argc, char** argv) {
+  if (!OpenStandardDescriptors()) FailProgram(2);
   StartDrives();
   StartScratchDir();
   StartEndDirectory();

@@ -613,6 +613,9 @@ void StartTerminalOutputWith(const TerminalSetup& setup) {
                                                       : kNoBudget);
   SetToneOutput(TerminalBell);
   AddExitHook(FinishAtExit);
+  // An orderly end reports a write that fails, as a write during the run
+  // does: the last rows are output like all the others.
+  AddOrderlyEndHook(FinishTerminalOutput);
 }
 
 namespace {
