@@ -13,9 +13,11 @@
 #include "support/drives.h"
 #include "support/exit_hooks.h"
 #include "support/xerror.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
+#include "tui/frames.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
+#include "tui/test_keyboard.h"
 #include "tui/keys.h"
 #include "tui/text_page.h"
 
@@ -83,7 +85,8 @@ void FuzzDrives::Start() const {
   if (chdir(Path("c/WORK").c_str()) != 0) std::abort();
   StartDosPaths();
   StartTextPage();
-  StartColors();
+  StartColorMaps();
+  StartFrames();
   StartCursor();
   StartSettings();
   StartDriveSelect();

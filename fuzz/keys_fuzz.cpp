@@ -4,6 +4,7 @@
 // byte chooses the reader and whether the input is a terminal.
 #include "fuzz/fuzz_support.h"
 #include "tui/keyboard_input.h"
+#include "tui/test_keyboard.h"
 #include "tui/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
