@@ -92,6 +92,21 @@ void ReportMissingListFile(const Str& name, ParseResult& result) {
   WriteMarkedLn(7, 0, 15, Str());
 }
 
+// A list file's line is read into a text of 255 characters, as DOS reads
+// a line into a string: the rest of a longer line is skipped. The buffer
+// never grows, so a file without line ends (@/dev/zero) costs no memory.
+constexpr std::size_t kListLineLength = 255;
+
+// The next line of f without its LF in line; false at the end of the file.
+bool ReadListLine(FILE* f, std::string& line) {
+  line.clear();
+  int c = getc_unlocked(f);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = getc_unlocked(f))
+    if (line.size() < kListLineLength) line += static_cast<char>(c);
+  return true;
+}
+
 // One mask a line; lines beginning with ";" are comments. Files written
 // on DOS end their lines with CR LF, and a line left empty or blank names
 // no mask.
@@ -106,12 +121,10 @@ void ReadListFile(const Str& name, ParseResult& result) {
     result.end = ReadError(host, errno);
     return;
   }
-  char* buf = nullptr;
-  std::size_t cap = 0;
-  ssize_t n;
-  while ((n = getline(&buf, &cap, f)) >= 0) {
-    std::string_view line(buf, static_cast<std::size_t>(n));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  std::string text;
+  text.reserve(kListLineLength);
+  while (ReadListLine(f, text)) {
+    std::string_view line(text);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Str mask = Str::FromBytes(Utf8ToCp437(line, Utf8Input::Word));
     if (TrimRight(mask).empty() || mask[0] == ';') continue;
@@ -119,7 +132,6 @@ void ReadListFile(const Str& name, ParseResult& result) {
   }
   int err = errno;
   bool failed = std::ferror(f);
-  std::free(buf);
   std::fclose(f);
   if (failed) result.end = ReadError(host, err);
 }

@@ -2,9 +2,11 @@
 // the drive choice and the start directory, end to end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/run_command.h"
 #include "tests/run_zek.h"
 
 namespace {
@@ -85,6 +87,42 @@ TEST_F(OptionRun, ListFilesGiveMasksAndSkipComments) {
   EXPECT_EQ(Shows(r, "Suchmaske .. : "), "*.DOC README.TXT");
   EXPECT_EQ(r.HitPaths(), (std::vector<std::string>{
                               "C:\\A.DOC", "C:\\README.TXT", "C:\\SUB\\B.DOC"}));
+}
+
+// A list file is read a bounded line at a time: a line without end, from
+// a pipe, leaves the memory as it was, and the next line still counts.
+TEST_F(OptionRun, EndlessListLineNeverGrowsTheMemory) {
+  const std::string script =
+      "\"$0\" X.TXT @<(head -c 128M /dev/zero; printf '\\nREADME.TXT\\n') "
+      "> out.txt & p=$!; hwm=0\n"
+      "while kill -0 $p 2>/dev/null; do\n"
+      "  v=$(awk '/^VmHWM/ {print $2}' /proc/$p/status 2>/dev/null)\n"
+      "  [ -n \"$v\" ] && hwm=$v; sleep 0.01\n"
+      "done\n"
+      "wait $p; echo \"$? $hwm\"\n";
+  CommandResult r = RunCommand(
+      {"bash", "-c", script, ZekBin()},
+      {{"ZEK_DRIVES", drives}, {"ZEK", std::nullopt}, {"PROMPT", std::nullopt}},
+      tree.Path("work"));
+  int status = -1;
+  long hwm_kb = -1;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "%d %ld", &status, &hwm_kb), 2)
+      << r.out << r.err;
+  EXPECT_EQ(status, 0) << r.err;
+  EXPECT_GT(hwm_kb, 0);
+  EXPECT_LT(hwm_kb, 64 * 1024) << "the line was kept whole";
+  EXPECT_NE(tree.Read("work/out.txt").find("C:\\README.TXT"),
+            std::string::npos);
+}
+
+TEST_F(OptionRun, ListLinesAreCutAtTheirLength) {
+  // The rest of a line longer than 255 characters is skipped, not read as
+  // another mask.
+  tree.File("work/LANG.LST",
+            std::string(255, ' ') + "README.TXT\r\nZZZZZZZZ.ZZZ" +
+                std::string(300, 'Z') + "\r\nX.TXT\r\n");
+  ZekResult r = Run({"@LANG.LST"});
+  EXPECT_EQ(Shows(r, "Suchmaske .. : "), "ZZZZZZZZ.ZZZ X.TXT");
 }
 
 struct DriveCase {
