@@ -197,4 +197,54 @@ TEST_F(OptionRun, RefusalsEndTheRunWithTheirLineAndCode) {
   }
 }
 
+// A working directory removed before the run: what counts from it ends
+// the run before anything is walked or written; a run that needs it not
+// goes on.
+TEST_F(OptionRun, GoneWorkingDirEndsTheRunsThatNeedIt) {
+  const std::string out = tree.Path("work/abs.out");
+  struct GoneCase {
+    std::vector<std::string> args;
+    int status;
+  };
+  const GoneCase cases[] = {
+      {{"X.TXT", "/SUB"}, 2},
+      {{"X.TXT", "/SUB", "/DEL"}, 2},
+      {{"X.TXT", "/SUBsub"}, 2},
+      {{"X.TXT", "/COPY"}, 2},
+      {{"X.TXT", "/MOVEziel"}, 2},
+      {{"X.TXT", "/L"}, 2},
+      {{"X.TXT", "/@liste.lst"}, 2},
+      {{"X.TXT", "@masken.lst"}, 2},
+      {{"X.TXT", "/SUBC:"}, 2},
+      {{"X.TXT"}, 0},
+      {{"X.TXT", "/SUBC:\\", "/L" + out}, 0},
+      {{"X.TXT", "/COPY" + tree.Path("work")}, 0},
+  };
+  for (const GoneCase& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    tree.Dir("work/gone");
+    ZekCall call;
+    call.bin = "/bin/sh";
+    call.args = {"-c", "rmdir \"$PWD\" && exec \"$0\" \"$@\"", ZekBin()};
+    call.args.insert(call.args.end(), c.args.begin(), c.args.end());
+    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+    call.cwd = tree.Path("work/gone");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_EQ(r.err,
+                "Fehler: Das aktuelle Verzeichnis existiert nicht mehr.\n");
+      EXPECT_EQ(r.out.find("Parameter"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find("Ergebniss:"), std::string::npos) << r.out;
+    }
+  }
+  EXPECT_NE(tree.Read("work/abs.out").find("C:\\X.TXT"), std::string::npos);
+  EXPECT_TRUE(tree.Exists("work/X.TXT"));
+  EXPECT_TRUE(tree.Exists("c/X.TXT"));
+}
+
 }  // namespace
