@@ -1,5 +1,7 @@
 #include "options/option_parser.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,6 +72,32 @@ RunEnd RefusePath(const Str& message) {
   return {.due = true, .exit_code = 2, .message = Cp437ToUtf8(message.view())};
 }
 
+// ---- The working directory ----
+
+// Whether the working directory has been removed (or cannot be found for
+// another reason). The current drive and directory were then taken as the
+// root of the lowest drive: a name that counts from the working directory
+// would lead there instead, and "/SUB" and "/DEL" with it would walk and
+// offer the whole drive.
+bool WorkingDirGone() {
+  char* cwd = getcwd(nullptr, 0);
+  std::free(cwd);
+  return cwd == nullptr;
+}
+
+// Whether a name counts from the working directory: a host path not
+// beginning with "/", or a DOS path not beginning with a drive, a colon
+// and "" (without a drive it lies on the current drive, which the
+// working directory decides).
+bool CountsFromWorkingDir(const Str& name) {
+  if (!IsDosPath(name)) return !name.StartsWith("/");
+  return !(name.size() >= 3 && name[1] == ':' && name[2] == '\\');
+}
+
+RunEnd RefuseGoneWorkingDir() {
+  return RefusePath("Fehler: Das aktuelle Verzeichnis existiert nicht mehr.");
+}
+
 // A list file that exists but cannot be read ends the run with the DOS
 // code of the error.
 RunEnd ReadError(const std::string& host, int err) {
@@ -92,10 +120,29 @@ void ReportMissingListFile(const Str& name, ParseResult& result) {
   WriteMarkedLn(7, 0, 15, Str());
 }
 
+// A list file's line is read into a text of 255 characters, as DOS reads
+// a line into a string: the rest of a longer line is skipped. The buffer
+// never grows, so a file without line ends (@/dev/zero) costs no memory.
+constexpr std::size_t kListLineLength = 255;
+
+// The next line of f without its LF in line; false at the end of the file.
+bool ReadListLine(FILE* f, std::string& line) {
+  line.clear();
+  int c = getc_unlocked(f);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = getc_unlocked(f))
+    if (line.size() < kListLineLength) line += static_cast<char>(c);
+  return true;
+}
+
 // One mask a line; lines beginning with ";" are comments. Files written
 // on DOS end their lines with CR LF, and a line left empty or blank names
 // no mask.
 void ReadListFile(const Str& name, ParseResult& result) {
+  if (CountsFromWorkingDir(name) && WorkingDirGone()) {
+    result.end = RefuseGoneWorkingDir();
+    return;
+  }
   std::string host = ResolveUserPath(name);
   if (host.empty() || !HostFileExists(host)) {
     ReportMissingListFile(name, result);
@@ -106,12 +153,10 @@ void ReadListFile(const Str& name, ParseResult& result) {
     result.end = ReadError(host, errno);
     return;
   }
-  char* buf = nullptr;
-  std::size_t cap = 0;
-  ssize_t n;
-  while ((n = getline(&buf, &cap, f)) >= 0) {
-    std::string_view line(buf, static_cast<std::size_t>(n));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  std::string text;
+  text.reserve(kListLineLength);
+  while (ReadListLine(f, text)) {
+    std::string_view line(text);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Str mask = Str::FromBytes(Utf8ToCp437(line, Utf8Input::Word));
     if (TrimRight(mask).empty() || mask[0] == ';') continue;
@@ -119,7 +164,6 @@ void ReadListFile(const Str& name, ParseResult& result) {
   }
   int err = errno;
   bool failed = std::ferror(f);
-  std::free(buf);
   std::fclose(f);
   if (failed) result.end = ReadError(host, err);
 }
@@ -309,7 +353,6 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("/SUB")) {
     paths.subtree_given = true;
     paths.subtree = word.Sub(4);
-    if (TrimRight(paths.subtree).empty()) paths.subtree = CurrentDir();
   }
 }
 
@@ -338,12 +381,29 @@ RunEnd SubtreeDosPath(const Str& typed, Text<64>& dos_path) {
   return {};
 }
 
+// Whether the run needs the working directory: "/SUB" without a path, a
+// copy or move without a target, or a path that counts from it.
+bool NeedsWorkingDir(const PendingPaths& paths) {
+  const SearchSettingsRecord& s = SearchSettings;
+  auto counts = [](const Str& path) {
+    return TrimRight(path).empty() || CountsFromWorkingDir(path);
+  };
+  return (paths.subtree_given && counts(paths.subtree)) ||
+         ((s.FileAction == kCopy || s.FileAction == kMove) &&
+          counts(paths.target)) ||
+         (s.WriteOutputFile && CountsFromWorkingDir(s.OutputFileName)) ||
+         (s.WriteListFile && CountsFromWorkingDir(s.ListFileName));
+}
+
 RunEnd FinishOptions(const PendingPaths& paths) {
   SearchSettingsRecord& s = SearchSettings;
+  if (NeedsWorkingDir(paths) && WorkingDirGone()) return RefuseGoneWorkingDir();
   if (paths.subtree_given) {
     s.IncludeDrives.Clear();
     s.ExcludeDrives.Clear();
-    RunEnd end = SubtreeDosPath(paths.subtree, s.SubtreeRoot);
+    Str subtree = paths.subtree;
+    if (TrimRight(subtree).empty()) subtree = CurrentDir();
+    RunEnd end = SubtreeDosPath(subtree, s.SubtreeRoot);
     if (end.due) return end;
   }
   Str target = paths.target;

@@ -380,7 +380,10 @@ bool SearchFile(int fd) {
 void StartContentSearch() { state = ContentSearchState{}; }
 
 bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
-  if (e.attr & (kAttrLabel | kAttrDirectory)) return false;
+  // Anything but a regular file (FIFO, device, socket, link) is listed as
+  // a system entry and never opened: opening a FIFO alone releases a
+  // writer waiting in it, whose message is then lost.
+  if (e.attr & (kAttrLabel | kAttrDirectory | kAttrSystem)) return false;
   if (e.name == "WIN386.SWP" || e.name == "PAGEFILE.SYS") return false;
   if (!state.prepared) Prepare();
   if (!state.buffer) state.buffer = std::make_unique<uint8_t[]>(kReadSize);
@@ -399,8 +402,8 @@ bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
 
   bool found = false;
   // Opened without following a link and without blocking, and read only
-  // when it is a regular file: a FIFO or device put in the file's place
-  // since the directory was read is never read.
+  // when it is still a regular file: a FIFO or device put in the file's
+  // place since the directory was read is never read.
   int fd = openat(dir_fd, e.host_name.c_str(),
                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {

@@ -34,8 +34,9 @@ void StartContentSearch();
 // Whether the file of entry e in the directory dir_fd (entry_dir is that
 // directory's DOS path with its final "\") holds the search text. Shows
 // the search line with a spinner while the file is read, and erases it
-// afterwards. Directories, the volume label and the Windows swap and page
-// files are never opened; neither is anything but a regular file. A file
+// afterwards. Directories, the volume label, system entries (what the host
+// has that is not a regular file) and the Windows swap and page files are
+// never opened; neither is anything that is no longer a regular file. A file
 // that cannot be opened or read does not hold the text. Esc sets
 // RunState.Abort, and the file then counts as not holding the text.
 bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd);

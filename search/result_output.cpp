@@ -1,5 +1,8 @@
 #include "search/result_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -17,9 +20,28 @@
 
 namespace {
 
-FILE* CreateFile(const std::string& host) {
-  FILE* f = std::fopen(host.c_str(), "wbe");  // e: close-on-exec
-  if (!f) IoError(host, DosErrorFromErrno(errno, kDosWriteError));
+// The names the run writes to when the user named none. They are created
+// in the working directory, which others may write to as well: a link
+// planted there under such a name must not carry the output elsewhere nor
+// create its target, so it is refused. A name the user typed is opened as
+// any tool opens it, through links and onto devices.
+bool IsDefaultName(const Str& name) {
+  return name == "ZEK.OUT" || name == "ZEK.LST" || name == "MAKBAT.BAT";
+}
+
+FILE* CreateFile(const std::string& host, bool refuse_link = false) {
+  int fd = open(host.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC |
+                    (refuse_link ? O_NOFOLLOW : 0),
+                0666);
+  FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!f) {
+    int err = errno;
+    if (fd >= 0) close(fd);
+    IoError(host, refuse_link && err == ELOOP
+                      ? kDosAccessDenied
+                      : DosErrorFromErrno(err, kDosWriteError));
+  }
   return f;
 }
 
@@ -113,7 +135,7 @@ void CreateOutFile(const Str& name) {
   Close(RunState.OutFile, RunState.OutFileHostPath);
   std::string host = ResolveUserPath(name);
   if (host.empty()) IoError(Cp437ToUtf8(name.view()), kDosPathNotFound);
-  RunState.OutFile = CreateFile(host);
+  RunState.OutFile = CreateFile(host, IsDefaultName(name));
   RunState.OutFileHostPath = host;
 }
 

@@ -45,9 +45,10 @@ Str WriteResult(const Str& dir, const DosEntry& e);
 
 // The channels. The names are as the user gave them (ResolveUserPath);
 // the selector list's is the host path of its scratch file. A file that
-// cannot be created ends the program with its error. Creating the file
-// list while the output file holds the channel closes the output file,
-// which stays empty.
+// cannot be created ends the program with its error; so does a link in
+// the place of a default name (ZEK.OUT, ZEK.LST, MAKBAT.BAT), with the
+// access error. Creating the file list while the output file holds the
+// channel closes the output file, which stays empty.
 void CreateOutFile(const Str& name);
 void CreateSelectorFile(const std::string& host_path);
 // line and CR LF, when the channel is open.

@@ -31,6 +31,7 @@ struct PathState {
 };
 
 PathState g_state, g_start;
+bool g_moved = false;  // the process left its start directory
 
 DirPath& DirOf(char letter) { return g_state.dirs[letter - 'A']; }
 
@@ -232,6 +233,7 @@ int OpenDosDir(const Str& dos_path, dev_t& dev, const Drive*& root_of) {
 
 void StartDosPaths() {
   g_state = PathState();
+  g_moved = false;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) g_state.start_cwd = cwd;
   for (const Drive& d : AllDrives())
@@ -265,6 +267,7 @@ std::string CurrentHostDir() {
 bool ChangeDrive(char letter) {
   const Drive* d = FindDrive(letter);
   if (!d || chdir(HostOf(*d, DirOf(d->letter)).c_str()) != 0) return false;
+  g_moved = true;
   g_state.current = d->letter;
   return true;
 }
@@ -275,13 +278,20 @@ bool ChangeDir(const Str& dos_path) {
   if (!ParseDosPath(dos_path, drive, dir)) return false;
   std::string host = HostOf(*drive, dir);
   if (!IsDirectory(host)) return false;
-  if (drive->letter == g_state.current && chdir(host.c_str()) != 0)
-    return false;
+  if (drive->letter == g_state.current) {
+    if (chdir(host.c_str()) != 0) return false;
+    g_moved = true;
+  }
   DirOf(drive->letter) = std::move(dir);
   return true;
 }
 
 bool RestoreStartDir() {
   g_state = g_start;
-  return chdir(g_state.start_cwd.c_str()) == 0;
+  // A working directory removed before the start has no path to go back
+  // to; the process is still in it unless it has moved since.
+  if (g_state.start_cwd.empty()) return !g_moved;
+  if (chdir(g_state.start_cwd.c_str()) != 0) return false;
+  g_moved = false;
+  return true;
 }

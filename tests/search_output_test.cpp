@@ -169,4 +169,42 @@ TEST_F(OutputRun, FileErrorsEndTheRunWithTheirCode) {
   EXPECT_FALSE(r.end_dir_written);
 }
 
+// The default names land in the working directory, which others may
+// write to: a link planted there is refused, dangling or not, and what it
+// points at stays as it was. A name the user typed goes through a link.
+TEST_F(OutputRun, LinksInThePlaceOfADefaultNameAreRefused) {
+  struct LinkCase {
+    std::vector<std::string> args;
+    const char* name;
+  };
+  const LinkCase cases[] = {
+      {{"X.BAT", "/L"}, "ZEK.OUT"},
+      {{"X.BAT", "/@"}, "ZEK.LST"},
+      {{"X.BAT", "/MAKBAT\"ECHO #\""}, "MAKBAT.BAT"},
+  };
+  tree.File("secret", "keep");
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* target : {"../secret", "../planted"}) {
+      std::filesystem::remove(tree.Path(std::string("work/") + c.name));
+      tree.Link(std::string("work/") + c.name, target);
+      ZekCall call;
+      call.args = c.args;
+      call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+      call.cwd = tree.Path("work");
+      ZekResult r = RunZek(call);
+      EXPECT_EQ(r.status, 5) << target;
+      EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
+      EXPECT_EQ(tree.Read("secret"), "keep");
+      EXPECT_FALSE(tree.Exists("planted"));
+    }
+  }
+  tree.Link("work/mine", "../planted");
+  Run({"X.BAT", "/Lmine"});
+  EXPECT_NE(tree.Read("planted").find("C:\\X.BAT"), std::string::npos);
+  Run({"X.BAT", "/L/dev/null"});
+  ZekResult r = Run({"X.BAT", "/@/dev/stdout"});
+  EXPECT_NE(r.out.find("C:\\X.BAT\r\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
