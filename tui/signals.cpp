@@ -66,4 +66,6 @@ void StartSignals() {
   for (int s : kEndSignals) Catch(s, OnEnd);
   Catch(SIGTSTP, OnStop);
   Install(SIGWINCH, OnResize);
+  // A wait for a key is where a resize is seen at once.
+  SetKeyboardInterruptHook(RedrawIfResized);
 }
