@@ -220,6 +220,9 @@ int32_t OpenBrowser(int selector_window) {
   BrowserPick = BrowserPickRecord{};
   SetIndexName(s.IndexFileName);
   SetTextName(s.SelectorFileName);
+  // At the cursor, which the erased progress line left in the last
+  // column: the text wraps, and at the page's bottom the page scrolls by
+  // the row the run sequence counts on for the pick's line.
   ConsoleWriteText(" Erstelle Index ...");
   BuildIndex();
   ConsoleWriteText(("\r" + RepeatChar(46, ' ') + "\r").view());

@@ -198,8 +198,9 @@ void GoToPickRow() {
   if (r.CountRow == 25) r.CountRow = 24;
   int row = r.CountRow - 1;
   if (row < 1) {
-    row = WhereY();
-    r.CountRow = row + 1;
+    ConsoleWrite('\r');
+    ClearToLineEnd();
+    return;
   }
   ClearLineFrom(1, row);
   GotoXY(1, row);
@@ -217,7 +218,7 @@ void ShowPickedFile() {
     LineEnd();
     ChangeToPickedDir(PickedDir(BrowserPick.PickedHostPath, false));
   } else {
-    ConsoleWriteText("Keine Datei ausgewählt.");
+    ConsoleWriteText("Keine Datei ausgewählt."_cp.view());
     LineEnd();
   }
   ++r.CountRow;

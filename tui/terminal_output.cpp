@@ -825,13 +825,14 @@ void TakeTerminalFromChild() {
   R.shape_set = false;
   if (!FullScreenOnTerminal()) return;
   if (!R.tty_view) {
-    // The child has used the main screen: its cursor line is the page's
-    // bottom row, the rows above stand in the scrollback as they were.
+    // The child has written on the main screen, below the page's lines:
+    // its cursor line is the page's bottom row now, and the page's rows
+    // come again below what the child left when the view closes.
     R.own = 1;
     R.row = R.page_rows - 1;
     R.col = -1;
     R.drew = false;
-    R.lines.known[R.page_rows - 1] = false;
+    InvalidateRows(R.lines);
   }
   if (resized) ReadTerminalSize();
   Put("\x1b[?1049h");
