@@ -62,8 +62,17 @@ Str MissingShellName() {
   return Str::FromBytes(Utf8ToCp437(tools.shell_missing, Utf8Input::Word));
 }
 
+// On the screen's second row, between the top line and the box's frame:
+// the box draws its inside again after every hot key.
 void ReportMissing(const Str& name) {
+  int left = Page.win_left, top = Page.win_top;
+  int right = Page.win_right, bottom = Page.win_bottom;
+  int col = Page.cur_col, row = Page.cur_row;
+  SetWindow(1, 1, kPageCols, Page.rows);
   WriteDirect(1, 2, 14, 4, "Datei: " + name + " nicht gefunden." + '\a');
+  SetWindow(left, top, right, bottom);
+  Page.cur_col = col;
+  Page.cur_row = row;
 }
 
 // The tool check: both the tool and the program that runs it.
