@@ -17,7 +17,8 @@
 
 #include "support/test_temp_dir.h"
 #include "support/text_base.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
+#include "tui/frames.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
@@ -93,7 +94,8 @@ int OpenBrowserWindow() {
     BuildIndex();
     OpenTextBase();
     StartTextPage();
-    StartColors();
+    StartColorMaps();
+    StartFrames();
     StartScreenWriter();
     StartCursor();
     StartWindows();

@@ -181,9 +181,14 @@ void ChangeToHitDir(const Str& entry_dir, const std::string& host_dir) {
 // The directory of a picked line's host path: a file's directory, or the
 // directory itself (a volume label's line, a tree-size line).
 std::string PickedDir(const std::string& host, bool is_dir) {
-  if (is_dir || host.empty() || host.back() == '/') return host;
-  size_t slash = host.rfind('/');
-  return slash == std::string::npos ? host : host.substr(0, slash + 1);
+  std::string dir = host;
+  if (!is_dir && !dir.empty() && dir.back() != '/') {
+    size_t slash = dir.rfind('/');
+    if (slash != std::string::npos) dir.erase(slash + 1);
+  }
+  // "/srv/DOCS/" ends as "/srv/DOCS", the root stays "/".
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
 }
 
 void ChangeToPickedDir(const std::string& host_dir) {
