@@ -353,6 +353,7 @@ void StartProgram(int argc, char** argv) {
   StartFullScreen();
   StartTextBase();
   StartResultBrowser();
+  StartOnlineHelp();
   StartContentSearch();
 }
 
