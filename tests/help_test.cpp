@@ -190,4 +190,28 @@ TEST(HelpOnTerminal, WindowPrintsOnLpt1AndEndsOnTheMainScreen) {
   EXPECT_EQ(std::string(buf), "0\n");
 }
 
+// A printer that cannot be reached ends the program from the window: the
+// terminal as it was, one line on standard error, exit code 160.
+TEST(HelpOnTerminal, PrinterErrorEndsWithTheTerminalRestored) {
+  ASSERT_TRUE(Tmux::Installed());
+  TestTempDir temp;
+  std::string err = temp / "err";
+  Tmux tmux(temp / "tmux.socket");
+  std::string command = "env -i PATH=/nonexistent TERM=xterm ZEK_LPT1=" +
+                        ShellQuote(temp / "no/such/dir") + " " +
+                        ShellQuote(ZekBin()) + " '?' 2> " + ShellQuote(err) +
+                        "; echo ENDE-$?; exec /bin/sleep 100";
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
+                     ShellQuote("/bin/sh -c " + ShellQuote(command))),
+            0);
+  ASSERT_TRUE(tmux.WaitFor(" Onlinehilfe ")) << tmux.Screen();
+  tmux.Run("send-keys -t zek d");
+  ASSERT_TRUE(tmux.WaitFor("ENDE-160")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find(" Onlinehilfe "), std::string::npos);
+  std::ifstream in(err);
+  std::string line(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(line.rfind("Fehler : Der Drucker ist nicht erreichbar (", 0), 0u) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
 }  // namespace
