@@ -45,7 +45,13 @@ int box_window = 0;
 
 std::string ListLine(int32_t n) { return ReadLine(n); }
 
+// A line longer than the text base's buffer comes back cut, and a cut
+// host path could name another file: such a line names none.
 std::string HostPathOf(int32_t n) {
+  std::string raw = ReadRawLine(n);
+  if (raw.size() >= static_cast<size_t>(kTextBaseBufferSize) &&
+      raw.back() != '\n' && raw.back() != '\r')
+    return {};
   return SplitSelectorLine(ListLine(n)).host;
 }
 
@@ -75,19 +81,12 @@ void ReportMissing(const Str& name) {
   Page.cur_row = row;
 }
 
-// The tool check: both the tool and the program that runs it.
-bool ToolsThere(const std::string& tool, const char* tool_name,
-                bool needs_shell) {
-  bool ok = true;
-  if (tool.empty()) {
-    ReportMissing(Str::FromBytes(tool_name));
-    ok = false;
-  }
-  if (needs_shell && tools.shell.empty()) {
-    ReportMissing(MissingShellName());
-    ok = false;
-  }
-  return ok;
+// The tool check of S, E and A: the POSIX shell that runs the tool is
+// always there, so only the tool is looked for.
+bool ToolThere(const std::string& tool, const char* tool_name) {
+  if (!tool.empty()) return true;
+  ReportMissing(Str::FromBytes(tool_name));
+  return false;
 }
 
 // The page of the browser as it stood, after a child had the terminal.
@@ -100,7 +99,7 @@ void BackToBrowser() {
 void RunTool(int32_t line, const std::string& tool, const char* name) {
   std::string host = HostPathOf(line);
   if (!NamesAFile(host)) return;
-  if (!ToolsThere(tool, name, false)) return;
+  if (!ToolThere(tool, name)) return;
   Freeze();
   ShowCursor();
   ChildCall call;

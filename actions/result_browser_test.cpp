@@ -220,4 +220,16 @@ TEST_F(BrowserTest, UnitErrorInsideTheViewClosesItFirst) {
   EXPECT_EQ(CurrentErrorLineWriter(), own);
 }
 
+// A line longer than the text base's buffer comes back cut: its host path
+// could name another file, so the line names none.
+TEST_F(BrowserTest, CutLineNamesNoFile) {
+  std::string host = "/srv/" + std::string(9000, 'x');
+  std::ofstream(temp / "bin/VIEW.BAT") << "echo ran > " << (temp / "ran") << "\n";
+  WriteList({SelectorListLine(Entry("C:\\LANG.TXT"), host)});
+  FeedKeys("\x1b[Bs\r");
+  ResultBrowser(1);
+  EXPECT_FALSE(std::filesystem::exists(temp / "ran"));
+  EXPECT_EQ(BrowserPick.PickedHostPath, "");
+}
+
 }  // namespace

@@ -191,7 +191,10 @@ std::string PickedDir(const std::string& host, bool is_dir) {
   return dir;
 }
 
+// A line whose host path was lost (cut by the text base) names no
+// directory: the run ends where it started.
 void ChangeToPickedDir(const std::string& host_dir) {
+  if (host_dir.empty()) return;
   if (chdir(host_dir.c_str()) != 0) IoError(host_dir, kDosPathNotFound);
   picked_host_dir = host_dir;
 }
