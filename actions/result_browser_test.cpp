@@ -232,4 +232,27 @@ TEST_F(BrowserTest, CutLineNamesNoFile) {
   EXPECT_EQ(BrowserPick.PickedHostPath, "");
 }
 
+// Without a shell the tool check names what was looked for: the value of
+// SHELL, or sh.
+TEST_F(BrowserTest, ShellKeyWithoutAShellSaysWhichIsMissing) {
+  StandardList();
+  const char* old = std::getenv("SHELL");
+  std::string saved = old ? old : "";
+  setenv("PATH", (temp / "bin").c_str(), 1);
+  setenv("SHELL", "/nonexistent/zsh", 1);
+  FeedKeys("\x1b[Box\x1b");
+  ResultBrowser(1);
+  TextPage with_value = seen;
+  unsetenv("SHELL");
+  StartTestKeyboard(false);
+  FeedKeys("\x1b[Box\x1b");
+  ResultBrowser(1);
+  if (old) setenv("SHELL", saved.c_str(), 1);
+  Page = with_value;
+  EXPECT_EQ(RowText(2, 1, 36), "Datei: /nonexistent/zsh nicht gefund");
+  Page = seen;
+  EXPECT_EQ(RowText(2, 1, 26), "Datei: sh nicht gefunden.\x07");
+  EXPECT_TRUE(BrowserPick.PickedEntry.empty());
+}
+
 }  // namespace
