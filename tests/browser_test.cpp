@@ -268,8 +268,12 @@ TEST(BrowserOnTerminal, ResizeRedrawsTheView) {
   Pane p(f, "'*.TXT' /V");
   ASSERT_TRUE(p.WaitFor(kTitle));
   p.tmux.Run("resize-window -t zek -x 60 -y 15");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string s = p.Screen();
+  std::string s;
+  for (int i = 0; i < 100; ++i) {
+    s = p.Screen();
+    if (s.find("F12.TXT") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_NE(s.find("\xe2\x94\x82 C:\\DOCS\\F11.TXT"), std::string::npos) << s;
   EXPECT_EQ(s.find("F12.TXT"), std::string::npos) << s;
   p.Keys("End");
