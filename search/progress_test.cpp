@@ -142,7 +142,7 @@ TEST_F(PagePromptWait, EscAfterATreeSizeLineLeavesTheStopwatchStanding) {
   DecideHitRoutes();
   RunState.DirDepth = 0;
   CountTreeFile(1);
-  ReportTreeSize("C:");
+  ReportTreeSize("C:", "/host");
   double elapsed = ElapsedSeconds();
   EXPECT_TRUE(RunState.Abort);
   EXPECT_EQ(RunState.HeaderLines, 22);

@@ -14,6 +14,7 @@
 #include "support/convert.h"
 #include "support/dos_files.h"
 #include "support/dos_path.h"
+#include "support/selector_line.h"
 #include "support/xerror.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
@@ -45,7 +46,7 @@ FILE* CreateFile(const std::string& host, bool refuse_link = false) {
   return f;
 }
 
-void WriteLine(FILE* f, const std::string& host, const Str& line) {
+void WriteLine(FILE* f, const std::string& host, std::string_view line) {
   if (!f) return;
   if (std::fwrite(line.data(), 1, line.size(), f) != std::size_t(line.size()) ||
       std::fwrite("\r\n", 1, 2, f) != 2)
@@ -103,7 +104,8 @@ Str ExpandBatchLine(const Str& templ, const Str& dir, const Str& name) {
   return line;
 }
 
-Str WriteResult(const Str& dir, const DosEntry& e) {
+Str WriteResult(const Str& dir, const DosEntry& e,
+                const std::string& host_path) {
   const SearchSettingsRecord& s = SearchSettings;
   const HitRoutesRecord& to = HitRoutes;
   if (to.TreeSizeLines) return Str();
@@ -114,7 +116,8 @@ Str WriteResult(const Str& dir, const DosEntry& e) {
   // The result line is made only where it goes: a quiet run shows no hit.
   bool line_used = to.ShownOnScreen || to.ToSelectorList || to.ToOutputFile;
   Str entry = line_used ? BuildResultEntry(path, e) : Str();
-  if (to.ToSelectorList) WriteSelectorLine(entry);
+  if (to.ToSelectorList)
+    WriteSelectorLine(SelectorListLine(entry.view(), host_path));
 
   // With "/X" only what is shown changes; everything after the output
   // line (the batch values, the file actions, the directory of the hit)
@@ -146,17 +149,15 @@ void CreateSelectorFile(const std::string& host_path) {
 }
 
 void WriteOutFileLine(const Str& line) {
-  WriteLine(RunState.OutFile, RunState.OutFileHostPath, line);
+  WriteLine(RunState.OutFile, RunState.OutFileHostPath, line.view());
 }
 
-void WriteSelectorLine(const Str& line) {
+void WriteSelectorLine(std::string_view line) {
   WriteLine(RunState.SelectorFile, RunState.SelectorHostPath, line);
 }
 
 void CloseOutFile() { Close(RunState.OutFile, RunState.OutFileHostPath); }
 
 void CloseSelectorFile() {
-  if (!RunState.SelectorFile) return;
   Close(RunState.SelectorFile, RunState.SelectorHostPath);
-  DeleteHostFile(RunState.SelectorHostPath);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "support/dos_dir.h"
 #include "support/text.h"
@@ -37,11 +38,13 @@ Str PathOnlyDir(const Str& entry_dir);
 // replaced for the hit name in the entry directory dir (ending in "\").
 Str ExpandBatchLine(const Str& templ, const Str& dir, const Str& name);
 
-// A hit in the entry directory dir: the running count, the selector list
-// line and the output or list file line. Returns the ResultEntry the walk
+// A hit in the entry directory dir, whose host path is host_path (the
+// directory's own, ending in "/", for a volume label): the running count,
+// the selector list line and the output or list file line. Returns the ResultEntry the walk
 // lists on the screen (the path-only form with "/X"); nothing happens in
 // tree-size mode.
-Str WriteResult(const Str& dir, const DosEntry& e);
+Str WriteResult(const Str& dir, const DosEntry& e,
+                const std::string& host_path);
 
 // The channels. The names are as the user gave them (ResolveUserPath);
 // the selector list's is the host path of its scratch file. A file that
@@ -53,7 +56,9 @@ void CreateOutFile(const Str& name);
 void CreateSelectorFile(const std::string& host_path);
 // line and CR LF, when the channel is open.
 void WriteOutFileLine(const Str& line);
-void WriteSelectorLine(const Str& line);
+// A selector list line (support/selector_line.h), longer than a short
+// text where the host path is long.
+void WriteSelectorLine(std::string_view line);
 void CloseOutFile();
-// Closes the selector list and removes it (the browser has read it).
+// Closes the selector list; the run removes it once the browser is done.
 void CloseSelectorFile();

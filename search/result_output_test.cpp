@@ -157,9 +157,9 @@ class WriteResultTest : public testing::Test {
     if (s.WriteListFile) CreateOutFile(Str::FromBytes(temp / "ZEK.LST"));
     if (s.UseSelector) CreateSelectorFile(temp / "VIEW.MMO");
     RunState.CountRow = 10;
-    shown1 = WriteResult("C:\\DOS\\", edit).str();
+    shown1 = WriteResult("C:\\DOS\\", edit, "/c/DOS/EDIT.COM").str();
     ++RunState.FoundCount;
-    shown2 = WriteResult("C:\\", readme).str();
+    shown2 = WriteResult("C:\\", readme, "/c/README").str();
     CloseOutFile();
     if (RunState.SelectorFile) std::fclose(RunState.SelectorFile);
     RunState.SelectorFile = nullptr;
@@ -199,10 +199,10 @@ TEST_F(WriteResultTest, FileListTakesTheChannelFromTheOutputFile) {
 TEST_F(WriteResultTest, PathOnlyWritesTheDirectories) {
   Run({.out = true, .path_only = true, .selector = true});
   EXPECT_EQ(ReadFile(temp / "ZEK.OUT"), "C:\\DOS\r\nC:\r\n");
-  // The selector list keeps the full entries; the screen shows the
-  // directory form.
+  // The selector list keeps the full entries, each with its host path
+  // after a TAB; the screen shows the directory form.
   EXPECT_EQ(ReadFile(temp / "VIEW.MMO"),
-            Entry1() + "\r\n" + Entry2() + "\r\n");
+            Entry1() + "\t/c/DOS/EDIT.COM\r\n" + Entry2() + "\t/c/README\r\n");
   EXPECT_EQ(shown1, BuildResultEntry("C:\\DOS ", edit).str());
   EXPECT_EQ(shown2, BuildResultEntry("C: ", readme).str());
 }
@@ -223,7 +223,7 @@ TEST_F(WriteResultTest, RunningCountShowsTheHitsSoFar) {
   EXPECT_EQ(Page.cur_row, 9);
   EXPECT_EQ(Page.cur_col, 0);
   RunState.FoundCount = 65536;
-  WriteResult("C:\\", readme);
+  WriteResult("C:\\", readme, "/c/README");
   EXPECT_EQ(RowText(8, 27, 6), "65537 ");
 }
 
@@ -241,7 +241,7 @@ TEST_F(WriteResultTest, WriteErrorEndsTheProgram) {
         CreateOutFile("/dev/full");
         SearchSettings.WriteOutputFile = 1;
         DecideHitRoutes();
-        for (int i = 0; i < 10000; ++i) WriteResult("C:\\", readme);
+        for (int i = 0; i < 10000; ++i) WriteResult("C:\\", readme, "/c/README");
         CloseOutFile();
       },
       testing::ExitedWithCode(101), "Fehler bei Datei /dev/full");

@@ -6,6 +6,7 @@
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "support/convert.h"
+#include "support/selector_line.h"
 #include "tui/screen_writer.h"
 
 namespace {
@@ -45,7 +46,7 @@ void CountTreeFile(int64_t size) {
   RunState.TreeBytes += size;
 }
 
-void ReportTreeSize(const Str& path) {
+void ReportTreeSize(const Str& path, const std::string& host_path) {
   SearchSettingsRecord& s = SearchSettings;
   RunStateRecord& r = RunState;
   if (!TreeSizeMode() || r.DirDepth > s.TreeSizeDepth) return;
@@ -64,7 +65,8 @@ void ReportTreeSize(const Str& path) {
   // would spoil it.
   if (to.ToFileList) WriteOutFileLine(TreeListLine(path));
   if (to.ToOutputFile) WriteOutFileLine(plain);
-  if (to.ToSelectorList) WriteSelectorLine(plain);
+  if (to.ToSelectorList)
+    WriteSelectorLine(SelectorListLine(plain.view(), host_path));
   r.TreeFiles = 0;
   r.TreeDirs = 0;
   r.TreeBytes = 0;

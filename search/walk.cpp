@@ -17,6 +17,7 @@
 #include "search/tree_size.h"
 #include "support/convert.h"
 #include "support/dos_path.h"
+#include "support/host_path.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
@@ -64,7 +65,7 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
     }
   }
   if (r.DirDepth > 0) --r.DirDepth;
-  ReportTreeSize(path);
+  ReportTreeSize(path, host);
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   CountTreeFile(e.size);
 
   const HitRoutesRecord& to = HitRoutes;
-  Str shown = WriteResult(dir.dos, e);
+  // A volume label names no file: its line carries the directory itself.
+  Str shown = WriteResult(dir.dos, e, JoinHost(dir.host, e.host_name));
   if (to.ShownOnScreen && !to.TreeSizeLines) {
     // The hit takes the progress line's row; the progress line moves
     // below it.

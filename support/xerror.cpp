@@ -40,6 +40,8 @@ Str UnitErrorLine(int unit, const Str& message) {
 
 void SetErrorLineWriter(ErrorLineWriter writer) { error_line_writer = writer; }
 
+ErrorLineWriter CurrentErrorLineWriter() { return error_line_writer; }
+
 void XError(int unit, const Str& message) {
   Str line = UnitErrorLine(unit, message);
   if (error_line_writer) {

@@ -31,6 +31,7 @@ Str UnitErrorLine(int unit, const Str& message);
 using ErrorLineWriter = void (*)(const Str& line);
 // nullptr goes back to standard error.
 void SetErrorLineWriter(ErrorLineWriter writer);
+ErrorLineWriter CurrentErrorLineWriter();
 
 // Shows UnitErrorLine(unit, message) and ends the program with exit code 1.
 [[noreturn]] void XError(int unit, const Str& message);

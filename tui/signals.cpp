@@ -99,4 +99,6 @@ void StartSignals() {
   // A file that reaches the size limit is a write error (EFBIG) the
   // writer reports, not an end without a word.
   signal(SIGXFSZ, SIG_IGN);
+  // A wait for a key is where a resize is seen at once.
+  SetKeyboardInterruptHook(RedrawIfResized);
 }

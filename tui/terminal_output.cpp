@@ -43,6 +43,12 @@ struct Renderer {
   TerminalSetup setup;
   bool active = false;
   bool full_screen = false;
+  // Plain mode with a terminal for the keyboard: the full-screen view is
+  // drawn on that terminal (prompt_fd) while the page's lines go to
+  // standard output.
+  bool tty_view = false;
+  // A child program has the terminal: the signal handlers leave it alone.
+  bool child_has_terminal = false;
   bool finishing = false;
   // Line mode: the bottom `own` rows of the page are lines this run has put
   // out on the terminal, for a page of `page_rows` rows; the terminal's
@@ -126,13 +132,28 @@ bool WriteOut(int fd, std::string* capture, const char* p, size_t n) {
   return true;
 }
 
+// The descriptor the escape sequences go to: the terminal of the view, or
+// standard output.
+int DrawFd() { return R.tty_view ? R.setup.prompt_fd : R.setup.out_fd; }
+std::string* DrawCapture() {
+  return R.tty_view ? R.setup.prompt_capture : R.setup.capture;
+}
+
+// Drawn with escape sequences: the terminal of line mode, or the view on
+// the keyboard's terminal.
+bool Draws() { return R.setup.mode == TerminalMode::kLines || R.tty_view; }
+
 void Drain() {
   if (out_len == 0) return;
   int n = out_len;
   out_len = 0;
   R.bell_waiting = false;
-  if (!WriteOut(R.setup.out_fd, R.setup.capture, out, n) && !R.finishing)
+  if (!WriteOut(DrawFd(), DrawCapture(), out, n) && !R.finishing) {
+    // The keyboard's terminal gone while the view is open: nobody to
+    // show anything to, and the keys end the view.
+    if (R.tty_view) return;
     OutputFailed(errno);
+  }
 }
 
 void Put(const char* p, int n) {
@@ -389,10 +410,11 @@ void PutRemainingPlainRows() {
 
 // --- Key-wait prompt -----------------------------------------------------
 
-bool HasPrompt() {
+bool HasPromptTerminal() {
   return R.setup.mode == TerminalMode::kPlain &&
          (R.setup.prompt_fd >= 0 || R.setup.prompt_capture);
 }
+bool HasPrompt() { return HasPromptTerminal() && !R.full_screen; }
 
 void WritePrompt(const char* p, int n) {
   WriteOut(R.setup.prompt_fd, R.setup.prompt_capture, p, n);
@@ -461,7 +483,7 @@ void FreshLine() {
 void GiveBackTerminal() {
   ResetSgr();
   if (R.full_screen) Put("\x1b[?1049l");
-  if (R.drew) FreshLine();
+  if (R.drew && !R.tty_view) FreshLine();
   if (R.cursor_off) Put("\x1b[?25h");
   if (R.shape_set) Put("\x1b[0 q");
 }
@@ -472,7 +494,7 @@ void GiveBackTerminal() {
 // them back.
 void TakeTerminal() {
   resumed = 0;
-  if (R.setup.mode != TerminalMode::kLines) return;
+  if (!Draws()) return;
   R.own = 1;
   R.row = R.page_rows - 1;
   R.col = -1;
@@ -492,7 +514,7 @@ void TakeTerminal() {
 void ReadTerminalSize() {
   resized = 0;
   winsize ws;
-  if (R.setup.capture || ioctl(R.setup.out_fd, TIOCGWINSZ, &ws) != 0) return;
+  if (DrawCapture() || ioctl(DrawFd(), TIOCGWINSZ, &ws) != 0) return;
   if (ws.ws_col > 0 && ws.ws_row > 0) SetTerminalSize(ws.ws_col, ws.ws_row);
 }
 
@@ -671,10 +693,16 @@ void FinishTerminalOutput() {
   // already in the buffer is sure to be whole.
   bool interrupted = busy > 0;
   BusyScope scope;
+  if (R.tty_view) {
+    if (!R.child_has_terminal) DrawAndGiveBack(interrupted);
+    Drain();
+    R.tty_view = false;
+    R.full_screen = false;
+  }
   if (R.setup.mode == TerminalMode::kPlain) {
     ClearPrompt();
     PutRemainingPlainRows();
-  } else {
+  } else if (!R.child_has_terminal) {
     DrawAndGiveBack(interrupted);
   }
   Drain();
@@ -691,7 +719,7 @@ void FlushScreen() {
   BusyScope scope;
   if (resized) ReadTerminalSize();
   if (resumed) TakeTerminal();
-  if (R.setup.mode == TerminalMode::kLines) {
+  if (Draws()) {
     RenderRows();
     PlaceCursor();
   }
@@ -713,21 +741,106 @@ void EnterFullScreen() {
   if (R.setup.mode == TerminalMode::kLines) {
     RenderRows();
     PlaceCursor();
-    Put("\x1b[?1049h");
+  } else if (HasPromptTerminal()) {
+    // What the page has put out so far goes to standard output first.
+    ClearPrompt();
+    Drain();
+    R.tty_view = true;
+    R.sgr = 0;
+    R.cursor_off = false;
+    R.shape = kOwnShape;
+    R.shape_set = false;
+    winsize ws;
+    if (!R.setup.prompt_capture &&
+        ioctl(R.setup.prompt_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+        ws.ws_row > 0) {
+      R.setup.cols = ws.ws_col;
+      R.setup.rows = ws.ws_row;
+    }
   }
   R.full_screen = true;
-  if (R.setup.mode == TerminalMode::kLines) ClearFullScreen();
+  if (Draws()) {
+    Put("\x1b[?1049h");
+    ClearFullScreen();
+  }
 }
 
 void LeaveFullScreen() {
   if (!R.active || !R.full_screen) return;
   BusyScope scope;
-  R.full_screen = false;
-  if (R.setup.mode == TerminalMode::kLines) {
+  if (Draws()) {
     ResetSgr();
     // The terminal puts back the main screen and its cursor.
     Put("\x1b[?1049l");
   }
+  if (R.tty_view) {
+    if (R.cursor_off) Put("\x1b[?25h");
+    if (R.shape_set) Put("\x1b[0 q");
+    Drain();
+    R.tty_view = false;
+  }
+  R.full_screen = false;
+}
+
+bool FullScreenOnTerminal() { return R.active && R.full_screen && Draws(); }
+
+int FullScreenFd() { return FullScreenOnTerminal() ? DrawFd() : -1; }
+
+int TerminalRows() { return R.setup.rows; }
+
+void HandTerminalToChild(int show_rows) {
+  if (!R.active || R.child_has_terminal) return;
+  BusyScope scope;
+  if (Draws()) {
+    RenderRows();
+    PlaceCursor();
+  }
+  if (FullScreenOnTerminal()) {
+    ResetSgr();
+    Put("\x1b[?1049l");
+    if (!R.tty_view && R.drew) FreshLine();
+    Put("\r");
+    // The page's first rows, as lines on the main screen above the child.
+    for (int r = 0; r < std::min(show_rows, Page.rows); ++r) {
+      int e = PlainRowEnd(r);
+      for (int c = 0; c < std::min(e, R.setup.cols); ++c) {
+        SetSgr(Page.cells[r][c].attr);
+        PutGlyph(Page.cells[r][c].ch);
+      }
+      ResetSgr();
+      Put("\r\n");
+    }
+    if (R.cursor_off) Put("\x1b[?25h");
+    if (R.shape_set) Put("\x1b[0 q");
+  }
+  Drain();
+  R.child_has_terminal = true;
+}
+
+void TakeTerminalFromChild() {
+  if (!R.active || !R.child_has_terminal) return;
+  BusyScope scope;
+  R.child_has_terminal = false;
+  resumed = 0;
+  R.sgr = 0;
+  R.cursor_off = false;
+  R.shape = kOwnShape;
+  R.shape_set = false;
+  if (!FullScreenOnTerminal()) return;
+  if (!R.tty_view) {
+    // The child has written on the main screen, below the page's lines:
+    // its cursor line is the page's bottom row now, and the page's rows
+    // come again below what the child left when the view closes.
+    R.own = 1;
+    R.row = R.page_rows - 1;
+    R.col = -1;
+    R.drew = false;
+    InvalidateRows(R.lines);
+  }
+  if (resized) ReadTerminalSize();
+  Put("\x1b[?1049h");
+  ClearFullScreen();
+  R.last_flush = 0;
 }
 
 void BeginKeyWait() {
@@ -742,7 +855,7 @@ void EndKeyWait() {
 }
 
 void TerminalBell() {
-  if (!OutputIsTerminal() || R.bell_waiting) return;
+  if (!(OutputIsTerminal() || R.tty_view) || R.bell_waiting) return;
   BusyScope scope;
   Put("\a");
   R.bell_waiting = true;
@@ -752,14 +865,17 @@ void SetTerminalSize(int cols, int rows) {
   R.setup.cols = std::max(1, cols);
   R.setup.rows = std::max(1, rows);
   InvalidateRows(R.lines);
-  if (R.active && R.full_screen && R.setup.mode == TerminalMode::kLines)
-    ClearFullScreen();
+  if (R.active && R.full_screen && Draws()) ClearFullScreen();
 }
 
 void NoteTerminalResized() { resized = 1; }
 
+void RedrawIfResized() {
+  if (resized && !R.child_has_terminal) FlushScreen();
+}
+
 void SuspendTerminal() {
-  if (!R.active) return;
+  if (!R.active || R.child_has_terminal) return;
   bool interrupted = busy > 0;
   BusyScope scope;
   if (R.setup.mode == TerminalMode::kPlain) {
@@ -773,8 +889,8 @@ void SuspendTerminal() {
 }
 
 void ResumeTerminal() {
-  if (!R.active) return;
-  if (R.setup.mode == TerminalMode::kPlain) {
+  if (!R.active || R.child_has_terminal) return;
+  if (R.setup.mode == TerminalMode::kPlain && !R.tty_view) {
     if (R.prompt_len == -2) {
       R.prompt_len = -1;
       ShowPrompt();

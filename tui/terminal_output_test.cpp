@@ -733,3 +733,84 @@ TEST(TerminalOutputDeathTest, AFailedWriteEndsTheProgramWithAWriteError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Output to a pipe, keys from a terminal: the view goes to the terminal
+// (the prompt's descriptor, /dev/tty), the pipe gets only the lines.
+TEST_F(TerminalOutputTest, FullScreenOnTheKeyboardsTerminalWhenOutputIsAPipe) {
+  Start(TerminalMode::kPlain);
+  W("Zeile vorher\r\n");
+  TextPage before = Page;
+  EnterFullScreen();
+  EXPECT_TRUE(FullScreenOnTerminal());
+  for (int c = 0; c < 4; ++c) PutCell(c, 1, 0xCD, 0x1F);
+  BeginKeyWait();  // the view's flush, no prompt row
+  EndKeyWait();
+  EXPECT_NE(prompt.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(prompt.find("\x1b[2;1H\x1b[0;97;44m════\x1b[0m"), std::string::npos)
+      << prompt;
+  Page = before;
+  LeaveFullScreen();
+  EXPECT_FALSE(FullScreenOnTerminal());
+  EXPECT_EQ(prompt.substr(prompt.size() - 8), "\x1b[?1049l");
+  W("nachher\r\n");
+  FinishTerminalOutput();
+  EXPECT_EQ(out, "Zeile vorher\nnachher\n");
+}
+
+// Without a terminal for the keys the view is drawn nowhere.
+TEST_F(TerminalOutputTest, FullScreenWithoutAnyTerminalShowsNothing) {
+  TerminalSetup s = CaptureSetup(TerminalMode::kPlain, &out);
+  StartTerminalOutputWith(s);
+  W("Zeile\r\n");
+  TextPage before = Page;
+  EnterFullScreen();
+  EXPECT_FALSE(FullScreenOnTerminal());
+  EXPECT_EQ(FullScreenFd(), -1);
+  PutCell(0, 0, 'X', 0x1F);
+  FlushScreen();
+  Page = before;
+  LeaveFullScreen();
+  FinishTerminalOutput();
+  EXPECT_EQ(out, "Zeile\n");
+}
+
+// A child gets the main screen with the page's first rows above it, and
+// the view is drawn whole when it is taken back.
+TEST_F(TerminalOutputTest, ChildGetsTheMainScreenAndTheViewComesBackWhole) {
+  Start(TerminalMode::kLines);
+  W("Lauf\r\n");
+  TextPage before = Page;
+  EnterFullScreen();
+  for (int r = 0; r < Page.rows; ++r) PutCell(0, r, '#', 0x1F);
+  FlushScreen();
+  Take();
+  // The shell key's page: two rows of text.
+  TextPage view = Page;
+  StartTextPage();
+  Page.cur_row = 0;
+  W("Titel\r\n\x1b-Meldung\r\n");
+  HandTerminalToChild(2);
+  std::string handed = Take();
+  // The page brought up to date, then the main screen and the rows.
+  size_t main = handed.find("\x1b[?1049l");
+  ASSERT_NE(main, std::string::npos) << handed;
+  EXPECT_NE(handed.find("Titel\r\n\xe2\x86\x90-Meldung\r\n", main),
+            std::string::npos) << handed;
+  // While the child has it, a stop and a resume leave the terminal alone.
+  SuspendTerminal();
+  ResumeTerminal();
+  EXPECT_EQ(Take(), "");
+  Page = view;
+  TakeTerminalFromChild();
+  FlushScreen();
+  std::string back = Take();
+  EXPECT_EQ(back.find("\x1b[?1049h\x1b[H\x1b[2J"), 0u) << back;
+  EXPECT_NE(back.find("\x1b[25;1H\x1b[0;97;44m#"), std::string::npos) << back;
+  Page = before;
+  LeaveFullScreen();
+  FinishTerminalOutput();
+}
+
+}  // namespace
