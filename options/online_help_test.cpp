@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The printer's environment: ZEK_LPT1 unset and PATH holding only a
 // directory of the test's own, both put back afterwards.
 class PrintHelp : public testing::Test {
@@ -62,13 +55,13 @@ TEST_F(PrintHelp, AppendedToTheDeviceInCp437) {
   PrintOnlineHelp();
   PrintOnlineHelp();
   std::string printout = BuildHelpPrintout();
-  EXPECT_EQ(ReadFile(device), printout + printout);
+  EXPECT_EQ(ReadFileBytes(device), printout + printout);
 }
 
 TEST_F(PrintHelp, SpooledAsUtf8) {
   FakeLpr(0);
   PrintOnlineHelp();
-  std::string spooled = ReadFile(temp / "spooled");
+  std::string spooled = ReadFileBytes(temp / "spooled");
   EXPECT_EQ(spooled, WordToUtf8(BuildHelpPrintout()));
   EXPECT_NE(spooled.find("Dateisuche f\xC3\xBCr Linux"), std::string::npos);
 }
@@ -145,7 +138,7 @@ TEST_F(HelpWindow, PrintKeyPrintsAndStartsAgainFromLineOne) {
   FeedKeys("X\x1b", 200);
   RunHelpWindow();
   std::string printout = BuildHelpPrintout();
-  EXPECT_EQ(ReadFile(temp / "lpt1"), printout + printout);
+  EXPECT_EQ(ReadFileBytes(temp / "lpt1"), printout + printout);
   Page = seen;
   EXPECT_EQ(RowText(5, 2, 10), "   Syntax:");
 }

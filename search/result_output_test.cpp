@@ -114,11 +114,6 @@ TEST(ExpandBatchLine, ReplacesEveryPlaceholder) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string RowText(int row, int from, int count) {
   return PageText(row, from, count);
 }
@@ -180,28 +175,28 @@ class WriteResultTest : public testing::Test {
 
 TEST_F(WriteResultTest, OutputFileHoldsTheResultEntries) {
   Run({.out = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"),
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"),
             Entry1() + "\r\n" + Entry2() + "\r\n");
   EXPECT_EQ(shown1, Entry1());
 }
 
 TEST_F(WriteResultTest, FileListHoldsFullPaths) {
   Run({.list = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
 }
 
 TEST_F(WriteResultTest, FileListTakesTheChannelFromTheOutputFile) {
   Run({.out = true, .list = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"), "");
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"), "");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
 }
 
 TEST_F(WriteResultTest, PathOnlyWritesTheDirectories) {
   Run({.out = true, .path_only = true, .selector = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"), "C:\\DOS\r\nC:\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"), "C:\\DOS\r\nC:\r\n");
   // The selector list keeps the full entries, each with its host path
   // after a TAB; the screen shows the directory form.
-  EXPECT_EQ(ReadFile(temp / "VIEW.MMO"),
+  EXPECT_EQ(ReadFileBytes(temp / "VIEW.MMO"),
             Entry1() + "\t/c/DOS/EDIT.COM\r\n" + Entry2() + "\t/c/README\r\n");
   EXPECT_EQ(shown1, BuildResultEntry("C:\\DOS ", edit).str());
   EXPECT_EQ(shown2, BuildResultEntry("C: ", readme).str());
@@ -209,12 +204,12 @@ TEST_F(WriteResultTest, PathOnlyWritesTheDirectories) {
 
 TEST_F(WriteResultTest, PathOnlyOutranksTheFileList) {
   Run({.list = true, .path_only = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "C:\\DOS\r\nC:\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "C:\\DOS\r\nC:\r\n");
 }
 
 TEST_F(WriteResultTest, BatchLineOutranksEverything) {
   Run({.list = true, .path_only = true, .batch = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "ECHO EDIT .COM\r\nECHO README \r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "ECHO EDIT .COM\r\nECHO README \r\n");
 }
 
 TEST_F(WriteResultTest, RunningCountShowsTheHitsSoFar) {
@@ -230,7 +225,7 @@ TEST_F(WriteResultTest, RunningCountShowsTheHitsSoFar) {
 TEST_F(WriteResultTest, NothingInTreeSizeMode) {
   SearchSettings.TreeSizeDepth = 2;
   Run({.out = true, .quiet = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"), "");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"), "");
   EXPECT_EQ(shown1, "");
   EXPECT_EQ(RowText(8, 27, 3), "   ");
 }

@@ -22,13 +22,6 @@ namespace {
 
 std::string Row(int row) { return PageRow(row); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class TreeSizeTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -83,7 +76,7 @@ class TreeSizeTest : public testing::Test {
   }
   std::string OutFileText() {
     CloseOutFile();
-    return ReadAll(out_path_);
+    return ReadFileBytes(out_path_);
   }
 
   TestTempDir temp_;
@@ -179,7 +172,7 @@ TEST_F(TreeSizeTest, MarkersLeaveThePathOnlyOutsideTheFileList) {
   // line is two characters short of 79.
   std::string plain = "    1 Dateien in   0 Verz.=      2 KB C:\\ABC";
   plain.resize(77, ' ');
-  EXPECT_EQ(ReadAll(selector), plain + "\t/host\r\n");
+  EXPECT_EQ(ReadFileBytes(selector), plain + "\t/host\r\n");
 }
 
 TEST_F(TreeSizeTest, NothingCountedWritesNoLine) {
