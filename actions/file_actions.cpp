@@ -70,36 +70,25 @@ bool IsHostDir(const std::string& host) {
 
 }  // namespace
 
-FoundFile MakeFoundFile(const Str& entry_dir, const std::string& host_dir,
-                        const DosEntry& entry) {
-  return FoundFile{entry_dir + entry.name, JoinHost(host_dir, entry.host_name),
-                   entry};
+FoundFile MakeFoundFile(std::string_view entry_dir,
+                        const std::string& host_dir, const DosEntry& entry) {
+  return FoundFile{LongStr(entry_dir) + LongStr(entry.name.view()),
+                   JoinHost(host_dir, entry.host_name), entry};
 }
 
 CopyTarget TargetOf(const FoundFile& file) {
-  const Str path = SearchSettings.TargetPath;
-  int cut = 0;
-  for (int i = 0; i < path.size(); ++i)
-    if (path[i] == '\\' || path[i] == '/') cut = i + 1;
-  if (cut == 0 && path.size() >= 2 && path[1] == ':') cut = 2;
-  Str prefix = path.Sub(cut);
-  CopyTarget t{path + file.entry.name, {}};
-  std::string dir_host;
-  // "/COPY/tmp/out" means the directory /tmp/out where there is one.
-  if (!prefix.empty()) {
-    std::string whole = ResolveUserPath(path);
-    if (IsHostDir(whole)) {
-      dir_host = whole;
-      prefix.Clear();
-      t.name = path;
-      t.name += IsDosPath(path) ? '\\' : '/';
-      t.name += file.entry.name;
-    }
-  }
-  if (dir_host.empty()) dir_host = ResolveUserPath(path.Sub(0, cut));
-  if (!dir_host.empty())
-    t.host = JoinHost(dir_host,
-                      Cp437ToUtf8(prefix.view()) + file.entry.host_name);
+  const SearchSettingsRecord& s = SearchSettings;
+  const LongStr& path = s.TargetPath;
+  CopyTarget t{path, {}};
+  uint8_t last = path.empty() ? 0 : static_cast<uint8_t>(path.back());
+  if (!path.empty() && last != '\\' && last != '/' && last != ':')
+    t.name += IsDosPath(path) ? '\\' : '/';
+  t.name += file.entry.name.view();
+  // The target directory was found when the options were read; without
+  // one (a caller that set only the path) it is resolved here.
+  std::string dir_host = s.TargetHostDir;
+  if (dir_host.empty()) dir_host = ResolveUserPath(path);
+  if (!dir_host.empty()) t.host = JoinHost(dir_host, file.entry.host_name);
   return t;
 }
 
@@ -115,7 +104,7 @@ CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
                  Unmarked(s.name), {"%"}});
     return CopyOutcome::kOntoItself;
   }
-  if (DiskFreeBytes(SearchSettings.TargetPath) <= s.entry.size) {
+  if (HostDiskFreeBytes(t.host) <= s.entry.size) {
     RefusalLine({"$ Kein Speicherplatz zum kopieren von ", Unmarked(s.name),
                  {" %", false, '$'}});
     return CopyOutcome::kRefused;

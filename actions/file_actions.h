@@ -18,19 +18,19 @@
 
 // A hit, as the actions see it.
 struct FoundFile {
-  Str name;           // its full DOS name, as the lines show it
+  LongStr name;       // its full DOS name, as the lines show it
   std::string host;   // the host file the actions work on
   DosEntry entry;     // attribute, size, DOS and host name
 };
 
 // The hit entry in the directory entry_dir ("C:\DOS\"), whose host
 // directory is host_dir.
-FoundFile MakeFoundFile(const Str& entry_dir, const std::string& host_dir,
-                        const DosEntry& entry);
+FoundFile MakeFoundFile(std::string_view entry_dir,
+                        const std::string& host_dir, const DosEntry& entry);
 
 // Where a hit is copied to.
 struct CopyTarget {
-  Str name;          // TargetPath and the DOS name, as the lines show it
+  LongStr name;      // TargetPath and the DOS name, as the lines show it
   std::string host;  // the host file it stands for
 };
 

@@ -411,7 +411,9 @@ TEST_F(FileActionsTest, TargetPaths) {
       {"D:\\", "D:\\LONGNA~1.TXT", D("Long Name.txt")},
       {"D:\\BACKUP\\", "D:\\BACKUP\\LONGNA~1.TXT", D("Backup/Long Name.txt")},
       {"D:\\BACKUP", "D:\\BACKUP\\LONGNA~1.TXT", D("Backup/Long Name.txt")},
-      {"D:\\BACKUP\\X", "D:\\BACKUP\\XLONGNA~1.TXT", D("Backup/XLong Name.txt")},
+      // A target is a directory, never a prefix of the name.
+      {"D:\\BACKUP\\X", "D:\\BACKUP\\X\\LONGNA~1.TXT",
+       D("Backup/X/Long Name.txt")},
       {"D:", "D:LONGNA~1.TXT", D("Long Name.txt")},
       {Str::FromBytes(d_ + "/Backup/"), "", D("Backup/Long Name.txt")},
       {Str::FromBytes(d_ + "/Backup"), "", D("Backup/Long Name.txt")},
@@ -419,11 +421,11 @@ TEST_F(FileActionsTest, TargetPaths) {
       {"Q:\\", "Q:\\LONGNA~1.TXT", ""},
   };
   for (const Case& c : cases) {
-    SearchSettings.TargetPath = c.target_path;
+    SearchSettings.TargetPath = c.target_path.str();
     CopyTarget t = TargetOf(Hit("Long Name.txt"));
     SCOPED_TRACE(c.target_path.str());
     if (*c.shown) {
-      EXPECT_EQ(t.name.str(), c.shown);
+      EXPECT_EQ(t.name, c.shown);
     }
     EXPECT_EQ(t.host, c.host);
   }

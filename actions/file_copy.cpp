@@ -169,7 +169,10 @@ bool SameHostFile(const std::string& a, const std::string& b) {
 
 int64_t DiskFreeBytes(const Str& path) {
   if (path.size() >= 2 && path[1] == ':' && !DriveExists(path[0])) return -1;
-  std::string host = ResolveUserPath(path);
+  return HostDiskFreeBytes(ResolveUserPath(path));
+}
+
+int64_t HostDiskFreeBytes(std::string host) {
   if (host.empty()) return -2;
   for (;;) {
     struct statvfs fs;

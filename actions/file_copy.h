@@ -37,3 +37,5 @@ bool SameHostFile(const std::string& a, const std::string& b);
 // begins with a drive letter that names no drive, -2 when the space cannot
 // be determined.
 int64_t DiskFreeBytes(const Str& path);
+// The same for a host path; -2 when it is empty or cannot be measured.
+int64_t HostDiskFreeBytes(std::string host);

@@ -1,5 +1,7 @@
 #include "options/option_parser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,11 +33,22 @@ constexpr int kMaxOptionWords = 50;
 // The path values are kept whole while the words are read: the fields
 // they end up in hold 64 characters, and a path cut to fit could name
 // another directory, so the final fix-ups refuse such a path instead.
+// Path words as typed (UTF-8, whole): a path is taken from its own bytes,
+// never from a converted or cut form that could name another file.
 struct PendingPaths {
-  Str target;
-  Str subtree;
+  std::string target;
+  std::string subtree;
   bool subtree_given = false;
 };
+
+// The typed bytes of a word after its option letters (ASCII, so the byte
+// counts of both forms agree), without trailing blanks.
+std::string TypedRest(const ParamWord& param, std::size_t letters) {
+  std::string rest =
+      param.utf8.size() > letters ? param.utf8.substr(letters) : std::string();
+  while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+  return rest;
+}
 
 bool IsAskWord(const Str& word) { return UpperCase(word.Sub(0, 4)) == "/ASK"; }
 
@@ -207,7 +220,10 @@ void MakeBatchOption(const Str& upper) {
   }
   s.MakeBatchCommand = command;
   s.WriteOutputFile = 1;
-  if (s.OutputFileName == "ZEK.OUT") s.OutputFileName = "MAKBAT.BAT";
+  if (s.OutputFileName == "ZEK.OUT") {
+    s.OutputFileName = "MAKBAT.BAT";
+    s.OutputFileTyped = "MAKBAT.BAT";
+  }
 }
 
 // "/B+n", "/B-n", "/D+date", "/D-date", both signs also in one word: "+"
@@ -269,11 +285,17 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   }
   if (u.StartsWith("/L")) {
     s.WriteOutputFile = 1;
-    if (!TrimRight(word.Sub(2)).empty()) s.OutputFileName = word.Sub(2);
+    if (!TrimRight(word.Sub(2)).empty()) {
+      s.OutputFileName = word.Sub(2);
+      s.OutputFileTyped = TypedRest(param, 2);
+    }
   }
   if (u.StartsWith("/@")) {
     s.WriteListFile = 1;
-    if (!TrimRight(word.Sub(2)).empty()) s.ListFileName = word.Sub(2);
+    if (!TrimRight(word.Sub(2)).empty()) {
+      s.ListFileName = word.Sub(2);
+      s.ListFileTyped = TypedRest(param, 2);
+    }
   }
   if (u.StartsWith("/X")) s.PathOnly = 1;
   uint8_t attr = u.StartsWith("/H")   ? kAttrHidden
@@ -288,11 +310,11 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("/F")) ContentSearchOption(param, u);
   if (u.StartsWith("/COPY")) {
     s.FileAction = kCopy;
-    paths.target = word.Sub(5);
+    paths.target = TypedRest(param, 5);
   }
   if (u.StartsWith("/MOVE")) {
     s.FileAction = kMove;
-    paths.target = word.Sub(5);
+    paths.target = TypedRest(param, 5);
   }
   if (u.StartsWith("/DEL")) s.FileAction = kDelete;
   if (u.StartsWith("/MAKBAT")) MakeBatchOption(u);
@@ -308,8 +330,8 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("+$")) DriveKindOption(u);
   if (u.StartsWith("/SUB")) {
     paths.subtree_given = true;
-    paths.subtree = word.Sub(4);
-    if (TrimRight(paths.subtree).empty()) paths.subtree = CurrentDir();
+    paths.subtree = TypedRest(param, 4);
+    if (paths.subtree.empty()) paths.subtree = Cp437ToUtf8(CurrentDir());
   }
 }
 
@@ -318,23 +340,58 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
 // as a DOS path. A DOS path that names nothing stays as typed and the walk
 // finds nothing there, as on DOS; a host path that names nothing has no
 // DOS path to show.
-RunEnd SubtreeDosPath(const Str& typed, Text<64>& dos_path) {
-  Str no_drive = "Fehler: Der Suchpfad " + typed + " liegt auf keinem Laufwerk.";
-  std::string host = ResolveUserPath(typed);
-  if (host.empty()) return RefusePath(no_drive);
-  Str dos = typed;
+RunEnd RefuseTyped(std::string_view before, const std::string& typed,
+                   std::string_view after) {
+  return {.due = true,
+          .exit_code = 2,
+          .message = std::string(before) + typed + std::string(after)};
+}
+
+RunEnd SubtreeDosPath(const std::string& typed, LongStr& dos_path) {
+  std::string host = ResolveTypedPath(typed);
+  if (host.empty())
+    return RefuseTyped("Fehler: Der Suchpfad ", typed,
+                       " liegt auf keinem Laufwerk.");
+  LongStr dos = Utf8ToCp437(typed, Utf8Input::Word);
   if (HostFileExists(host)) {
-    if (!HostToDosPath(host, dos)) return RefusePath(no_drive);
+    if (!HostToDosPath(host, dos))
+      return RefuseTyped("Fehler: Der Suchpfad ", typed,
+                         " liegt auf keinem Laufwerk.");
   } else if (!IsDosPath(typed)) {
-    return RefusePath("Fehler: Der Suchpfad " + typed +
-                      " wurde nicht gefunden.");
+    return RefuseTyped("Fehler: Der Suchpfad ", typed,
+                       " wurde nicht gefunden.");
   }
   // The root of a drive is written without its backslash: C:
-  if (dos.Last() == '\\') dos.Cut(dos.size() - 1);
-  if (!FitsDosPath(dos))
-    return RefusePath("Fehler: Der Suchpfad " + dos +
-                      " ist länger als 64 Zeichen."_cp);
+  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
   dos_path = dos;
+  return {};
+}
+
+bool IsHostDirectory(const std::string& host) {
+  struct stat st;
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The target of "/COPY" and "/MOVE" is an existing directory, taken with
+// or without its final separator; a drive alone is that drive's current
+// directory. Anything else would scatter the copies under names made of
+// the target and the file names, or fail every one of them.
+RunEnd CopyTargetPath(const std::string& typed) {
+  SearchSettingsRecord& s = SearchSettings;
+  LongStr target = Utf8ToCp437(typed, Utf8Input::Word);
+  std::string host;
+  if (typed.empty()) {
+    target = CurrentDir();
+    if (target.back() != '\\') target += '\\';
+    host = CurrentHostDir();
+  } else {
+    host = ResolveTypedPath(typed);
+  }
+  if (!IsHostDirectory(host))
+    return RefuseTyped("Fehler: Das Zielverzeichnis ", typed,
+                       " existiert nicht.");
+  s.TargetPath = target;
+  s.TargetHostDir = host;
   return {};
 }
 
@@ -346,15 +403,22 @@ RunEnd FinishOptions(const PendingPaths& paths) {
     RunEnd end = SubtreeDosPath(paths.subtree, s.SubtreeRoot);
     if (end.due) return end;
   }
-  Str target = paths.target;
-  if (TrimRight(target).empty()) {
-    target = CurrentDir();
-    if (target.Last() != '\\') target += '\\';
+  if (s.FileAction == kCopy || s.FileAction == kMove) {
+    RunEnd end = CopyTargetPath(paths.target);
+    if (end.due) return end;
+  } else {
+    s.TargetPath = CurrentDir();
+    if (s.TargetPath.back() != '\\') s.TargetPath += '\\';
   }
-  if ((s.FileAction == kCopy || s.FileAction == kMove) && !FitsDosPath(target))
-    return RefusePath("Fehler: Der Zielpfad " + target +
-                      " ist länger als 64 Zeichen."_cp);
-  s.TargetPath = target;
+  // A file name that names no file as typed (a DOS path with a character
+  // CP437 cannot hold, a drive that does not exist) ends the run before
+  // anything is written: converted, it would name another file.
+  if (s.WriteOutputFile && ResolveTypedPath(s.OutputFileTyped).empty())
+    return RefuseTyped("Fehler: Die Ausgabedatei ", s.OutputFileTyped,
+                       " ist kein gültiger Pfad."_cp.view());
+  if (s.WriteListFile && ResolveTypedPath(s.ListFileTyped).empty())
+    return RefuseTyped("Fehler: Die Ausgabeliste ", s.ListFileTyped,
+                       " ist kein gültiger Pfad."_cp.view());
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
   s.ExcludeDrives = UpperCase(s.ExcludeDrives);
@@ -374,7 +438,7 @@ void ResetOptionFields() {
   s.SizeBiggerGiven = kNoFilter;
   s.SizeSmallerGiven = kNoFilter;
   s.AttrMask = 0;
-  s.SubtreeRoot.Clear();
+  s.SubtreeRoot.clear();
   s.IncludeDrives.Clear();
   s.ExcludeDrives.Clear();
   s.FileAction = kNoAction;

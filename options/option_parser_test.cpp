@@ -344,7 +344,7 @@ TEST_F(OptionParser, EvaluatesEveryOptionWord) {
            [] {
              EXPECT_EQ(S.FileAction, kDelete);
              EXPECT_EQ(S.DateFilterMode, kNoFilter);
-             EXPECT_EQ(S.TargetPath.str(), "C:\\WORK\\");
+             EXPECT_EQ(S.TargetPath, "C:\\WORK\\");
            }},
       });
 }
@@ -525,20 +525,20 @@ TEST_F(OptionParser, DriveOptions) {
                 [] {
                   EXPECT_EQ(S.IncludeDrives.str(), "");
                   EXPECT_EQ(S.ExcludeDrives.str(), "");
-                  EXPECT_EQ(S.SubtreeRoot.str(), "C:");
+                  EXPECT_EQ(S.SubtreeRoot, "C:");
                 }},
                {"/SUB alone is the current directory",
                 {"*.TXT", "/SUB"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot.str(), "C:\\WORK"); }},
+                [] { EXPECT_EQ(S.SubtreeRoot, "C:\\WORK"); }},
                {"/SUB as a host path becomes its DOS path",
                 {"*.TXT", "/SUBLong Name"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot.str(), "C:\\WORK\\LONGNA~1"); }},
+                [] { EXPECT_EQ(S.SubtreeRoot, "C:\\WORK\\LONGNA~1"); }},
                {"a DOS path that names nothing stays as typed",
                 {"*.TXT", "/SUBD:\\Fehlt"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot.str(), "D:\\Fehlt"); }},
+                [] { EXPECT_EQ(S.SubtreeRoot, "D:\\Fehlt"); }},
            });
 }
 
@@ -559,20 +559,27 @@ TEST_F(OptionParser, CopyAndMoveTargets) {
                 nullptr,
                 [] {
                   EXPECT_EQ(S.FileAction, kCopy);
-                  EXPECT_EQ(S.TargetPath.str(), "C:\\WORK\\");
+                  EXPECT_EQ(S.TargetPath, "C:\\WORK\\");
                 }},
                {"a target as typed, the last action wins",
-                {"*.TXT", "/COPYd:\\Ziel", "/MOVE/tmp/Ziel"},
+                {"*.TXT", "/COPYd:\\Ziel", "/MOVE" + root + "/elsewhere"},
                 nullptr,
-                [] {
+                [this] {
                   EXPECT_EQ(S.FileAction, kMove);
-                  EXPECT_EQ(S.TargetPath.str(), "/tmp/Ziel");
+                  EXPECT_EQ(S.TargetPath, root + "/elsewhere");
+                  EXPECT_EQ(S.TargetHostDir, root + "/elsewhere");
+                }},
+               {"a drive alone is its current directory",
+                {"*.TXT", "/COPYC:"},
+                nullptr,
+                [this] {
+                  EXPECT_EQ(S.TargetPath, "C:");
+                  EXPECT_EQ(S.TargetHostDir, root + "/c/WORK");
                 }},
            });
 }
 
 TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
-  std::string long_dir = "D:\\" + std::string(62, 'X');
   struct Refusal {
     std::vector<std::string> args;
     const char* message;
@@ -581,14 +588,19 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
       {{"*.TXT", "/SUB" + root + "/elsewhere"}, "liegt auf keinem Laufwerk"},
       {{"*.TXT", "/SUBQ:\\"}, "liegt auf keinem Laufwerk"},
       {{"*.TXT", "/SUBfehlt"}, "wurde nicht gefunden"},
-      {{"*.TXT", "/SUB" + long_dir}, "ist länger als 64 Zeichen"},
-      {{"*.TXT", "/MOVE" + long_dir}, "Zielpfad .* ist länger als 64"},
+      // A copy target is an existing directory, never a name prefix.
+      {{"*.TXT", "/COPY" + root + "/c/WORK/neu"},
+       "Zielverzeichnis .*/c/WORK/neu existiert nicht"},
+      {{"*.TXT", "/MOVEC:\\WORK\\NEU\\"}, "Zielverzeichnis .* existiert nicht"},
+      {{"*.TXT", "/COPYQ:"}, "Zielverzeichnis Q: existiert nicht"},
+      // Typed bytes a DOS path cannot hold name no file.
+      {{"*.TXT", "/LC:\\日.TXT"}, "Ausgabedatei C:.*日.TXT ist kein"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.args[1]);
     ExpectEnd(Parse(c.args), 2, c.message);
   }
-  // A long current directory is no fault until something is copied there.
+  // A current directory deeper than DOS paths went is a copy target.
   std::string deep = root + "/c";
   for (char c = 'A'; c <= 'G'; ++c) {
     deep += "/" + std::string(8, c);
@@ -596,8 +608,10 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
   }
   ASSERT_EQ(chdir(deep.c_str()), 0);
   StartDosPaths();
-  Parse({"*.TXT"});
-  ExpectEnd(Parse({"*.TXT", "/COPY"}), 2, "Zielpfad");
+  ParseResult parsed = Parse({"*.TXT", "/COPY"});
+  EXPECT_FALSE(parsed.end.due);
+  EXPECT_EQ(S.TargetHostDir, deep);
+  EXPECT_TRUE(S.TargetPath.ends_with("\\GGGGGGGG\\")) << S.TargetPath;
 }
 
 // The page rows the program wrote and whether the cursor is shown.

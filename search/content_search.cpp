@@ -379,7 +379,8 @@ bool SearchFile(int fd) {
 
 void StartContentSearch() { state = ContentSearchState{}; }
 
-bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
+bool SearchContent(std::string_view entry_dir, const DosEntry& e,
+                   int dir_fd) {
   if (e.attr & (kAttrLabel | kAttrDirectory)) return false;
   if (e.name == "WIN386.SWP" || e.name == "PAGEFILE.SYS") return false;
   if (!state.prepared) Prepare();
@@ -388,9 +389,10 @@ bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
   // The line must end before the last column: a line that wrapped would
   // scroll the screen and leave its first row behind. A long path keeps
   // its end, where the name is.
-  Str path = entry_dir + e.name;
-  if (path.size() > kShownPathChars)
-    path = path.Sub(path.size() - kShownPathChars);
+  LongStr whole = LongStr(entry_dir) + LongStr(e.name.view());
+  if (whole.size() > std::size_t(kShownPathChars))
+    whole = whole.substr(whole.size() - kShownPathChars);
+  Str path = Str::FromBytes(whole);
   ConsoleWrite('\r');
   ClearToLineEnd();
   // The cursor ends on the closing bracket; each block steps back onto

@@ -80,8 +80,8 @@ TEST(BuildResultEntry, LaysOutTheFieldsByteForByte) {
 }
 
 TEST(PathOnlyDir, MakesTheLastBackslashABlank) {
-  EXPECT_EQ(PathOnlyDir("C:\\DOS\\").str(), "C:\\DOS ");
-  EXPECT_EQ(PathOnlyDir("C:\\").str(), "C: ");
+  EXPECT_EQ(PathOnlyDir("C:\\DOS\\"), "C:\\DOS ");
+  EXPECT_EQ(PathOnlyDir("C:\\"), "C: ");
 }
 
 struct BatchCase {
@@ -108,8 +108,7 @@ TEST(ExpandBatchLine, ReplacesEveryPlaceholder) {
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.templ);
     EXPECT_EQ(ExpandBatchLine(Str::FromBytes(c.templ), Str::FromBytes(c.dir),
-                              Str::FromBytes(c.name))
-                  .str(),
+                              Str::FromBytes(c.name)),
               c.expected);
   }
 }

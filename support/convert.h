@@ -40,6 +40,12 @@ inline constexpr std::array<uint8_t, 256> UpperCaseTable = [] {
 Str RepeatChar(int n, uint8_t c);
 // Without trailing blanks; an all-blank text becomes empty.
 Str TrimRight(const Str& t);
+// The same for a text of any length.
+inline LongStr TrimRightLong(std::string_view t) {
+  std::size_t n = t.size();
+  while (n > 0 && t[n - 1] == ' ') --n;
+  return LongStr(t.substr(0, n));
+}
 // Without leading blanks; an all-blank text comes back unchanged.
 Str TrimLeft(const Str& t);
 // Every blank replaced by c.

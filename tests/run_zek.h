@@ -53,6 +53,8 @@ struct ZekCall {
   std::string cwd;   // where the program starts; empty: the test's own
   // Runs the program under script(1), standard output a terminal.
   bool on_terminal = false;
+  // The descriptor limit of the run (RLIMIT_NOFILE); 0: inherited.
+  int fd_limit = 0;
 };
 
 struct ZekResult {
