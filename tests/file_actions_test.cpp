@@ -2,9 +2,8 @@
 // standard input, and once on a real terminal inside tmux together with
 // the parameter prompt of "/ASK".
 //
-// The hits stand in the root of C: before any directory, so no key test of
-// the walk between directories takes a key meant for a prompt. After every
-// action the walk reads and drops one waiting key, as type-ahead.
+// Keys from a file are answers written in advance: the walk's own key
+// tests take only an Esc from them, every other key waits for its prompt.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,9 +68,9 @@ TEST_F(ActionRun, DeleteAsksForEveryHit) {
   tree.File("c/C.BAK", "c");
   tree.File("c/RO.BAK", "r");
   tree.Mode("c/RO.BAK", 0444);
-  // j for A; x is dropped after the action; n for B; x dropped; q leaves C
-  // without a word; x dropped; J for RO.BAK, which is read-only.
-  ZekResult r = Zek({"*.BAK", "/DEL"}, "jxnxqxJ");
+  // j for A; n for B; q leaves C without a word; J for RO.BAK, which is
+  // read-only.
+  ZekResult r = Zek({"*.BAK", "/DEL"}, "jnqJ");
   EXPECT_EQ(Outcomes(r),
             (std::vector<std::string>{
                 "Datei C:\\A.BAK gelöscht.", "Datei C:\\B.BAK nicht gelöscht.",
@@ -81,6 +80,54 @@ TEST_F(ActionRun, DeleteAsksForEveryHit) {
   EXPECT_TRUE(tree.Exists("c/C.BAK"));
   EXPECT_EQ(tree.Read("c/RO.BAK"), "r");
   EXPECT_EQ(Found(r), "              4 File(s) mit 0.00 KB gefunden");
+}
+
+// Six files in two directories, "jnjnjn" on standard input: every answer
+// reaches its own prompt, for a deletion as for an overwrite; Esc in the
+// input still ends the run.
+TEST_F(ActionRun, AnswersFromStandardInputReachThePromptsInOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    std::vector<bool> kept;  // of F1..F6 in c
+    std::vector<std::string> d_content;  // of F1..F6 in d afterwards
+  };
+  const Case cases[] = {
+      {{"F*.TMP", "/DEL"}, "jnjnjn", {false, true, false, true, false, true},
+       {"", "", "", "", "", ""}},
+      {{"F*.TMP", "/COPYD:\\"}, "jnjnjn", {true, true, true, true, true, true},
+       {"neu", "alt", "neu", "alt", "neu", "alt"}},
+      // A move asks for the overwrite, then for the deletion.
+      {{"F*.TMP", "/MOVED:\\"}, "jjnnjnnnjjnn",
+       {false, true, true, true, false, true},
+       {"neu", "alt", "neu", "alt", "neu", "alt"}},
+      {{"F*.TMP", "/DEL"}, "jn\x1bjnj", {false, true, true, true, true, true},
+       {"", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.keys);
+    FixtureTree t;
+    t.Dir("d");
+    for (int i = 1; i <= 6; ++i) {
+      std::string name = "F" + std::to_string(i) + ".TMP";
+      std::string dir = i <= 3 ? "c/A/" : "c/B/";
+      t.File(dir + name, "neu");
+      if (c.args[1] != "/DEL") t.File("d/" + name, "alt");
+    }
+    ZekCall call;
+    call.args = c.args;
+    call.keys = c.keys;
+    call.env["ZEK_DRIVES"] = "C=" + t.Path("c") + ";D=" + t.Path("d");
+    call.cwd = t.Path("c");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (int i = 1; i <= 6; ++i) {
+      std::string name = "F" + std::to_string(i) + ".TMP";
+      std::string dir = i <= 3 ? "c/A/" : "c/B/";
+      EXPECT_EQ(t.Exists(dir + name), c.kept[i - 1]) << name;
+      if (c.args[1] != "/DEL") EXPECT_EQ(t.Read("d/" + name), c.d_content[i - 1]) << name;
+    }
+  }
 }
 
 TEST_F(ActionRun, EscAtAPromptEndsTheRunAfterThatHit) {

@@ -243,7 +243,7 @@ TEST_F(WalkRun, EscEndsTheWalkAndEveryFurtherDrive) {
 
 struct PageCase {
   const char* what;
-  bool dir_first;  // a directory before the hits: the walk reads a key
+  bool dir_first;  // a directory before the hits: the walk looks at a key
   std::string keys;
   std::size_t listed;
   std::string found;
@@ -251,16 +251,17 @@ struct PageCase {
 
 // Twenty hits after the six-line header: the page prompt follows the
 // 16th. A key read at the prompt goes on, Esc (or the end of the keys)
-// ends the run, the 16th hit then not counted. A key typed before it is
-// taken by the walk after the first directory and dropped.
+// ends the run, the 16th hit then not counted. A key from the file is left
+// by the walk after the first directory for the prompt, unless it is Esc.
 TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
   const PageCase cases[] = {
       {"a key goes on", false, "x", 20, "20"},
       {"Esc ends the run", false, "\x1b", 16, "15"},
       {"no key left ends the run", false, "", 16, "15"},
-      {"the walk drops a key", true, "x", 16, "15"},
-      {"the walk drops an extended key whole", true, "\x1b[B", 16, "15"},
-      {"the walk drops one key only", true, "xy", 20, "20"},
+      // Keys from a file wait for the prompt; only Esc ends the walk.
+      {"the walk leaves a key for the prompt", true, "x", 20, "20"},
+      {"the walk leaves an extended key whole", true, "\x1b[B", 20, "20"},
+      {"Esc after a directory ends the walk", true, "\x1b", 0, "0"},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.what);
