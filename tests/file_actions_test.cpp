@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -127,6 +128,34 @@ TEST_F(ActionRun, AnswersFromStandardInputReachThePromptsInOrder) {
       EXPECT_EQ(t.Exists(dir + name), c.kept[i - 1]) << name;
       if (c.args[1] != "/DEL") EXPECT_EQ(t.Read("d/" + name), c.d_content[i - 1]) << name;
     }
+  }
+}
+
+// A copy target is an existing directory, with or without its final
+// separator; any other target ends the run before the walk.
+TEST_F(ActionRun, CopiesGoIntoADirectoryThatExists) {
+  tree.File("c/BRIEF.TXT", "b");
+  tree.Dir("backup");
+  for (const std::string& target : {tree.Path("backup"), tree.Path("backup") + "/"}) {
+    SCOPED_TRACE(target);
+    Zek({"BRIEF.TXT", "/COPY" + target}, "");
+    EXPECT_EQ(tree.Read("backup/BRIEF.TXT"), "b");
+    std::filesystem::remove(tree.Path("backup/BRIEF.TXT"));
+  }
+  for (const std::string& target :
+       {tree.Path("fehlt"), tree.Path("fehlt") + "/", tree.Path("c/BRIEF.TXT")}) {
+    SCOPED_TRACE(target);
+    ZekCall call;
+    call.args = {"BRIEF.TXT", "/MOVE" + target};
+    call.env["ZEK_DRIVES"] = Drives();
+    call.cwd = tree.Path("c");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Fehler: Das Zielverzeichnis " + target +
+                         " existiert nicht.\n");
+    EXPECT_EQ(r.out.find("BRIEF"), std::string::npos);
+    EXPECT_FALSE(tree.Exists("fehltBRIEF.TXT"));
+    EXPECT_EQ(tree.Read("c/BRIEF.TXT"), "b");
   }
 }
 
