@@ -208,15 +208,19 @@ void ContentSearchOption(const ParamWord& param, const Str& upper) {
 
 // "/MAKBAT", then the command between double quotes, or, in a word without
 // any, everything after "/MAKBAT"; in upper case.
-void MakeBatchOption(const Str& upper) {
+// The word is taken whole from its typed form: a cut command would be a
+// broken line in the batch file.
+void MakeBatchOption(const ParamWord& param) {
   SearchSettingsRecord& s = SearchSettings;
   s.MakeBatch = 1;
-  Str command;
-  if (upper.Find('"') >= 0) {
-    command = upper.Sub(8);
-    if (command.Last() == '"') command.Cut(command.size() - 1);
+  LongStr upper = Utf8ToCp437(param.utf8, Utf8Input::Word);
+  for (char& c : upper) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
+  LongStr command;
+  if (upper.find('"') != LongStr::npos) {
+    command = upper.size() > 8 ? upper.substr(8) : LongStr();
+    if (!command.empty() && command.back() == '"') command.pop_back();
   } else {
-    command = upper.Sub(7);
+    command = upper.size() > 7 ? upper.substr(7) : LongStr();
   }
   s.MakeBatchCommand = command;
   s.WriteOutputFile = 1;
@@ -317,7 +321,7 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
     paths.target = TypedRest(param, 5);
   }
   if (u.StartsWith("/DEL")) s.FileAction = kDelete;
-  if (u.StartsWith("/MAKBAT")) MakeBatchOption(u);
+  if (u.StartsWith("/MAKBAT")) MakeBatchOption(param);
   bool has_sign = u.Find('+') >= 0 || u.Find('-') >= 0;
   if (u.StartsWith("/B") && has_sign)
     BoundsOption(u, TextToLong, s.SizeFilterMode, s.SizeBiggerThan,

@@ -408,18 +408,18 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            nullptr,
            [] {
              EXPECT_EQ(S.MakeBatch, 1);
-             EXPECT_EQ(S.MakeBatchCommand.str(), "ECHO @F");
+             EXPECT_EQ(S.MakeBatchCommand, "ECHO @F");
              EXPECT_EQ(S.WriteOutputFile, 1);
              EXPECT_EQ(S.OutputFileName.str(), "MAKBAT.BAT");
            }},
           {"batch command without quotes",
            {"*.TXT", "/MAKBATecho @F"},
            nullptr,
-           [] { EXPECT_EQ(S.MakeBatchCommand.str(), "ECHO @F"); }},
+           [] { EXPECT_EQ(S.MakeBatchCommand, "ECHO @F"); }},
           {"batch command collected from ZEK",
            {"*.TXT"},
            "/MAKBAT\"copy @F a:\"",
-           [] { EXPECT_EQ(S.MakeBatchCommand.str(), "COPY @F A:"); }},
+           [] { EXPECT_EQ(S.MakeBatchCommand, "COPY @F A:"); }},
           {"a named output file wins, before or after",
            {"*.TXT", "/LX.BAT", "/MAKBAT\"echo\""},
            "",

@@ -51,7 +51,7 @@ struct SearchSettingsRecord {
   uint8_t SearchTextSubstituted;
   uint8_t IgnoreCase;
   uint8_t MakeBatch;
-  Str MakeBatchCommand;
+  LongStr MakeBatchCommand;  // CP437, whole
   uint8_t DateFilterMode;
   uint8_t DateNewerGiven;
   uint8_t DateOlderGiven;

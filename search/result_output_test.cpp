@@ -104,6 +104,10 @@ TEST(ExpandBatchLine, ReplacesEveryPlaceholder) {
       {"@L @F @F", "D:\\X\\", "Y.Z", "D: Y.Z Y.Z"},
       // Placeholders are found without regard to case.
       {"del @z", "C:\\", "A.B", "del C:\\A.B"},
+      // A value put in is never expanded again.
+      {"ECHO @Z", "C:\\", "A@F.TXT", "ECHO C:\\A@F.TXT"},
+      {"ECHO @F @D", "C:\\@V\\", "@X.@Z", "ECHO @X.@Z @X"},
+      {"@V1 @", "C:\\@D\\", "A", "@D @"},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.templ);
@@ -111,6 +115,15 @@ TEST(ExpandBatchLine, ReplacesEveryPlaceholder) {
                               Str::FromBytes(c.name)),
               c.expected);
   }
+}
+
+// A line longer than 255 characters is written whole.
+TEST(ExpandBatchLine, NeverCutsALine) {
+  std::string dir = "C:\\";
+  for (int i = 0; i < 40; ++i) dir += "VERZEICH\\";
+  std::string line = ExpandBatchLine("COPY @Z @V+@F", dir, "A.TXT");
+  EXPECT_EQ(line, "COPY " + dir + "A.TXT " + dir + "+A.TXT");
+  EXPECT_GT(line.size(), 700u);
 }
 
 std::string ReadFile(const std::string& path) {
