@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include "support/dos_dir.h"
 #include "support/dos_path.h"
@@ -21,13 +23,15 @@
 namespace {
 
 // The temporary file of the copy in progress, for the exit hook: a signal
-// handler may only look at plain memory.
-char temp_path[PATH_MAX];
+// handler may only look at plain memory. It is named relative to the
+// target directory's handle, which stays open while the copy runs.
+char temp_name[32];
+volatile sig_atomic_t temp_dir_fd = -1;
 volatile sig_atomic_t temp_exists = 0;
 
 void RemoveTempCopy() {
   if (temp_exists) {
-    unlink(temp_path);
+    unlinkat(temp_dir_fd, temp_name, 0);
     temp_exists = 0;
   }
 }
@@ -45,24 +49,37 @@ struct SignalsHeld {
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-// Makes the temporary file in the directory of target; -1 with errno set
-// when that fails.
-int MakeTempCopy(const std::string& target) {
+// Makes the temporary file in the target directory dir_fd, under a fresh
+// hidden name; -1 with errno set when that fails.
+int MakeTempCopy(int dir_fd) {
   AddExitHook(RemoveTempCopy);
-  std::size_t slash = target.rfind('/');
-  std::string templ = slash == std::string::npos
-                          ? std::string()
-                          : target.substr(0, slash + 1);
-  templ += ".zek-copy.XXXXXX";
-  if (templ.size() >= sizeof temp_path) {
-    errno = ENAMETOOLONG;
-    return -1;
+  static const char kChars[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t seed = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL +
+           static_cast<uint64_t>(now.tv_nsec) + static_cast<uint64_t>(getpid());
+    char name[sizeof temp_name] = ".zek-copy.";
+    uint64_t bits = seed;
+    for (int i = 10; i < 16; ++i) {
+      name[i] = kChars[bits % 62];
+      bits /= 62;
+    }
+    name[16] = 0;
+    SignalsHeld held;
+    int fd = openat(dir_fd, name,
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      std::memcpy(temp_name, name, sizeof name);
+      temp_dir_fd = dir_fd;
+      temp_exists = 1;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
   }
-  SignalsHeld held;
-  std::memcpy(temp_path, templ.c_str(), templ.size() + 1);
-  int fd = mkostemp(temp_path, O_CLOEXEC);
-  if (fd >= 0) temp_exists = 1;
-  return fd;
+  return -1;
 }
 
 void DropTempCopy() {
@@ -71,9 +88,9 @@ void DropTempCopy() {
 }
 
 // Renames the finished copy onto the target; false with errno set.
-bool PlaceTempCopy(const std::string& target) {
+bool PlaceTempCopy(int dir_fd, const std::string& name) {
   SignalsHeld held;
-  if (rename(temp_path, target.c_str()) != 0) return false;
+  if (renameat(dir_fd, temp_name, dir_fd, name.c_str()) != 0) return false;
   temp_exists = 0;
   return true;
 }
@@ -100,9 +117,10 @@ mode_t NewFileMode() {
 
 // Whether the target may be replaced: not the source, no directory, not
 // read-only (a link's own permission bits mean nothing).
-int CheckTarget(const struct stat& source, const std::string& target) {
+int CheckTarget(const struct stat& source, int dir_fd,
+                const std::string& name) {
   struct stat st;
-  if (lstat(target.c_str(), &st) != 0) return 0;
+  if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
   if (st.st_dev == source.st_dev && st.st_ino == source.st_ino)
     return kDosAccessDenied;
   if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
@@ -110,10 +128,11 @@ int CheckTarget(const struct stat& source, const std::string& target) {
   return 0;
 }
 
-int CopyOpened(int src, const struct stat& source, const std::string& target) {
-  int code = CheckTarget(source, target);
+int CopyOpened(int src, const struct stat& source, int dir_fd,
+               const std::string& name) {
+  int code = CheckTarget(source, dir_fd, name);
   if (code != 0) return code;
-  int dst = MakeTempCopy(target);
+  int dst = MakeTempCopy(dir_fd);
   if (dst < 0)
     return errno == ENOENT || errno == ENOTDIR
                ? kDosPathNotFound
@@ -124,10 +143,16 @@ int CopyOpened(int src, const struct stat& source, const std::string& target) {
   // Some filesystems report a failed write only when the file is closed.
   if (close(dst) != 0 && code == 0)
     code = DosErrorFromErrno(errno, kDosWriteError);
-  if (code == 0 && !PlaceTempCopy(target))
+  if (code == 0 && !PlaceTempCopy(dir_fd, name))
     code = DosErrorFromErrno(errno, kDosWriteError);
   if (code != 0) DropTempCopy();
   return code;
+}
+
+// The last component of a path.
+std::string BaseNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The path without its last component ("/" stays "/").
@@ -142,10 +167,12 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-int CopyFile(const std::string& source, const std::string& target) {
-  if (target.empty()) return kDosPathNotFound;
+int CopyFileAt(int src_dir, const std::string& src_name, int dst_dir,
+               const std::string& dst_name, FileId expect) {
+  if (dst_dir < 0 || dst_name.empty()) return kDosPathNotFound;
   // O_NONBLOCK: a FIFO put in the file's place must not hang the copy.
-  int src = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int src = openat(src_dir, src_name.c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (src < 0)
     return errno == ELOOP ? kDosAccessDenied
                           : DosErrorFromErrno(errno, kDosReadError);
@@ -155,9 +182,26 @@ int CopyFile(const std::string& source, const std::string& target) {
     code = DosErrorFromErrno(errno, kDosReadError);
   else if (!S_ISREG(st.st_mode))
     code = kDosAccessDenied;
+  else if (expect.ino != 0 && (st.st_dev != expect.dev || st.st_ino != expect.ino))
+    code = kDosAccessDenied;  // another file in the hit's place
   else
-    code = CopyOpened(src, st, target);
+    code = CopyOpened(src, st, dst_dir, dst_name);
   close(src);
+  return code;
+}
+
+int CopyFile(const std::string& source, const std::string& target) {
+  if (target.empty()) return kDosPathNotFound;
+  int src_dir = open(ParentOf(source).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (src_dir < 0) return DosErrorFromErrno(errno, kDosFileNotFound);
+  int dst_dir = open(ParentOf(target).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int code = dst_dir < 0 ? kDosPathNotFound
+                         : CopyFileAt(src_dir, BaseNameOf(source), dst_dir,
+                                      BaseNameOf(target), FileId{});
+  close(src_dir);
+  if (dst_dir >= 0) close(dst_dir);
   return code;
 }
 

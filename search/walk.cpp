@@ -214,7 +214,7 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   } else if (to.ActedOn && !(e.attr & (kAttrLabel | kAttrDirectory))) {
     // Esc at a prompt ends the run after this hit; Esc typed after the
     // action ends it at once, the hit not counted.
-    bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
+    bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e, dir.fd));
     if (s.FileAction == kMove) ++r.HeaderLines;
     TakeWaitingKey();
     if (r.Abort) return;

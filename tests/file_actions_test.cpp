@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -156,6 +157,62 @@ TEST_F(ActionRun, CopiesGoIntoADirectoryThatExists) {
     EXPECT_EQ(r.out.find("BRIEF"), std::string::npos);
     EXPECT_FALSE(tree.Exists("fehltBRIEF.TXT"));
     EXPECT_EQ(tree.Read("c/BRIEF.TXT"), "b");
+  }
+}
+
+// While the prompt waits, the hit's directory is swapped for a link to
+// another directory holding a file of the same name, or the hit itself is
+// replaced: the action reaches only the file the walk saw.
+TEST_F(ActionRun, AnActionReachesOnlyTheEntryTheWalkSaw) {
+  struct Case {
+    const char* what;
+    std::string option;
+    const char* swap;        // shell commands run in the tree's root
+    const char* keys;
+    const char* outcome;     // a line the run shows
+    std::vector<std::pair<std::string, std::string>> files;  // afterwards
+  };
+  const Case cases[] = {
+      {"a directory swapped for a link", "/DEL",
+       "mv c/A c/MOVED && ln -s ../elsewhere c/A", "j",
+       "Datei C:\\A\\VICTIM.TMP gelöscht.",
+       {{"elsewhere/VICTIM.TMP", "fremd"}, {"c/MOVED/VICTIM.TMP", ""}}},
+      {"the file replaced", "/DEL",
+       "echo neu > c/A/NEU && mv c/A/NEU c/A/VICTIM.TMP", "j",
+       "Datei C:\\A\\VICTIM.TMP konnte NICHT gelöscht werden.",
+       {{"c/A/VICTIM.TMP", "neu\n"}}},
+      {"a copy's source directory swapped", "/COPYD:\\",
+       "mv c/A c/MOVED && ln -s ../elsewhere c/A", "j",
+       "kopiere C:\\A\\VICTIM.TMP nach D:\\VICTIM.TMP",
+       {{"d/VICTIM.TMP", "eigen"}, {"elsewhere/VICTIM.TMP", "fremd"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureTree t;
+    t.File("c/A/VICTIM.TMP", "eigen");
+    t.File("elsewhere/VICTIM.TMP", "fremd");
+    t.File("d/VICTIM.TMP", "alt");  // a copy asks before it overwrites
+    ZekCall call;
+    call.bin = "/bin/sh";
+    // The prompt is shown within the second the script waits.
+    call.args = {"-c", std::string("{ sleep 1; cd ") + ShellQuote(t.root) +
+                           " && " + c.swap + "; printf " + c.keys + "; } | " +
+                           ShellQuote(ZekBin()) + " VICTIM.TMP " +
+                           ShellQuote(c.option)};
+    call.env["ZEK_DRIVES"] = "C=" + t.Path("c") + ";D=" + t.Path("d");
+    call.cwd = t.Path("d");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> outcomes = Outcomes(r);
+    EXPECT_NE(std::find(outcomes.begin(), outcomes.end(), c.outcome),
+              outcomes.end())
+        << r.out;
+    for (const auto& [rel, content] : c.files) {
+      if (content.empty())
+        EXPECT_FALSE(t.Exists(rel)) << rel;
+      else
+        EXPECT_EQ(t.Read(rel), content) << rel;
+    }
   }
 }
 

@@ -215,6 +215,9 @@ TEST_F(DeepTree, CopyReachesTheDeepFile) {
   tree.Dir("out");
   Deep({"DEEP.TXT", "/COPY" + tree.Path("out")});
   EXPECT_EQ(tree.Read("out/DEEP.TXT"), "tief");
+  // Past PATH_MAX the file is reached by the walk's handle.
+  Deep({"WIDE.TXT", "/COPY" + tree.Path("out")});
+  EXPECT_EQ(tree.Read("out/WIDE.TXT"), "tief");
 }
 
 TEST_F(DeepTree, SubtreeIntoADeepDirectory) {
