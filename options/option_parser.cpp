@@ -419,10 +419,10 @@ RunEnd FinishOptions(const PendingPaths& paths) {
   // anything is written: converted, it would name another file.
   if (s.WriteOutputFile && ResolveTypedPath(s.OutputFileTyped).empty())
     return RefuseTyped("Fehler: Die Ausgabedatei ", s.OutputFileTyped,
-                       " ist kein gültiger Pfad."_cp.view());
+                       " ist kein gültiger Pfad.");
   if (s.WriteListFile && ResolveTypedPath(s.ListFileTyped).empty())
     return RefuseTyped("Fehler: Die Ausgabeliste ", s.ListFileTyped,
-                       " ist kein gültiger Pfad."_cp.view());
+                       " ist kein gültiger Pfad.");
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
   s.ExcludeDrives = UpperCase(s.ExcludeDrives);

@@ -81,6 +81,51 @@ struct FileCase {
   bool hits_listed;
 };
 
+// A path word is taken as typed, whole: a name CP437 cannot hold and a
+// path longer than 255 bytes name their own file, never a converted or cut
+// one; a DOS path that cannot name a file ends the run before anything
+// is written.
+TEST_F(OutputRun, PathWordsNameTheFileTyped) {
+  tree.File("work/_.txt", "bleibt");
+  tree.File("c/__/ANDERS.TXT", "bleibt");
+  tree.File("c/日本/IN.TXT", "hier");
+  std::string long_dir = tree.Path("work");
+  while (long_dir.size() < 280) {
+    long_dir += "/" + std::string(40, 'v');
+    tree.Dir(long_dir.substr(tree.root.size() + 1));
+  }
+  const std::string long_file = long_dir + "/ergebnis.lst";
+  ASSERT_GT(long_file.size(), 300u);
+  const std::string cut = long_file.substr(0, 255);
+
+  Run({"X.BAT", "/L" + tree.Path("work/日.txt")});
+  EXPECT_TRUE(tree.Exists("work/日.txt"));
+  EXPECT_EQ(tree.Read("work/_.txt"), "bleibt");
+
+  Run({"X.BAT", "/@" + long_file});
+  EXPECT_EQ(tree.Read(long_file.substr(tree.root.size() + 1)), "C:\\X.BAT\r\n");
+  EXPECT_FALSE(std::filesystem::exists(cut));
+
+  Run({"*.TXT", "/SUB" + tree.Path("c/日本"), "/@" + tree.Path("work/l.lst")});
+  std::string list = tree.Read("work/l.lst");
+  EXPECT_TRUE(list.ends_with("\\IN.TXT\r\n")) << list;
+  EXPECT_EQ(list.find("ANDERS"), std::string::npos);
+
+  Run({"X.BAT", "/COPY" + tree.Path("c/日本")});
+  EXPECT_EQ(tree.Read("c/日本/X.BAT"), "1234567");
+  EXPECT_FALSE(tree.Exists("c/__/X.BAT"));
+
+  ZekCall call;
+  call.args = {"X.BAT", "/LC:\\日.TXT"};
+  call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+  call.cwd = tree.Path("work");
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "Fehler: Die Ausgabedatei C:\\日.TXT ist kein gültiger Pfad.\n");
+  EXPECT_FALSE(tree.Exists("c/_.TXT"));
+}
+
 TEST_F(OutputRun, EachOptionChoosesItsLine) {
   const FileCase cases[] = {
       {"the file list", {"*.BAT", "*.TXT", "/@"}, "ZEK.LST",
