@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "actions/dos_utils.h"
 #include "actions/file_copy.h"
@@ -102,6 +104,45 @@ bool StatAt(int dir_fd, const std::string& name, struct stat& st) {
 
 FileId IdOf(const DosEntry& e) { return FileId{e.dev, e.ino}; }
 
+// A host name folded for comparing without regard to case, as DOS
+// compares: ASCII letters and the letters CP437 holds by its upper-case
+// map; every other character stays itself, so names of characters CP437
+// lacks never meet through a common "_".
+std::u32string FoldedName(std::string_view name) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    char32_t cp = 0;
+    std::size_t len = Utf8Decode(name, i, cp);
+    if (len == 0) {
+      cp = 0x110000 + static_cast<uint8_t>(name[i]);  // a byte of no UTF-8
+      len = 1;
+    } else {
+      int b = Cp437FromUnicode(cp);
+      if (b >= 0) cp = 0x120000 + UpperChar(static_cast<uint8_t>(b));
+    }
+    out += cp;
+    i += len;
+  }
+  return out;
+}
+
+// The host name the hit's name has in the target directory: the name
+// itself, else one that differs only in case (on DOS both are one name),
+// else the hit's own name for a new file.
+std::string NameInTarget(const std::string& dir_host, const std::string& name) {
+  std::vector<std::string> names;
+  int fd = TargetDirFd(dir_host);
+  if (fd < 0 || !ReadHostNames(fd, names)) return name;
+  std::u32string folded = FoldedName(name);
+  const std::string* same_but_case = nullptr;
+  for (const std::string& n : names) {
+    if (n == name) return name;
+    if (!same_but_case && FoldedName(n) == folded) same_but_case = &n;
+  }
+  return same_but_case ? *same_but_case : name;
+}
+
 // Copies with "... bitte warten ..." on the row; true when it worked,
 // otherwise the failure is reported.
 bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
@@ -145,9 +186,9 @@ CopyTarget TargetOf(const FoundFile& file) {
   std::string dir_host = s.TargetHostDir;
   if (dir_host.empty()) dir_host = ResolveUserPath(path);
   if (!dir_host.empty()) {
-    t.host = JoinHost(dir_host, file.entry.host_name);
     t.dir_host = dir_host;
-    t.host_name = file.entry.host_name;
+    t.host_name = NameInTarget(dir_host, file.entry.host_name);
+    t.host = JoinHost(dir_host, t.host_name);
   }
   return t;
 }

@@ -147,6 +147,25 @@ TEST_F(FileActionsTest, CopyToANewTargetKeepsTheHostName) {
   EXPECT_TRUE(KeyWaiting());
 }
 
+// On DOS a name differing only in case is the same name: the overwrite
+// prompt appears and J replaces that file under its own host name.
+TEST_F(FileActionsTest, ATargetDifferingOnlyInCaseIsTheSameTarget) {
+  Write(C("README.TXT"), "neu");
+  Write(D("readme.txt"), "alt");
+  Write(D("日.txt"), "fremd");
+  Write(C("本.txt"), "eigen");
+  FoundFile hit = Hit("README.TXT");
+  CopyTarget t = TargetOf(hit);
+  EXPECT_EQ(t.host, D("readme.txt"));
+  Keys("j");
+  bool esc = false;
+  EXPECT_EQ(CopyFoundFile(hit, t, esc), CopyOutcome::kCopied);
+  EXPECT_EQ(Read(D("readme.txt")), "neu");
+  EXPECT_FALSE(Exists(D("README.TXT")));
+  // Names of characters CP437 lacks are never taken for one another.
+  EXPECT_EQ(TargetOf(Hit("本.txt")).host, D("本.txt"));
+}
+
 TEST_F(FileActionsTest, OverwritePromptAnswers) {
   struct Case {
     const char* keys;
