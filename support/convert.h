@@ -116,10 +116,10 @@ Text<5> TwoDigits(uint16_t n);
 
 // r with d decimals, the decimal point standing in column width + 1 (blanks
 // in front) when the number fits in width columns; without decimals, r
-// rounded and right-aligned in width. At most 12 characters. Exact halves
+// rounded and right-aligned in width. Never cut. Exact halves
 // of the value round away from zero (2.5 -> 3, -0.125 to two decimals ->
 // -0.13), as people round by hand.
-Text<12> RealText(double r, int width, int d);
+Str RealText(double r, int width, int d);
 
 inline int64_t MaxLong(int64_t a, int64_t b) { return a > b ? a : b; }
 
