@@ -19,7 +19,10 @@ namespace {
 
 FILE* CreateFile(const std::string& host) {
   FILE* f = std::fopen(host.c_str(), "wbe");  // e: close-on-exec
-  if (!f) IoError(host, DosErrorFromErrno(errno, kDosWriteError));
+  // A file that is being created is missing only when its directory is.
+  if (!f)
+    IoError(host, errno == ENOENT ? kDosPathNotFound
+                                  : DosErrorFromErrno(errno, kDosWriteError));
   return f;
 }
 

@@ -260,8 +260,9 @@ TEST_F(WriteResultTest, WriteErrorEndsTheProgram) {
 }
 
 TEST_F(WriteResultTest, CreateErrorEndsTheProgram) {
-  EXPECT_EXIT(CreateOutFile(Str::FromBytes(temp / "no/such/dir/ZEK.OUT")),
-              testing::ExitedWithCode(2), "ZEK.OUT");
+  // Its directory missing: path not found.
+  EXPECT_EXIT(CreateOutFile(temp / "no/such/dir/ZEK.OUT"),
+              testing::ExitedWithCode(3), "ZEK.OUT");
 }
 
 }  // namespace

@@ -207,11 +207,15 @@ TEST_F(OutputRun, FileErrorsEndTheRunWithTheirCode) {
   EXPECT_EQ(r.err, "Fehler bei Datei /dev/full: Schreibfehler (Code 101)\n");
   EXPECT_FALSE(r.end_dir_written);
 
-  call.args = {"*.*", "/L" + tree.Path("nowhere/ZEK.OUT")};
-  r = RunZek(call);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("nowhere/ZEK.OUT"), std::string::npos) << r.err;
-  EXPECT_FALSE(r.end_dir_written);
+  // A file in a directory that does not exist: path not found, DOS error 3.
+  for (const char* option : {"/L", "/@"}) {
+    call.args = {"*.*", option + tree.Path("nowhere/ZEK.OUT")};
+    r = RunZek(call);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Fehler bei Datei " + tree.Path("nowhere/ZEK.OUT") +
+                         ": Pfad nicht gefunden (Code 3)\n");
+    EXPECT_FALSE(r.end_dir_written);
+  }
 }
 
 }  // namespace
