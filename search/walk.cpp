@@ -204,9 +204,11 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   const HitRoutesRecord& to = HitRoutes;
   Str shown = WriteResult(dir.dos, e);
   if (to.ShownOnScreen && !to.TreeSizeLines) {
-    // The hit takes the progress line's row; the progress line moves
+    // The hit takes the progress line's row, cleared first so nothing of
+    // a longer progress line stays behind it; the progress line moves
     // below it.
     ConsoleWrite('\r');
+    ClearToLineEnd();
     ConsoleWriteText(shown.view());
     ConsoleWriteText("\r\n");
     ShowProgress();

@@ -230,6 +230,23 @@ TEST_F(DeepTree, SubtreeIntoADeepDirectory) {
   EXPECT_EQ(tree.Read("ZEK.LST"), deep_dos + "\\DEEP.TXT\r\n");
 }
 
+// A hit takes the row of a progress line that reaches the last column
+// (a long start path): nothing of that line stays behind the hit.
+TEST_F(WalkRun, AHitClearsTheProgressLineItReplaces) {
+  tree.File("c/AAAAAAAA/BBBBBBBB/CCCCCCCC/X.TXT");
+  ZekResult r = Zek({"X.TXT", "/SUB" + tree.Path("c/AAAAAAAA/BBBBBBBB/CCCCCCCC")},
+                    "", "C=" + tree.Path("c"));
+  std::vector<std::string> hits = r.LinesStartingWith("C:\\AAAAAAAA");
+  ASSERT_EQ(hits.size(), 1u);
+  // 78 characters; the middle dots and the blank before the time (FFh)
+  // take two bytes each in UTF-8.
+  std::string line = hits[0];
+  for (const char* two : {"·", "\u00a0"})
+    for (std::size_t p; (p = line.find(two)) != std::string::npos;)
+      line.replace(p, 2, ".");
+  EXPECT_EQ(line.size(), 78u) << hits[0];
+}
+
 TEST_F(WalkRun, EscEndsTheWalkAndEveryFurtherDrive) {
   tree.File("c/A/HIT.TXT");
   tree.File("c/Z.TXT");
