@@ -450,12 +450,17 @@ void ResetOptionFields() {
 
 // The user edits the gathered text; what comes back is split at blanks
 // like the value of ZEK. Typed into the CP437 editor, it has no UTF-8 form
-// of its own: its UTF-8 is what its CP437 stands for.
+// of its own: its UTF-8 is what its CP437 stands for. A text given back
+// unchanged keeps the words as they were typed, so a character CP437
+// cannot hold is still sought in its own form, and a long word stays
+// whole.
 void EditParams(GatheredParams& g) {
   SetInputColors(0, 7);
   Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text);
-  g.text = TrimLeft(TrimRight(edited));
-  g.words = SplitAtBlanks({g.text, WordToUtf8(g.text.view())});
+  Str trimmed = TrimLeft(TrimRight(edited));
+  bool unchanged = trimmed == TrimLeft(TrimRight(g.text));
+  g.text = trimmed;
+  if (!unchanged) g.words = SplitAtBlanks({g.text, WordToUtf8(g.text.view())});
   WriteMarked(7, 0, 15, BlankRowText());
   SetColors(7, 0);
 }

@@ -472,14 +472,28 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
     EXPECT_EQ(S.SearchTextUtf8, c.utf8);
     EXPECT_EQ(S.SearchTextSubstituted, c.substituted);
   }
-  // Edited on screen, the text is what the CP437 editor showed: the "_"
-  // is a character of its own now.
+  // Given back unchanged from the editor, the words are used as typed:
+  // the text is still sought only in its UTF-8 form.
   StartTestKeyboard(false);
   FeedKeys("\r");
   StartKeys();
   Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
   EXPECT_EQ(S.SearchText.str(), "__ \x99");
+  EXPECT_EQ(S.SearchTextUtf8, "日本 ö");
+  EXPECT_EQ(S.SearchTextSubstituted, 1);
+  // Edited on screen, the text is what the CP437 editor showed: the "_"
+  // is a character of its own now.
+  StartTestKeyboard(false);
+  FeedKeys("\x1b[F *.DOC\r");  // End, then one more mask
+  StartKeys();
+  Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
+  EXPECT_EQ(S.SearchText.str(), "__ \x99");
   EXPECT_EQ(S.SearchTextUtf8, "__ ö");
+  EXPECT_EQ(S.SearchTextSubstituted, 0);
+  EXPECT_EQ(MaskTable.MaskCount, 2);
+  // § and ¶ are CP437 characters: sought in both forms.
+  Parse({"*.TXT", "/F+\"§ 823 ¶\""});
+  EXPECT_EQ(S.SearchText.str(), "\x15 823 \x14");
   EXPECT_EQ(S.SearchTextSubstituted, 0);
 }
 
