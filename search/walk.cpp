@@ -20,6 +20,7 @@
 #include "support/convert.h"
 #include "support/dos_path.h"
 #include "tui/screen_writer.h"
+#include "tui/terminal_output.h"
 #include "tui/text_page.h"
 
 // The walk keeps one Frame per directory from the start directory down to
@@ -166,6 +167,8 @@ void WalkTree(std::string_view path) {
       if (r.Abort) break;
       continue;
     }
+    // A long directory still gets its last screen changes shown.
+    ScreenIdle();
     const DosEntry& e = f.listing.entries[f.next++];
     if ((e.attr & kAttrDirectory) && e.name[0] != '.') {
       ++r.DirCount;

@@ -714,10 +714,15 @@ void FlushScreen() {
                                             : kNoBudget);
 }
 
+// A timed flush on a terminal waits while a line is being written (the
+// cursor not at the start of its row): the terminal would show the half
+// line until the next change, which in a long quiet stretch comes late.
 void ScreenIdle() {
-  if (R.active && R.setup.timed_flushes &&
-      NowNs() - R.last_flush >= kFlushIntervalNs)
-    FlushScreen();
+  if (!R.active || !R.setup.timed_flushes) return;
+  if (R.setup.mode == TerminalMode::kLines && !R.full_screen &&
+      Page.cur_col != 0)
+    return;
+  if (NowNs() - R.last_flush >= kFlushIntervalNs) FlushScreen();
 }
 
 void EnterFullScreen() {

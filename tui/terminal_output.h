@@ -81,7 +81,9 @@ bool OutputIsTerminal();
 // Brings the terminal up to date with the page now.
 void FlushScreen();
 // Flushes when the last flush is 50 ms old: cheap enough for every poll of
-// the keyboard, so that a long quiet stretch still shows the last changes.
+// the keyboard and every entry of a walk, so that a long quiet stretch
+// still shows the last changes. On a terminal it waits while a line is
+// being written, so no half line is left on the screen.
 void ScreenIdle();
 
 // The full-screen views. Call EnterFullScreen before drawing the view on

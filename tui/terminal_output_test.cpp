@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cp437.h"
@@ -491,6 +493,23 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
     LeaveFullScreen();
     Take();
   }
+}
+
+// A timed flush never shows a half-written line: it waits until the line
+// is complete, and the next idle moment shows the whole of it.
+TEST_F(TerminalOutputTest, TimedFlushesWaitForTheWholeLine) {
+  TerminalSetup s = CaptureSetup(TerminalMode::kLines, &out, &prompt);
+  s.timed_flushes = true;
+  StartTerminalOutputWith(s);
+  FlushScreen();
+  Take();
+  W("Durchsuche");
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  ScreenIdle();
+  EXPECT_EQ(Take(), "");
+  W(" Laufwerk C:\r");
+  ScreenIdle();
+  EXPECT_NE(Take().find("Durchsuche Laufwerk C:"), std::string::npos);
 }
 
 TEST_F(TerminalOutputTest, ColoursChangeOnlyWhereTheyChange) {
