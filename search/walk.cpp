@@ -215,10 +215,13 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
     ConsoleWriteText(shown.view());
     ConsoleWriteText("\r\n");
     ShowProgress();
+    MarkRowsAboveFinal();
     ++r.HeaderLines;
   } else if (to.ActedOn && !(e.attr & (kAttrLabel | kAttrDirectory))) {
     // Esc at a prompt ends the run after this hit; Esc typed after the
-    // action ends it at once, the hit not counted.
+    // action ends it at once, the hit not counted. What stands above the
+    // prompt can be read while it waits.
+    MarkRowsAboveFinal();
     bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e, dir.fd));
     if (s.FileAction == kMove) ++r.HeaderLines;
     TakeWaitingKey();

@@ -216,6 +216,44 @@ TEST_F(ActionRun, AnActionReachesOnlyTheEntryTheWalkSaw) {
   }
 }
 
+// Standard output a file: what stands above a waiting prompt has reached
+// it already, and the text at the end is the same as without the wait,
+// each line once.
+TEST_F(ActionRun, LinesReachAPipeBeforeThePromptWaits) {
+  tree.File("c/A.TMP", "a");
+  tree.File("c/B.TMP", "b");
+  const std::string out = tree.Path("out.txt");
+  const std::string snap = tree.Path("snap.txt");
+  ZekCall call;
+  call.bin = "/bin/sh";
+  // While the prompt for B waits, the output so far is copied.
+  call.args = {"-c", "{ printf n; sleep 1; cp " + ShellQuote(out) + " " +
+                         ShellQuote(snap) + "; printf n; } | " +
+                         ShellQuote(ZekBin()) + " '*.TMP' /DEL > " +
+                         ShellQuote(out)};
+  call.env["ZEK_DRIVES"] = Drives();
+  call.cwd = tree.Path("c");
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string snapshot = tree.Read("snap.txt");
+  EXPECT_NE(snapshot.find("Dateioption  : Gefundene Dateien werden gelöscht."),
+            std::string::npos)
+      << snapshot;
+  EXPECT_NE(snapshot.find("Datei C:\\A.TMP nicht gelöscht.\n"),
+            std::string::npos)
+      << snapshot;
+  EXPECT_EQ(snapshot.find("B.TMP"), std::string::npos) << snapshot;
+  // The same text as a run that never waits.
+  std::string whole = tree.Read("out.txt");
+  EXPECT_EQ(whole.rfind(snapshot, 0), 0u) << whole;
+  ZekResult direct = Zek({"*.TMP", "/DEL"}, "nn");
+  auto without_time = [](std::string t) {
+    std::size_t p = t.find("Suchdauer:");
+    return p == std::string::npos ? t : t.substr(0, p);
+  };
+  EXPECT_EQ(without_time(whole), without_time(direct.out));
+}
+
 TEST_F(ActionRun, EscAtAPromptEndsTheRunAfterThatHit) {
   tree.File("c/A.BAK", "a");
   tree.File("c/B.BAK", "b");

@@ -65,6 +65,10 @@ struct Renderer {
   bool bell_waiting = false;
   // Plain mode: once a row has gone out, every row that leaves goes out.
   bool plain_started = false;
+  // Plain mode: the top rows of the page that are final (MarkRowsAboveFinal)
+  // and how many of them have gone out already; those never go out again.
+  int plain_final = 0;
+  int plain_done = 0;
   // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
   // away for a stop and shown again on resume.
   int prompt_len = -1;
@@ -379,8 +383,20 @@ void PutPlainRow(int r) {
   Put("\n");
 }
 
+// The final rows that have not gone out yet, in order.
+void PutFinalPlainRows() {
+  int r = R.plain_done;
+  if (!R.plain_started) {
+    while (r < R.plain_final && !Page.row_written[r]) ++r;
+    if (r >= R.plain_final) return;
+  }
+  R.plain_started = true;
+  for (; r < R.plain_final; ++r) PutPlainRow(r);
+  R.plain_done = R.plain_final;
+}
+
 void PutRemainingPlainRows() {
-  int start = 0;
+  int start = R.plain_done;
   if (!R.plain_started) {
     while (start < Page.rows && !Page.row_written[start]) ++start;
   }
@@ -659,6 +675,11 @@ void BeforePageScroll() {
   if (!R.active || R.full_screen) return;
   BusyScope scope;
   if (R.setup.mode == TerminalMode::kPlain) {
+    if (R.plain_final > 0) --R.plain_final;
+    if (R.plain_done > 0) {
+      --R.plain_done;  // gone out already
+      return;
+    }
     if (!R.plain_started && !Page.row_written[0]) return;
     R.plain_started = true;
     PutPlainRow(0);
@@ -695,6 +716,12 @@ void FinishTerminalOutput() {
   SetPageChangeNotice(kNoBudget);
 }
 
+void MarkRowsAboveFinal() {
+  if (!R.active || R.setup.mode != TerminalMode::kPlain || R.full_screen)
+    return;
+  R.plain_final = std::max(R.plain_final, std::min(Page.cur_row, Page.rows));
+}
+
 bool OutputIsTerminal() {
   return R.active && R.setup.mode == TerminalMode::kLines;
 }
@@ -707,6 +734,8 @@ void FlushScreen() {
   if (R.setup.mode == TerminalMode::kLines) {
     RenderRows();
     PlaceCursor();
+  } else if (R.setup.mode == TerminalMode::kPlain && !R.full_screen) {
+    PutFinalPlainRows();
   }
   Drain();
   R.last_flush = NowNs();

@@ -512,6 +512,24 @@ TEST_F(TerminalOutputTest, TimedFlushesWaitForTheWholeLine) {
   EXPECT_NE(Take().find("Durchsuche Laufwerk C:"), std::string::npos);
 }
 
+// Plain output: rows marked final go out at the next flush and never
+// again, also when they scroll off later; the rest comes at the end.
+TEST_F(TerminalOutputTest, FinalRowsReachAPipeOnce) {
+  Start(TerminalMode::kPlain);
+  W("Kopf\r\nTreffer 1\r\nFortschritt");
+  MarkRowsAboveFinal();
+  FlushScreen();
+  EXPECT_EQ(Take(), "Kopf\nTreffer 1\n");
+  W("\rTreffer 2  \r\n");
+  for (int i = 0; i < 30; ++i) W("Zeile\r\n");  // both scroll off
+  W("Ende");
+  FinishTerminalOutput();
+  std::string rest = Take();
+  EXPECT_EQ(rest.find("Kopf"), std::string::npos) << rest;
+  EXPECT_EQ(rest.rfind("Treffer 2\nZeile\n", 0), 0u) << rest;
+  EXPECT_TRUE(rest.ends_with("Zeile\nEnde\n")) << rest;
+}
+
 TEST_F(TerminalOutputTest, ColoursChangeOnlyWhereTheyChange) {
   Start(TerminalMode::kLines);
   PutCell(0, 24, 'a', 0x1F);
