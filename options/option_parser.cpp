@@ -44,8 +44,9 @@ struct PendingPaths {
 // The typed bytes of a word after its option letters (ASCII, so the byte
 // counts of both forms agree), without trailing blanks.
 std::string TypedRest(const ParamWord& param, std::size_t letters) {
+  const std::string& typed = param.raw.empty() ? param.utf8 : param.raw;
   std::string rest =
-      param.utf8.size() > letters ? param.utf8.substr(letters) : std::string();
+      typed.size() > letters ? typed.substr(letters) : std::string();
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
   return rest;
 }
@@ -75,7 +76,8 @@ ParamWord TrimLeftWord(const ParamWord& word) {
   Str text = TrimLeft(word.text);
   int dropped = word.text.size() - text.size();
   std::size_t bytes = Utf8Length(word.utf8, 0, dropped);
-  return {text, word.utf8.substr(bytes)};
+  std::size_t raw_bytes = Utf8Length(word.raw, 0, dropped);
+  return {text, word.utf8.substr(bytes), word.raw.substr(raw_bytes)};
 }
 
 // A path the run cannot use ends it before anything is searched.
@@ -460,7 +462,10 @@ void EditParams(GatheredParams& g) {
   Str trimmed = TrimLeft(TrimRight(edited));
   bool unchanged = trimmed == TrimLeft(TrimRight(g.text));
   g.text = trimmed;
-  if (!unchanged) g.words = SplitAtBlanks({g.text, WordToUtf8(g.text.view())});
+  if (!unchanged) {
+    std::string typed = WordToUtf8(g.text.view());
+    g.words = SplitAtBlanks({g.text, typed, typed});
+  }
   WriteMarked(7, 0, 15, BlankRowText());
   SetColors(7, 0);
 }
@@ -503,12 +508,16 @@ std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
   std::vector<ParamWord> words;
   Str rest = text.text;
   std::string_view utf8 = text.utf8;
+  std::string_view raw = text.raw;
   while (!TrimRight(rest).empty()) {
     Str field = NextField(rest, ' ');
     std::size_t bytes = Utf8Length(utf8, 0, field.size());
-    words.push_back({field, std::string(utf8.substr(0, bytes))});
-    // Blanks are ASCII in both forms.
+    std::size_t raw_bytes = Utf8Length(raw, 0, field.size());
+    words.push_back({field, std::string(utf8.substr(0, bytes)),
+                     std::string(raw.substr(0, raw_bytes))});
+    // Blanks are ASCII in every form.
     utf8.remove_prefix(std::min(bytes + 1, utf8.size()));
+    raw.remove_prefix(std::min(raw_bytes + 1, raw.size()));
   }
   return words;
 }
@@ -543,6 +552,8 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
           word.text += more.text;
           word.utf8 += ' ';
           word.utf8 += more.utf8;
+          word.raw += ' ';
+          word.raw += more.raw;
         }
       }
       if (static_cast<int>(options.size()) < kMaxOptionWords)
@@ -572,9 +583,10 @@ ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
 ParseResult ParseOptions() {
   std::vector<ParamWord> args;
   for (int i = 1; i <= ParamCount(); ++i)
-    args.push_back({ParamStr(i), ParamUtf8(i)});
-  GatheredParams g =
-      GatherParams(args, {GetEnvText("ZEK"), GetEnvUtf8("ZEK")});
+    args.push_back({ParamStr(i), ParamUtf8(i), ParamBytes(i)});
+  const char* zek_bytes = std::getenv("ZEK");
+  GatheredParams g = GatherParams(
+      args, {GetEnvText("ZEK"), GetEnvUtf8("ZEK"), zek_bytes ? zek_bytes : ""});
   if (g.ask) EditParams(g);
   SearchSettings.ParamDisplay = g.text;
   return ParseOptionWords(g.words);

@@ -43,8 +43,8 @@ void ExpectEnd(const ParseResult& parsed, int code, const char* regex) {
       << parsed.end.message;
 }
 
-// An ASCII word, the same in both forms.
-ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w}; }
+// An ASCII word, the same in every form.
+ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w, w}; }
 
 std::vector<ParamWord> Words(std::initializer_list<const char*> words) {
   std::vector<ParamWord> out;

@@ -102,6 +102,12 @@ TEST_F(OutputRun, PathWordsNameTheFileTyped) {
   EXPECT_TRUE(tree.Exists("work/日.txt"));
   EXPECT_EQ(tree.Read("work/_.txt"), "bleibt");
 
+  // A name in another encoding (Latin-1 "ä") names its own bytes, not
+  // the UTF-8 "ä" its CP437 reading would give.
+  Run({"X.BAT", "/L" + tree.Path("work/\xe4.txt")});
+  EXPECT_TRUE(tree.Exists("work/\xe4.txt"));
+  EXPECT_FALSE(tree.Exists("work/ä.txt"));
+
   Run({"X.BAT", "/@" + long_file});
   EXPECT_EQ(tree.Read(long_file.substr(tree.root.size() + 1)), "C:\\X.BAT\r\n");
   EXPECT_FALSE(std::filesystem::exists(cut));
