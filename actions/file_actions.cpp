@@ -159,11 +159,6 @@ bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
 
 const Str kBlank80 = Str::Repeat(80, ' ');
 
-bool IsHostDir(const std::string& host) {
-  struct stat st;
-  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 FoundFile MakeFoundFile(std::string_view entry_dir,
@@ -176,7 +171,7 @@ FoundFile MakeFoundFile(std::string_view entry_dir,
 CopyTarget TargetOf(const FoundFile& file) {
   const SearchSettingsRecord& s = SearchSettings;
   const LongStr& path = s.TargetPath;
-  CopyTarget t{path, {}};
+  CopyTarget t{path, {}, {}, {}};
   uint8_t last = path.empty() ? 0 : static_cast<uint8_t>(path.back());
   if (!path.empty() && last != '\\' && last != '/' && last != ':')
     t.name += IsDosPath(path) ? '\\' : '/';

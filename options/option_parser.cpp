@@ -64,13 +64,6 @@ std::size_t Utf8Length(std::string_view utf8, std::size_t at, int count) {
   return i - at;
 }
 
-// The characters of utf8 from the character from on, at most count of
-// them: those that stand for text.Sub(from, count) of its word.
-std::string Utf8Sub(std::string_view utf8, int from, int count = 255) {
-  std::size_t start = Utf8Length(utf8, 0, from);
-  return std::string(utf8.substr(start, Utf8Length(utf8, start, count)));
-}
-
 // TrimLeft on both forms alike.
 ParamWord TrimLeftWord(const ParamWord& word) {
   Str text = TrimLeft(word.text);
@@ -78,11 +71,6 @@ ParamWord TrimLeftWord(const ParamWord& word) {
   std::size_t bytes = Utf8Length(word.utf8, 0, dropped);
   std::size_t raw_bytes = Utf8Length(word.raw, 0, dropped);
   return {text, word.utf8.substr(bytes), word.raw.substr(raw_bytes)};
-}
-
-// A path the run cannot use ends it before anything is searched.
-RunEnd RefusePath(const Str& message) {
-  return {.due = true, .exit_code = 2, .message = Cp437ToUtf8(message.view())};
 }
 
 // A list file that exists but cannot be read ends the run with the DOS
@@ -198,13 +186,19 @@ void ContentSearchOption(const ParamWord& param, const Str& upper) {
   if (sign == '+') s.IgnoreCase = 0;
   int start = sign == '+' || sign == '-' ? 3 : 2;
   if (word.Find('"') >= 0) ++start;
-  Str text = word.Sub(start);
-  int quote = text.Find('"');
-  if (quote >= 0) text.Cut(quote);
-  s.SearchText = s.IgnoreCase ? UpperCase(text) : text;
-  s.SearchTextUtf8 = Utf8Sub(param.utf8, start, text.size());
+  // The text is taken whole from the word's UTF-8 form (the option letters
+  // and the quote are ASCII, one byte each in both forms).
+  std::string typed = param.utf8.size() > std::size_t(start)
+                          ? param.utf8.substr(start)
+                          : std::string();
+  std::size_t quote = typed.find('"');
+  if (quote != std::string::npos) typed.resize(quote);
   bool substituted = false;
-  Utf8ToCp437(s.SearchTextUtf8, Utf8Input::Word, &substituted);
+  LongStr text = Utf8ToCp437(typed, Utf8Input::Word, &substituted);
+  if (s.IgnoreCase)
+    for (char& c : text) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
+  s.SearchText = text;
+  s.SearchTextUtf8 = typed;
   s.SearchTextSubstituted = substituted;
 }
 

@@ -358,27 +358,27 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            [] {
              EXPECT_EQ(S.ContentSearch, 1);
              EXPECT_EQ(S.IgnoreCase, 1);
-             EXPECT_EQ(S.SearchText.str(), "ZWEI WORTE");
+             EXPECT_EQ(S.SearchText, "ZWEI WORTE");
            }},
           {"one word with quotes, case-sensitive",
            {"*.TXT", "/F+\"zwei Worte\""},
            nullptr,
            [] {
              EXPECT_EQ(S.IgnoreCase, 0);
-             EXPECT_EQ(S.SearchText.str(), "zwei Worte");
+             EXPECT_EQ(S.SearchText, "zwei Worte");
            }},
           {"plain /F ignores case; umlauts upper-cased",
            {"*.TXT", "/Fm\xC3\xBCller"},
            nullptr,
            [] {
              EXPECT_EQ(S.IgnoreCase, 1);
-             EXPECT_EQ(S.SearchText.str(), "M\x9ALLER");
+             EXPECT_EQ(S.SearchText, "M\x9ALLER");
            }},
           {"quoted text in ZEK collects words, the masks stay",
            {"*.TXT"},
            "/F+\"drei  Worte\" *.DOC",
            [] {
-             EXPECT_EQ(S.SearchText.str(), "drei  Worte");
+             EXPECT_EQ(S.SearchText, "drei  Worte");
              ASSERT_EQ(MaskTable.MaskCount, 2);
              EXPECT_EQ(MaskTable.MaskText[1].str(), "*.DOC");
            }},
@@ -386,21 +386,21 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            {"*.TXT", "/F+\"a", "b\"", "*.C"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText.str(), "a b");
+             EXPECT_EQ(S.SearchText, "a b");
              EXPECT_EQ(MaskTable.MaskCount, 2);
            }},
           {"an unclosed quote runs to the end of the words",
            {"*.TXT", "/F-\"abc", "def"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText.str(), "ABC DEF");
+             EXPECT_EQ(S.SearchText, "ABC DEF");
              EXPECT_EQ(MaskTable.MaskCount, 1);
            }},
           {"a word without quotes collects nothing",
            {"/F-abc", "*.TXT"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText.str(), "ABC");
+             EXPECT_EQ(S.SearchText, "ABC");
              EXPECT_EQ(MaskTable.MaskCount, 1);
            }},
           {"batch command between quotes, upper case, MAKBAT.BAT",
@@ -444,8 +444,7 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   };
   std::string long_text;
   for (int i = 0; i < 300; ++i) long_text += "ü";
-  std::string kept;  // the 251 characters after "/F+" and the quote
-  for (int i = 0; i < 251; ++i) kept += "ü";
+
   const TypedCase cases[] = {
       {"umlauts", {"*.TXT", "/F-\"müller\""}, nullptr, "MÜLLER"_cp.str(),
        "müller", false},
@@ -461,14 +460,14 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
        "a Öl日", true},
       {"a byte that is no UTF-8 is its CP437 character",
        {"*.TXT", "/F-\"\x81\""}, nullptr, "\x9A", "ü", false},
-      {"cut where the CP437 word is cut", {"*.TXT", "/F+\"" + long_text},
-       nullptr, Str::FromBytes(Utf8ToCp437(kept, Utf8Input::Word)).str(),
-       kept, false},
+      // A word is kept whole, whatever its length.
+      {"a long text whole", {"*.TXT", "/F+\"" + long_text}, nullptr,
+       std::string(300, '\x81'), long_text, false},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.what);
     Parse(c.args, c.zek);
-    EXPECT_EQ(S.SearchText.str(), c.cp437);
+    EXPECT_EQ(S.SearchText, c.cp437);
     EXPECT_EQ(S.SearchTextUtf8, c.utf8);
     EXPECT_EQ(S.SearchTextSubstituted, c.substituted);
   }
@@ -478,7 +477,7 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   FeedKeys("\r");
   StartKeys();
   Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
-  EXPECT_EQ(S.SearchText.str(), "__ \x99");
+  EXPECT_EQ(S.SearchText, "__ \x99");
   EXPECT_EQ(S.SearchTextUtf8, "日本 ö");
   EXPECT_EQ(S.SearchTextSubstituted, 1);
   // Edited on screen, the text is what the CP437 editor showed: the "_"
@@ -487,13 +486,13 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   FeedKeys("\x1b[F *.DOC\r");  // End, then one more mask
   StartKeys();
   Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
-  EXPECT_EQ(S.SearchText.str(), "__ \x99");
+  EXPECT_EQ(S.SearchText, "__ \x99");
   EXPECT_EQ(S.SearchTextUtf8, "__ ö");
   EXPECT_EQ(S.SearchTextSubstituted, 0);
   EXPECT_EQ(MaskTable.MaskCount, 2);
   // § and ¶ are CP437 characters: sought in both forms.
   Parse({"*.TXT", "/F+\"§ 823 ¶\""});
-  EXPECT_EQ(S.SearchText.str(), "\x15 823 \x14");
+  EXPECT_EQ(S.SearchText, "\x15 823 \x14");
   EXPECT_EQ(S.SearchTextSubstituted, 0);
 }
 

@@ -43,7 +43,7 @@ struct SearchSettingsRecord {
   uint8_t UseSelector;
   uint16_t SelectorMode;
   uint8_t ContentSearch;
-  Str SearchText;
+  LongStr SearchText;  // CP437, whole
   // The search text as typed, in UTF-8, and whether its conversion to
   // SearchText had to put "_" for a character CP437 cannot hold: files
   // written in UTF-8 are searched for this form as well.

@@ -29,7 +29,7 @@ void UseText(const Str& cp437, bool ignore_case, std::string utf8 = "",
   StartSettings();
   SearchSettings.ContentSearch = 1;
   SearchSettings.IgnoreCase = ignore_case;
-  SearchSettings.SearchText = ignore_case ? UpperCase(cp437) : cp437;
+  SearchSettings.SearchText = (ignore_case ? UpperCase(cp437) : cp437).str();
   SearchSettings.SearchTextUtf8 = utf8;
   SearchSettings.SearchTextSubstituted = substituted;
   StartContentSearch();
