@@ -98,8 +98,9 @@ void ReportMissingListFile(const Str& name, ParseResult& result) {
 // One mask a line; lines beginning with ";" are comments. Files written
 // on DOS end their lines with CR LF, and a line left empty or blank names
 // no mask.
-void ReadListFile(const Str& name, ParseResult& result) {
-  std::string host = ResolveUserPath(name);
+void ReadListFile(const Str& name, const std::string& typed,
+                  ParseResult& result) {
+  std::string host = ResolveTypedPath(typed);
   if (host.empty() || !HostFileExists(host)) {
     ReportMissingListFile(name, result);
     return;
@@ -531,7 +532,7 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
     if (TrimRight(word.text).empty()) continue;
     uint8_t c = word.text[0];
     if (c == '@') {
-      ReadListFile(word.text.Sub(1), result);
+      ReadListFile(word.text.Sub(1), TypedRest(word, 1), result);
       if (result.end.due) return {};
     } else if (c == '+' || c == '-' || c == '/') {
       // A quoted search text or batch command may hold blanks: a word

@@ -108,6 +108,12 @@ TEST_F(OutputRun, PathWordsNameTheFileTyped) {
   EXPECT_TRUE(tree.Exists("work/\xe4.txt"));
   EXPECT_FALSE(tree.Exists("work/ä.txt"));
 
+  // A list file of masks is read from the name typed as well.
+  tree.File("work/本.lst", "X.BAT\r\n");
+  tree.File("work/_.lst", "*.TXT\r\n");
+  Run({"@" + tree.Path("work/本.lst"), "/@" + tree.Path("work/m.lst")});
+  EXPECT_EQ(tree.Read("work/m.lst"), "C:\\X.BAT\r\n");
+
   Run({"X.BAT", "/@" + long_file});
   EXPECT_EQ(tree.Read(long_file.substr(tree.root.size() + 1)), "C:\\X.BAT\r\n");
   EXPECT_FALSE(std::filesystem::exists(cut));
