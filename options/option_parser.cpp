@@ -499,19 +499,31 @@ GatheredParams GatherParams(const std::vector<ParamWord>& args,
   return g;
 }
 
+// Split in the UTF-8 form, which is whole: the CP437 text of a long value
+// is cut at 255 bytes, and the words behind would be lost.
 std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
   std::vector<ParamWord> words;
-  Str rest = text.text;
+  std::string from_text;
   std::string_view utf8 = text.utf8;
+  if (utf8.empty() && !text.text.empty()) {
+    from_text = WordToUtf8(text.text.view());
+    utf8 = from_text;
+  }
   std::string_view raw = text.raw;
-  while (!TrimRight(rest).empty()) {
-    Str field = NextField(rest, ' ');
-    std::size_t bytes = Utf8Length(utf8, 0, field.size());
-    std::size_t raw_bytes = Utf8Length(raw, 0, field.size());
-    words.push_back({field, std::string(utf8.substr(0, bytes)),
-                     std::string(raw.substr(0, raw_bytes))});
-    // Blanks are ASCII in every form.
-    utf8.remove_prefix(std::min(bytes + 1, utf8.size()));
+  // Blanks are ASCII, one character of one byte in every form.
+  while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  while (!utf8.empty()) {
+    std::size_t end = utf8.find(' ');
+    std::string_view word = utf8.substr(0, end);
+    int chars = 0;
+    for (std::size_t i = 0; i < word.size(); i += Utf8CharAt(word, i).len)
+      ++chars;
+    std::size_t raw_bytes = Utf8Length(raw, 0, chars);
+    words.push_back(
+        {Str::FromBytes(Utf8ToCp437(word, Utf8Input::Word)), std::string(word),
+         std::string(raw.substr(0, raw_bytes))});
+    utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
     raw.remove_prefix(std::min(raw_bytes + 1, raw.size()));
   }
   return words;

@@ -496,6 +496,27 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   EXPECT_EQ(S.SearchTextSubstituted, 0);
 }
 
+// Words are kept whole, however long the value that holds them: ZEK
+// beyond 255 bytes, a path word beyond 255 bytes.
+TEST_F(OptionParser, LongValuesAndWordsStayWhole) {
+  std::string zek;
+  for (int i = 0; i < 70; ++i) zek += "A" + std::to_string(i) + ".B ";
+  zek += "/DEL";
+  Parse({"*.TXT"}, zek.c_str());
+  EXPECT_EQ(S.FileAction, kDelete);
+  EXPECT_EQ(MaskTable.MaskCount, 71);
+  std::string dir = root + "/c/WORK";
+  while (dir.size() < 300) {
+    dir += "/" + std::string(50, 'z');
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  }
+  Parse({"*.TXT", "/COPY" + dir});
+  EXPECT_EQ(S.TargetHostDir, dir);
+  Parse({"*.TXT", "/SUB" + dir});
+  EXPECT_GT(S.SubtreeRoot.size(), 40u);
+  EXPECT_TRUE(S.SubtreeRoot.starts_with("C:\\WORK\\")) << S.SubtreeRoot;
+}
+
 TEST_F(OptionParser, DriveOptions) {
   RunCases(
            {
