@@ -121,14 +121,22 @@ TEST_F(WalkRun, TheLabelIsMatchedLikeAFileName) {
 
 // Makes the directories names[0]/names[1]/... below dir, each relative to
 // its parent's handle (the whole path may pass PATH_MAX), and the file
-// file_name in the last one; returns the host path of the last directory.
+// file_name in the last one; with every, also the file "ZZ.TXT" in every
+// every-th of them (it comes after the subdirectory in the listing).
+// Returns the host path of the last directory.
 std::string DeepDirs(const std::string& dir,
                      const std::vector<std::string>& names,
-                     const std::string& file_name) {
+                     const std::string& file_name, int every = 0) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   EXPECT_GE(fd, 0);
   std::string path = dir;
+  int level = 0;
   for (const std::string& n : names) {
+    if (every > 0 && ++level % every == 0) {
+      int z = openat(fd, "ZZ.TXT", O_WRONLY | O_CREAT, 0644);
+      EXPECT_EQ(write(z, "tief", 4), 4);
+      close(z);
+    }
     EXPECT_EQ(mkdirat(fd, n.c_str(), 0755), 0) << n;
     int child = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY);
     EXPECT_GE(child, 0);
@@ -170,7 +178,7 @@ class DeepTree : public WalkRun {
     for (int i = 0; i < 33; ++i) eights.push_back("L" + std::to_string(1000000 + i));
     DeepDirs(tree.Path("c"), eights, "L300.TXT");  // 300 characters and more
     std::vector<std::string> ds(1000, "d");
-    deep_dir = DeepDirs(tree.Path("c"), ds, "DEEP.TXT");
+    deep_dir = DeepDirs(tree.Path("c"), ds, "DEEP.TXT", 100);
     std::vector<std::string> wide(20, std::string(250, 'w'));
     wide_dir = DeepDirs(tree.Path("c"), wide, "WIDE.TXT");  // past PATH_MAX
     deep_dos = "C:";
@@ -206,6 +214,18 @@ TEST_F(DeepTree, EveryFileIsFoundWithItsWholePath) {
   EXPECT_NE(list.find("\\WIDE.TXT\r\n"), std::string::npos);
 }
 
+// A file that comes after a deep subdirectory is examined through its
+// directory's handle again, reopened from an ancestor once the walk is
+// back: the content search reads every one of them.
+TEST_F(DeepTree, EntriesAfterADeepSubtreeAreReadThroughTheirHandle) {
+  ZekResult r = Deep({"ZZ.TXT", "/F+\"tief\"", "/@"});
+  std::string list = tree.Read("ZEK.LST");
+  int count = 0;
+  for (std::size_t p = 0; (p = list.find("\\ZZ.TXT\r\n", p)) != std::string::npos; ++p)
+    ++count;
+  EXPECT_EQ(count, 10) << list.substr(0, 300);
+}
+
 TEST_F(DeepTree, ASingleDeepHitEndsInItsDirectory) {
   ZekResult r = Deep({"DEEP.TXT"});
   EXPECT_EQ(r.end_dir, deep_dir);
@@ -223,10 +243,10 @@ TEST_F(DeepTree, CopyReachesTheDeepFile) {
 TEST_F(DeepTree, SubtreeIntoADeepDirectory) {
   std::string half = tree.Path("c");
   for (int i = 0; i < 500; ++i) half += "/d";
-  ZekResult r = Deep({"*.TXT", "/SUB" + half, "/@"});
+  ZekResult r = Deep({"DEEP.TXT", "/SUB" + half, "/@"});
   EXPECT_EQ(tree.Read("ZEK.LST"), deep_dos + "\\DEEP.TXT\r\n");
   // The same directory as its DOS path.
-  r = Deep({"*.TXT", "/SUB" + deep_dos.substr(0, 2 + 2 * 500), "/@"});
+  r = Deep({"DEEP.TXT", "/SUB" + deep_dos.substr(0, 2 + 2 * 500), "/@"});
   EXPECT_EQ(tree.Read("ZEK.LST"), deep_dos + "\\DEEP.TXT\r\n");
 }
 
