@@ -19,6 +19,8 @@
 // socket or device is a system entry).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -32,6 +34,19 @@
 // writable), kDosReadError, kDosWriteError (disk full among them).
 int CopyFile(const std::string& source, const std::string& target);
 
+// A file as the walk saw it; ino 0: any file.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// The same copy by handles: the file src_name of the directory src_dir to
+// dst_name in the directory dst_dir, no link followed on either side. When
+// expect names a file, the source must still be that file; another one in
+// its place is not copied (kDosAccessDenied).
+int CopyFileAt(int src_dir, const std::string& src_name, int dst_dir,
+               const std::string& dst_name, FileId expect);
+
 // Whether two host paths name the same file (same filesystem and inode,
 // links not followed). False when either does not exist.
 bool SameHostFile(const std::string& a, const std::string& b);
@@ -42,3 +57,5 @@ bool SameHostFile(const std::string& a, const std::string& b);
 // begins with a drive letter that names no drive, -2 when the space cannot
 // be determined.
 int64_t DiskFreeBytes(const Str& path);
+// The same for a host path; -2 when it is empty or cannot be measured.
+int64_t HostDiskFreeBytes(std::string host);

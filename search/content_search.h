@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/dos_dir.h"
 #include "support/text.h"
@@ -39,7 +40,8 @@ void StartContentSearch();
 // never opened; neither is anything that is no longer a regular file. A file
 // that cannot be opened or read does not hold the text. Esc sets
 // RunState.Abort, and the file then counts as not holding the text.
-bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd);
+bool SearchContent(std::string_view entry_dir, const DosEntry& e,
+                   int dir_fd);
 
 // Whether the n bytes at data hold the search text.
 bool SearchBuffer(const uint8_t* data, int n);

@@ -33,7 +33,7 @@ void UseText(const Str& cp437, bool ignore_case, std::string utf8 = "",
   StartSettings();
   SearchSettings.ContentSearch = 1;
   SearchSettings.IgnoreCase = ignore_case;
-  SearchSettings.SearchText = ignore_case ? UpperCase(cp437) : cp437;
+  SearchSettings.SearchText = (ignore_case ? UpperCase(cp437) : cp437).str();
   SearchSettings.SearchTextUtf8 = utf8;
   SearchSettings.SearchTextSubstituted = substituted;
   StartContentSearch();
@@ -181,7 +181,7 @@ class SearchContentTest : public testing::Test {
  protected:
   void SetUp() override {
     StartTextPage();
-    StartTestKeyboard(false);
+    StartTestKeyboard(true);
     StartKeys();
     StartRunState();
     UseText("NEEDLE", true);
@@ -328,6 +328,23 @@ TEST_F(SearchContentTest, OtherKeysAreDroppedWholeAndDoNotStop) {
   EXPECT_TRUE(Search("F.TXT"));
   EXPECT_FALSE(RunState.Abort);
   EXPECT_EQ(KeysLeft(), 0);
+}
+
+// Keys from a file or pipe are answers for prompts to come: between the
+// reads only an Esc is taken.
+TEST_F(SearchContentTest, KeysFromAFileStayUnlessEsc) {
+  StartTestKeyboard(false);
+  StartKeys();
+  MakeWith("F.TXT", 130000, 125000, "needle");
+  FeedKeys("\x1b[Ax");
+  EXPECT_TRUE(Search("F.TXT"));
+  EXPECT_FALSE(RunState.Abort);
+  EXPECT_EQ(KeysLeft(), 3);  // Up (0 and its scan code), then x
+  StartTestKeyboard(false);
+  StartKeys();
+  FeedKeys("\x1b");
+  EXPECT_FALSE(Search("F.TXT"));
+  EXPECT_TRUE(RunState.Abort);
 }
 
 struct SkipCase {

@@ -151,3 +151,25 @@ TEST_F(PagePromptWait, EscAfterATreeSizeLineLeavesTheStopwatchStanding) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page prompt comes once the count of lines reaches 22 or has passed
+// it (a header of 16 extra lines starts beyond 22).
+TEST(PagePrompt, AtTwentyTwoLinesOrMore) {
+  for (int lines : {21, 22, 23, 30}) {
+    SCOPED_TRACE(lines);
+    StartTextPage();
+    StartRunState();
+    StartTestKeyboard(false);
+    StartKeys();
+    FeedKeys("x");
+    RunState.HeaderLines = static_cast<uint8_t>(lines);
+    CountPage(AfterEsc::kResumeStopwatch);
+    EXPECT_FALSE(RunState.Abort);
+    EXPECT_EQ(RunState.HeaderLines, lines < 22 ? lines : 0);
+    EXPECT_EQ(KeyWaiting(), lines < 22);
+  }
+}
+
+}  // namespace

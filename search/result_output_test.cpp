@@ -80,8 +80,8 @@ TEST(BuildResultEntry, LaysOutTheFieldsByteForByte) {
 }
 
 TEST(PathOnlyDir, MakesTheLastBackslashABlank) {
-  EXPECT_EQ(PathOnlyDir("C:\\DOS\\").str(), "C:\\DOS ");
-  EXPECT_EQ(PathOnlyDir("C:\\").str(), "C: ");
+  EXPECT_EQ(PathOnlyDir("C:\\DOS\\"), "C:\\DOS ");
+  EXPECT_EQ(PathOnlyDir("C:\\"), "C: ");
 }
 
 struct BatchCase {
@@ -104,14 +104,26 @@ TEST(ExpandBatchLine, ReplacesEveryPlaceholder) {
       {"@L @F @F", "D:\\X\\", "Y.Z", "D: Y.Z Y.Z"},
       // Placeholders are found without regard to case.
       {"del @z", "C:\\", "A.B", "del C:\\A.B"},
+      // A value put in is never expanded again.
+      {"ECHO @Z", "C:\\", "A@F.TXT", "ECHO C:\\A@F.TXT"},
+      {"ECHO @F @D", "C:\\@V\\", "@X.@Z", "ECHO @X.@Z @X"},
+      {"@V1 @", "C:\\@D\\", "A", "@D @"},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.templ);
     EXPECT_EQ(ExpandBatchLine(Str::FromBytes(c.templ), Str::FromBytes(c.dir),
-                              Str::FromBytes(c.name))
-                  .str(),
+                              Str::FromBytes(c.name)),
               c.expected);
   }
+}
+
+// A line longer than 255 characters is written whole.
+TEST(ExpandBatchLine, NeverCutsALine) {
+  std::string dir = "C:\\";
+  for (int i = 0; i < 40; ++i) dir += "VERZEICH\\";
+  std::string line = ExpandBatchLine("COPY @Z @V+@F", dir, "A.TXT");
+  EXPECT_EQ(line, "COPY " + dir + "A.TXT " + dir + "+A.TXT");
+  EXPECT_GT(line.size(), 700u);
 }
 
 std::string RowText(int row, int from, int count) {
@@ -243,8 +255,9 @@ TEST_F(WriteResultTest, WriteErrorEndsTheProgram) {
 }
 
 TEST_F(WriteResultTest, CreateErrorEndsTheProgram) {
-  EXPECT_EXIT(CreateOutFile(Str::FromBytes(temp / "no/such/dir/ZEK.OUT")),
-              testing::ExitedWithCode(2), "ZEK.OUT");
+  // Its directory missing: path not found.
+  EXPECT_EXIT(CreateOutFile(temp / "no/such/dir/ZEK.OUT"),
+              testing::ExitedWithCode(3), "ZEK.OUT");
 }
 
 }  // namespace

@@ -93,10 +93,12 @@ void WriteOptionSummary() {
 
   if (!s.SubtreeRoot.empty()) {
     RunState.SearchRoot = s.SubtreeRoot;
-    WriteMarkedLn(7, 0, 15, "Suchpfad ... : $" + RunState.SearchRoot);
+    WriteMarkedLn(7, 0, 15,
+                  "Suchpfad ... : $" + Str::FromBytes(RunState.SearchRoot));
   } else {
-    RunState.SearchRoot = BuildDriveList();
-    WriteMarkedLn(7, 0, 15, "Suchlaufwerke: $" + RunState.SearchRoot);
+    Str drives = BuildDriveList();
+    RunState.SearchRoot = LongStr(drives.view());
+    WriteMarkedLn(7, 0, 15, "Suchlaufwerke: $" + drives);
   }
 
   Str masks;
@@ -107,12 +109,12 @@ void WriteOptionSummary() {
   if (s.WriteOutputFile) {
     ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabdatei  : $" + s.OutputFileName + "%");
-    CreateOutFile(s.OutputFileName);
+    CreateOutFile(s.OutputFileTyped);
   }
   if (s.WriteListFile) {
     ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabeliste : $" + s.ListFileName + "%");
-    CreateOutFile(s.ListFileName);
+    CreateOutFile(s.ListFileTyped);
     if (HitRoutes.TreeSizeLines) WriteTreeListHeader();
   }
   if (s.UseSelector) {
@@ -126,8 +128,8 @@ void WriteOptionSummary() {
     ++r.HeaderLines;
     Str what = s.FileAction == kDelete ? "gelöscht.%"_cp
                : s.FileAction == kMove
-                   ? "nach " + s.TargetPath + " verschoben.%"
-                   : "nach " + s.TargetPath + " kopiert.%";
+                   ? "nach " + Str::FromBytes(s.TargetPath) + " verschoben.%"
+                   : "nach " + Str::FromBytes(s.TargetPath) + " kopiert.%";
     WriteMarkedLn(7, 0, 15, "Dateioption  : $Gefundene Dateien werden " + what);
   }
 
@@ -155,15 +157,16 @@ void WalkDrives() {
   if (!S.SubtreeRoot.empty()) {
     r.SearchRoot = S.SubtreeRoot;
     if (r.SearchRoot.size() > 1 && r.SearchRoot[1] == ':')
-      r.DriveLabel = TrimRight(VolumeLabel(r.SearchRoot.Sub(0, 2)));
+      r.DriveLabel =
+          TrimRight(VolumeLabel(Str::FromBytes(r.SearchRoot.substr(0, 2))));
     WalkSearchRoot();
     return;
   }
   for (int i = 0; i < DriveList.size() && !r.Abort; ++i) {
-    r.SearchRoot.Clear();
-    r.SearchRoot += DriveList[i];
+    r.SearchRoot.clear();
+    r.SearchRoot += static_cast<char>(DriveList[i]);
     r.SearchRoot += ':';
-    r.DriveLabel = TrimRight(VolumeLabel(r.SearchRoot));
+    r.DriveLabel = TrimRight(VolumeLabel(Str::FromBytes(r.SearchRoot)));
     WalkSearchRoot();
   }
 }
@@ -171,9 +174,9 @@ void WalkDrives() {
 // Makes the hit's entry directory ("C:\DOS\", "C:\") current, drive and
 // directory. A hit in a root ends in that root, not in whatever directory
 // its drive stood at.
-void ChangeToHitDir(const Str& entry_dir, const std::string& host_dir) {
-  Str dir = entry_dir;
-  if (dir.size() > 3) dir.Cut(dir.size() - 1);
+void ChangeToHitDir(const LongStr& entry_dir, const std::string& host_dir) {
+  LongStr dir = entry_dir;
+  if (dir.size() > 3) dir.pop_back();
   if (!ChangeDrive(static_cast<char>(dir[0])) || !ChangeDir(dir))
     IoError(host_dir, kDosPathNotFound);
 }
@@ -302,9 +305,13 @@ void WriteResults() {
 }
 
 // The shell ends in the single hit's directory, otherwise where it was.
+// A directory whose host path passes PATH_MAX is reached by no path, by
+// the shell's "cd" as little as by this program: the run then ends where
+// it started, as after several hits.
 void ChooseEndDirectory() {
   RunStateRecord& r = RunState;
-  if (r.FoundCount == 1 && !HitRoutes.ToSelectorList) {
+  if (r.FoundCount == 1 && !HitRoutes.ToSelectorList &&
+      r.LastFoundHostDir.size() < PATH_MAX) {
     ChangeToHitDir(r.LastFoundDir, r.LastFoundHostDir);
     SetEndDirectory(r.LastFoundHostDir);
   } else if (!picked_host_dir.empty()) {
@@ -319,7 +326,7 @@ void ChooseEndDirectory() {
 // no drive holds it.
 void NoteStartDir() {
   RunState.StartDir = CurrentDir();
-  Str dos;
+  LongStr dos;
   if (HostToDosPath(".", dos)) {
     RunState.StartHostDir = CurrentHostDir();
     return;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/text.h"
 
@@ -28,7 +29,7 @@ void CountTreeFile(int64_t size);
 // as the options ask; then the counters start again from 0. Nothing
 // happens in a normal search, below depth nn, or when nothing was counted.
 // May show the page prompt, where Esc sets RunState.Abort.
-void ReportTreeSize(const Str& path, const std::string& host_path);
+void ReportTreeSize(std::string_view path, const std::string& host_path);
 
 // The first line of the file list in tree-size mode, written when the
 // list is created.

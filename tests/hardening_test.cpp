@@ -43,10 +43,10 @@ class Hardening : public testing::Test {
 // open) would go into it.
 TEST_F(Hardening, ClosedStandardDescriptorsAreOpenedOnDevNull) {
   ManyHits();
-  // 25 prompts answered (a key for each, one dropped after each action),
-  // then Esc ends the walk at the 26th: the page is written to the screen
-  // before that wait, while the list file is open.
-  const std::string keys(50, 'n');
+  // 25 prompts answered, then the end of the input answers Esc at the
+  // 26th and ends the walk: the page is written to the screen before that
+  // wait, while the list file is open.
+  const std::string keys(25, 'n');
   for (std::vector<int> closed :
        {std::vector<int>{}, {1}, {0}, {2}, {0, 1}, {1, 2}, {0, 1, 2}}) {
     std::string which;

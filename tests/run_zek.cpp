@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -216,6 +217,10 @@ ZekResult RunZek(const ZekCall& call) {
     close(out_pipe[0]);
     close(out_pipe[1]);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(125);
+    if (call.fd_limit > 0) {
+      struct rlimit lim = {rlim_t(call.fd_limit), rlim_t(call.fd_limit)};
+      if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(124);
+    }
     if (call.in_child) call.in_child();
     std::vector<char*> args, envp;
     for (std::string& a : argv) args.push_back(a.data());

@@ -57,6 +57,8 @@ struct ZekCall {
   // Runs in the child just before the program starts, with the standard
   // descriptors in place (to close one, redirect one, set a limit).
   std::function<void()> in_child;
+  // The descriptor limit of the run (RLIMIT_NOFILE); 0: inherited.
+  int fd_limit = 0;
 };
 
 struct ZekResult {

@@ -339,7 +339,7 @@ Key DecodeUtf8(uint8_t lead) {
   }
   char32_t cp;
   if (Utf8Decode(bytes, 0, cp) == 0) return Char('_');
-  std::string cp437 = Utf8ToCp437(bytes, Utf8Input::Word);
+  std::string cp437 = Utf8ToCp437(bytes, Utf8Input::Key);
   return Char(static_cast<uint8_t>(cp437[0]));
 }
 

@@ -71,6 +71,10 @@ struct Renderer {
   bool bell_waiting = false;
   // Plain mode: once a row has gone out, every row that leaves goes out.
   bool plain_started = false;
+  // Plain mode: the top rows of the page that are final (MarkRowsAboveFinal)
+  // and how many of them have gone out already; those never go out again.
+  int plain_final = 0;
+  int plain_done = 0;
   // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
   // away for a stop and shown again on resume.
   int prompt_len = -1;
@@ -98,10 +102,11 @@ struct Glyph {
 Glyph glyphs[256];
 
 // The SGR sequence of every attribute, and a class number that is the same
-// for attributes that look the same (in NO_COLOR most of them).
-char sgr_seq[256][48];
-uint8_t sgr_len[256];
-int sgr_class[256];
+// for attributes that look the same (in NO_COLOR most of them): one table
+// for the line output [0], one for the full-screen views [1].
+char sgr_seq[2][256][48];
+uint8_t sgr_len[2][256];
+int sgr_class[2][256];
 
 char out[kOutCapacity];
 int out_len = 0;
@@ -201,9 +206,10 @@ int PlainRowEnd(int r) {
 }
 
 void SetSgr(uint8_t attr) {
-  if (sgr_class[attr] == R.sgr) return;
-  Put(sgr_seq[attr], sgr_len[attr]);
-  R.sgr = sgr_class[attr];
+  int t = R.full_screen ? 1 : 0;
+  if (sgr_class[t][attr] == R.sgr) return;
+  Put(sgr_seq[t][attr], sgr_len[t][attr]);
+  R.sgr = sgr_class[t][attr];
 }
 
 // Every row ends in the terminal's default colours, so the shell's text
@@ -398,8 +404,20 @@ void PutPlainRow(int r) {
   Put("\n");
 }
 
+// The final rows that have not gone out yet, in order.
+void PutFinalPlainRows() {
+  int r = R.plain_done;
+  if (!R.plain_started) {
+    while (r < R.plain_final && !Page.row_written[r]) ++r;
+    if (r >= R.plain_final) return;
+  }
+  R.plain_started = true;
+  for (; r < R.plain_final; ++r) PutPlainRow(r);
+  R.plain_done = R.plain_final;
+}
+
 void PutRemainingPlainRows() {
-  int start = 0;
+  int start = R.plain_done;
   if (!R.plain_started) {
     while (start < Page.rows && !Page.row_written[start]) ++start;
   }
@@ -532,10 +550,16 @@ std::string Rgb(int base, uint32_t rgb) {
 }
 
 // The SGR parameters of an attribute. Light grey on black, the program's
-// normal colours, is the terminal's own default.
-std::string SgrParams(uint8_t attr, ColorMode mode) {
+// normal colours, is the terminal's own default. In the line output black
+// is the terminal's own background too, whatever the foreground, and on
+// it light grey is the default foreground and white that one in bold: the
+// lines then read as well on a light theme as on a dark one, where real
+// black boxes and white letters would not. The full-screen views keep the
+// DOS colours; their frames and shadows need a real black.
+std::string SgrParams(uint8_t attr, ColorMode mode, bool line_output) {
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   bool normal = (attr & 0x7F) == 0x07;
+  bool own_background = line_output && bg == 0 && mode != ColorMode::kNoColor;
   std::string p;
   auto add = [&p](const std::string& s) {
     if (!p.empty()) p += ';';
@@ -543,13 +567,19 @@ std::string SgrParams(uint8_t attr, ColorMode mode) {
   };
   switch (mode) {
     case ColorMode::kAnsi16:
-      if (!normal) {
+      if (own_background) {
+        if (fg == 15) add("1");
+        else if (fg != 7) add(std::to_string((fg < 8 ? 30 : 90) + kAnsiOfDos[fg & 7]));
+      } else if (!normal) {
         add(std::to_string((fg < 8 ? 30 : 90) + kAnsiOfDos[fg & 7]));
         add(std::to_string(40 + kAnsiOfDos[bg]));
       }
       break;
     case ColorMode::kTrueColor:
-      if (!normal) {
+      if (own_background) {
+        if (fg == 15) add("1");
+        else if (fg != 7) add(Rgb(38, kCgaRgb[fg]));
+      } else if (!normal) {
         add(Rgb(38, kCgaRgb[fg]));
         add(Rgb(48, kCgaRgb[bg]));
       }
@@ -568,12 +598,14 @@ std::string SgrParams(uint8_t attr, ColorMode mode) {
 void BuildTables(ColorMode mode) {
   std::map<std::string, int> classes = {{"", 0}};
   for (int a = 0; a < 256; ++a) {
-    std::string p = SgrParams(static_cast<uint8_t>(a), mode);
-    std::string seq = p.empty() ? "\x1b[0m" : "\x1b[0;" + p + "m";
-    std::memcpy(sgr_seq[a], seq.data(), seq.size());
-    sgr_len[a] = static_cast<uint8_t>(seq.size());
-    auto it = classes.emplace(p, static_cast<int>(classes.size())).first;
-    sgr_class[a] = it->second;
+    for (int t = 0; t < 2; ++t) {
+      std::string p = SgrParams(static_cast<uint8_t>(a), mode, t == 0);
+      std::string seq = p.empty() ? "\x1b[0m" : "\x1b[0;" + p + "m";
+      std::memcpy(sgr_seq[t][a], seq.data(), seq.size());
+      sgr_len[t][a] = static_cast<uint8_t>(seq.size());
+      auto it = classes.emplace(p, static_cast<int>(classes.size())).first;
+      sgr_class[t][a] = it->second;
+    }
 
     std::string g;
     AppendCp437Glyph(g, static_cast<uint8_t>(a));
@@ -668,6 +700,11 @@ void BeforePageScroll() {
   if (!R.active || R.full_screen) return;
   BusyScope scope;
   if (R.setup.mode == TerminalMode::kPlain) {
+    if (R.plain_final > 0) --R.plain_final;
+    if (R.plain_done > 0) {
+      --R.plain_done;  // gone out already
+      return;
+    }
     if (!R.plain_started && !Page.row_written[0]) return;
     R.plain_started = true;
     PutPlainRow(0);
@@ -710,6 +747,12 @@ void FinishTerminalOutput() {
   SetPageChangeNotice(kNoBudget);
 }
 
+void MarkRowsAboveFinal() {
+  if (!R.active || R.setup.mode != TerminalMode::kPlain || R.full_screen)
+    return;
+  R.plain_final = std::max(R.plain_final, std::min(Page.cur_row, Page.rows));
+}
+
 bool OutputIsTerminal() {
   return R.active && R.setup.mode == TerminalMode::kLines;
 }
@@ -722,6 +765,8 @@ void FlushScreen() {
   if (Draws()) {
     RenderRows();
     PlaceCursor();
+  } else if (R.setup.mode == TerminalMode::kPlain && !R.full_screen) {
+    PutFinalPlainRows();
   }
   Drain();
   R.last_flush = NowNs();
@@ -729,10 +774,15 @@ void FlushScreen() {
                                             : kNoBudget);
 }
 
+// A timed flush on a terminal waits while a line is being written (the
+// cursor not at the start of its row): the terminal would show the half
+// line until the next change, which in a long quiet stretch comes late.
 void ScreenIdle() {
-  if (R.active && R.setup.timed_flushes &&
-      NowNs() - R.last_flush >= kFlushIntervalNs)
-    FlushScreen();
+  if (!R.active || !R.setup.timed_flushes) return;
+  if (R.setup.mode == TerminalMode::kLines && !R.full_screen &&
+      Page.cur_col != 0)
+    return;
+  if (NowNs() - R.last_flush >= kFlushIntervalNs) FlushScreen();
 }
 
 void EnterFullScreen() {

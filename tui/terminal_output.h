@@ -80,8 +80,15 @@ bool OutputIsTerminal();
 
 // Brings the terminal up to date with the page now.
 void FlushScreen();
+// Plain mode: every row above the cursor's row is final (a hit line with
+// the progress line below it, the lines before a prompt); it goes out at
+// the next flush, timed or before a key wait, and never again. So a pipe
+// gets the hits while the walk goes on, the same text as at the end.
+void MarkRowsAboveFinal();
 // Flushes when the last flush is 50 ms old: cheap enough for every poll of
-// the keyboard, so that a long quiet stretch still shows the last changes.
+// the keyboard and every entry of a walk, so that a long quiet stretch
+// still shows the last changes. On a terminal it waits while a line is
+// being written, so no half line is left on the screen.
 void ScreenIdle();
 
 // The full-screen views. Call EnterFullScreen before drawing the view on
