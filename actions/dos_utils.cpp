@@ -104,6 +104,11 @@ void WritePromptBatch(const std::string& host_path, const std::string& prefix,
         "if [ -n \"${ZEK_ZDOTDIR+x}\" ]; then ZDOTDIR=\"$ZEK_ZDOTDIR\";"
         " else unset ZDOTDIR; fi\n"
         "unset ZEK_ZDOTDIR\n"
+        // zsh takes PROMPT from the environment as its prompt, and there
+        // it has the prefix already: without it, or zsh's own prompt when
+        // it held nothing else, so that the prefix comes only once.
+        "PS1=${PS1#" + q + "}\n"
+        "[ -n \"$PS1\" ] || PS1='%m%# '\n"
         "if [ -f \"${ZDOTDIR:-$HOME}/.zshrc\" ]; then"
         " . \"${ZDOTDIR:-$HOME}/.zshrc\"; fi\n"
         "PS1=" + q + "\"$PS1\"\n"

@@ -117,6 +117,19 @@ TEST(PromptBatch, ZshPutsBackZdotdirAndExportsThePrompt) {
                      "PROMPT=[ZEK aktiv] mine%# \n");
 }
 
+// Without a .zshrc of the user's, zsh's prompt is the PROMPT of the
+// environment, which has the prefix already.
+TEST(PromptBatch, ZshWithoutAPromptOfItsOwnGetsThePrefixOnce) {
+  TestTempDir temp;
+  std::filesystem::create_directories(temp / "scratch");
+  WritePromptBatch(temp / "scratch/.zshrc", "[ZEK aktiv] ",
+                   PromptBatchShell::kZsh);
+  std::string out = Output("env -i HOME=" + temp.path + " ZDOTDIR=" +
+                           (temp / "scratch") + " 'PROMPT=[ZEK aktiv] '" +
+                           " zsh -i -c 'echo \"$PROMPT\"' 2>/dev/null");
+  EXPECT_EQ(out, "[ZEK aktiv] %m%# \n");
+}
+
 TEST(PromptBatch, ThePrefixIsQuotedAndNothingElseComesIn) {
   TestTempDir temp;
   WritePromptBatch(temp / "b", "it's $(x) ", PromptBatchShell::kBash);

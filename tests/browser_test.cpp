@@ -185,6 +185,8 @@ TEST_P(ShellKey, PromptPrefixFileVariableNestedZekAndExit) {
             std::string::npos)
       << s;
   EXPECT_EQ(s.find(kTitle), std::string::npos);
+  // Once: zsh takes PROMPT from the environment as its prompt.
+  EXPECT_EQ(s.find("[ZEK aktiv] [ZEK aktiv]"), std::string::npos) << s;
   p.tmux.TypeLine("echo \"=$ZEK_Datei=\"");
   EXPECT_TRUE(p.WaitFor("=" + f.tree.Path("c/DOCS/F03.TXT") + "=")) << p.Screen();
   p.tmux.TypeLine("\"$ZEK_BIN\" '*.TXT'");
