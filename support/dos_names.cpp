@@ -253,6 +253,14 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
               return hosts[a.index] < hosts[b.index];
             });
   NameTable next_number(aliased.size());
+  // Where the aliases of different stems meet (FILE10 and FILE11 both
+  // shorten to FILE1~10, FILE~100, ...), each stem would step over the
+  // numbers the others took before it, which grows with the square of the
+  // names in a large directory. So each band of aliases (the kept base,
+  // the number's width, the extension) remembers a number below which all
+  // of its aliases are taken; the search jumps there, and finds the same
+  // alias as the step-by-step search.
+  NameTable band_floor(aliased.size());
   for (const ByHost& entry : by_host) {
     uint32_t i = entry.index;
     Text<6> base;
@@ -278,26 +286,62 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     }
     // "~" and up to ten digits, a base cut to make room, a dot and the
     // extension: at most 15 bytes, of which the name keeps 12.
-    for (;; ++next.value) {
+    auto alias_of = [&](uint32_t number, NameKey& key, NameKey& band) {
       char tail[12] = {'~'};
-      int tail_len =
-          static_cast<int>(std::to_chars(tail + 1, tail + sizeof tail,
-                                         next.value).ptr - tail);
+      int tail_len = static_cast<int>(
+          std::to_chars(tail + 1, tail + sizeof tail, number).ptr - tail);
       int keep = std::min(base.size(), 8 - std::min(tail_len, 8));
-      NameKey key;
+      key = NameKey();
+      band = NameKey();
       char* alias = reinterpret_cast<char*>(key.w);
+      char* b = reinterpret_cast<char*>(band.w);
       int len = 0;
       for (int j = 0; j < keep; ++j) alias[len++] = base.data()[j];
+      std::memcpy(b, alias, len);
+      b[len] = '~';
+      b[len + 1] = static_cast<char>('0' + tail_len);
+      int band_len = len + 2;
       for (int j = 0; j < tail_len; ++j) alias[len++] = tail[j];
       if (!ext.empty()) {
         alias[len++] = '.';
-        for (int j = 0; j < ext.size(); ++j) alias[len++] = ext.data()[j];
+        b[band_len++] = '.';
+        for (int j = 0; j < ext.size(); ++j) {
+          alias[len++] = ext.data()[j];
+          b[band_len++] = ext.data()[j];
+        }
+      }
+      return len;
+    };
+    for (;;) {
+      NameKey key, band;
+      int len = alias_of(next.value, key, band);
+      NameTable::Slot& floor = band_floor.Find(band);
+      if (!band_floor.Free(floor) && floor.value > next.value) {
+        next.value = floor.value;
+        continue;  // the floor may lie in the next band
       }
       NameTable::Slot& slot = taken.Find(key);
-      if (!taken.Free(slot)) continue;
+      if (!taken.Free(slot)) {
+        ++next.value;
+        continue;
+      }
       slot.key = key;
       slot.value = i;
-      names[i] = Text<12>::FromBytes(std::string_view(alias, len));
+      names[i] = Text<12>::FromBytes(
+          std::string_view(reinterpret_cast<char*>(key.w), len));
+      // The floor moves up over every taken alias of the band.
+      if (band_floor.Free(floor)) {
+        floor.key = band;
+        floor.value = next.value;
+      }
+      if (floor.value == next.value) {
+        uint32_t up = next.value + 1;
+        for (NameKey k, bk;; ++up) {
+          alias_of(up, k, bk);
+          if (!(bk == band) || taken.Free(taken.Find(k))) break;
+        }
+        floor.value = up;
+      }
       break;
     }
     ++next.value;
