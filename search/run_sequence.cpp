@@ -11,6 +11,7 @@
 #include "options/hit_routes.h"
 #include "options/online_help.h"
 #include "options/option_parser.h"
+#include "options/run_end.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "search/content_search.h"
@@ -27,6 +28,7 @@
 #include "support/exit_hooks.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
+#include "support/thread_count.h"
 #include "support/xerror.h"
 #include "tui/color_maps.h"
 #include "tui/cursor.h"
@@ -226,6 +228,10 @@ void NoteStartDir() {
 
 void StartProgram(int argc, char** argv) {
   StartDrives();
+  // An unusable thread count ends the run before anything is shown, as an
+  // unusable drive table does.
+  RunEnd threads{.due = true, .exit_code = 2, .message = {}};
+  if (!StartThreadCount(threads.message)) EndRun(threads);
   StartScratchDir();
   StartEndDirectory();
   StartProgramArgs(argc, argv);
