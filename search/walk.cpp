@@ -8,7 +8,7 @@
 #include "actions/file_actions.h"
 #include "options/hit_routes.h"
 #include "options/settings.h"
-#include "search/content_search.h"
+#include "search/content_read_ahead.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
 #include "search/progress.h"
@@ -21,6 +21,37 @@
 #include "tui/text_page.h"
 
 namespace {
+
+// The walk enters a directory entry unless it is "." or "..".
+bool EntersDir(const DosEntry& e) {
+  return (e.attr & kAttrDirectory) && e.name[0] != '.';
+}
+
+// ScanEntry's tests before the content search: masks, attributes, size,
+// date. base and ext receive the split name.
+bool PassesEntryTests(const DosEntry& e, Text<8>& base, Text<4>& ext) {
+  SplitDosName(e.name.view(), base, ext);
+  return MatchMasks(base.view(), ext.view()) && PassAttrFilter(e.attr) &&
+         PassSizeFilter(e.size) && PassDateFilter(e.time);
+}
+
+bool ReachesContent(const DosEntry& e) {
+  if (EntersDir(e) || e.attr == kAttrDirectory) return false;
+  Text<8> base;
+  Text<4> ext;
+  return PassesEntryTests(e, base, ext);
+}
+
+// Offers the entries from i up to the next directory the walk enters: the
+// next ones it examines. Returns the index after that directory.
+std::size_t OfferUpToSubdir(int fd, const std::vector<DosEntry>& entries,
+                            std::size_t i) {
+  if (!ReadingAhead()) return entries.size();
+  std::size_t end = i;
+  while (end < entries.size() && !EntersDir(entries[end])) ++end;
+  OfferEntries(fd, entries.data() + i, entries.data() + end, ReachesContent);
+  return end + 1;
+}
 
 std::string HostChild(const std::string& dir, const std::string& name) {
   std::string path = dir;
@@ -41,8 +72,11 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
   here.fd = fd;
   std::vector<DosEntry> entries;
   if (fd >= 0) ReadDosDir(fd, root_of, entries);
-  for (const DosEntry& e : entries) {
-    if ((e.attr & kAttrDirectory) && e.name[0] != '.') {
+  std::size_t offered_to = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DosEntry& e = entries[i];
+    if (i == offered_to) offered_to = OfferUpToSubdir(fd, entries, i);
+    if (EntersDir(e)) {
       ++r.DirCount;
       CountTreeDir();
       Str child = path + "\\" + e.name;
@@ -79,7 +113,10 @@ void WalkTree(const Str& path) {
     close(fd);
     fd = -1;
   }
+  StartContentReadAhead();
   Walk(Text<64>(path), fd, dev, root_of, host);
+  // No worker outlives the walk, nor a handle it read through.
+  StopContentReadAhead();
   if (fd >= 0) close(fd);
 }
 
@@ -87,12 +124,8 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   RunStateRecord& r = RunState;
   SearchSettingsRecord& s = SearchSettings;
   r.ByteCount += e.size;
-  SplitDosName(e.name.view(), r.EntryBase, r.EntryExt);
-  if (!MatchMasks(r.EntryBase.view(), r.EntryExt.view())) return;
-  if (!PassAttrFilter(e.attr) || !PassSizeFilter(e.size) ||
-      !PassDateFilter(e.time))
-    return;
-  if (s.ContentSearch && !SearchContent(dir.dos, e, dir.fd)) return;
+  if (!PassesEntryTests(e, r.EntryBase, r.EntryExt)) return;
+  if (s.ContentSearch && !TestContent(dir.dos, e, dir.fd)) return;
   CountTreeFile(e.size);
 
   const HitRoutesRecord& to = HitRoutes;

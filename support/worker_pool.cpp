@@ -68,7 +68,7 @@ PoolJob* Take() {
 }
 
 void WorkerMain() {
-  while (PoolJob* job = Take()) job->run(*job);
+  while (PoolJob* job = Take()) job->run(job->ctx);
 }
 
 // The exit hook: safe in a signal handler (atomic stores and a futex call).

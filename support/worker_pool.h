@@ -31,7 +31,8 @@ void PublishWord(WaitWord& w, uint32_t value, bool wake_all = true);
 uint32_t WaitWordChange(WaitWord& w, uint32_t seen);
 
 struct PoolJob {
-  void (*run)(PoolJob& job);  // called on a worker
+  void (*run)(void* ctx) = nullptr;  // called on a worker
+  void* ctx = nullptr;
 };
 
 inline constexpr int kPoolQueueSize = 256;

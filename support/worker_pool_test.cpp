@@ -10,14 +10,14 @@ namespace {
 
 // Each job notes its number and whether it ran with every signal blocked.
 struct CountJob {
-  PoolJob job{Run};
+  PoolJob job{Run, this};
   WaitWord done;
   int number = 0;
   std::atomic<bool> signals_blocked{false};
   std::atomic<int>* runs = nullptr;
 
-  static void Run(PoolJob& j) {
-    auto& self = reinterpret_cast<CountJob&>(j);
+  static void Run(void* ctx) {
+    auto& self = *static_cast<CountJob*>(ctx);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     self.signals_blocked = sigismember(&mask, SIGINT) == 1 &&
@@ -48,10 +48,10 @@ TEST(WorkerPool, EveryJobRunsOnceOnAWorkerWithSignalsBlocked) {
 
 // A job that runs until the workers are told to stop.
 struct EndlessJob {
-  PoolJob job{Run};
+  PoolJob job{Run, this};
   WaitWord started;
-  static void Run(PoolJob& j) {
-    auto& self = reinterpret_cast<EndlessJob&>(j);
+  static void Run(void* ctx) {
+    auto& self = *static_cast<EndlessJob*>(ctx);
     PublishWord(self.started, 1);
     while (!WorkersStopping()) std::this_thread::yield();
   }
