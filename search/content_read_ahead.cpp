@@ -43,6 +43,11 @@ enum : uint32_t {
 struct ReadJob {
   PoolJob job;
   WaitWord progress;
+  // Whoever takes the job first runs it: a worker, or the main thread
+  // while it would otherwise wait. The pool may still hold the job when
+  // the main thread has taken it, or even when the slot holds a new job;
+  // a worker that finds it taken passes it by.
+  std::atomic<uint32_t> taken{1};
   int dir_fd = -1;
   int run = 0;
   const DosEntry* entry = nullptr;  // compared, never read by the worker
@@ -118,12 +123,18 @@ uint32_t ScanAhead(ReadJob& job) {
                                      : kMainThread;
 }
 
-void RunReadJob(void* ctx) {
-  ReadJob& job = *static_cast<ReadJob*>(ctx);
+void ScanJob(ReadJob& job) {
   uint32_t end = ScanAhead(job);
   uint32_t misses = job.progress.value.load() & ~kEndMask;
   // A file left to the main thread has shown it no block yet.
   PublishWord(job.progress, end == kMainThread ? kMainThread : misses | end);
+}
+
+bool Take(ReadJob& job) { return job.taken.exchange(1) == 0; }
+
+void RunReadJob(void* ctx) {
+  ReadJob& job = *static_cast<ReadJob*>(ctx);
+  if (Take(job)) ScanJob(job);
 }
 
 Run& RunAt(int k) { return ra.runs[(ra.first_run + k) % kMaxRuns]; }
@@ -157,6 +168,7 @@ void TopUp() {
       job.run = (ra.first_run + k) % kMaxRuns;
       job.entry = &e;
       job.name = e.host_name;
+      job.taken.store(0);  // last: the job is ready to be taken
       // Not taken: the main thread searches this one itself.
       if (!SubmitJob(&job.job)) continue;
       ++r.jobs;
@@ -193,6 +205,20 @@ ReadJob* JobOf(const DosEntry& e) {
   return nullptr;
 }
 
+// While the main thread waits for the oldest job, it scans a later one
+// that no worker has taken yet, as a worker would. False when there is
+// none.
+bool HelpWithLaterJob() {
+  for (int k = 1; k < ra.count; ++k) {
+    ReadJob& job = ra.jobs[(ra.first + k) % kWindow];
+    if (Take(job)) {
+      ScanJob(job);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The worker's blocks, as they come in: a key test after each block
 // without the text, at the same point as the main thread's own search.
 // The search line shows while the verdict is not ready.
@@ -216,7 +242,11 @@ uint32_t FollowJob(ReadJob& job, const Str& entry_dir, const DosEntry& e,
       if ((v & kEndMask) == kFound && shown) TurnSpinner(taken + 1);
       return v & kEndMask;
     }
-    v = WaitWordChange(job.progress, v);
+    if (!HelpWithLaterJob()) {
+      v = WaitWordChange(job.progress, v);
+    } else {
+      v = job.progress.value.load();
+    }
   }
 }
 
@@ -289,6 +319,14 @@ void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
 bool TestContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
   ReadJob* job = ra.on && !SkipsContent(e) ? JobOf(e) : nullptr;
   if (!job) return SearchContent(entry_dir, e, dir_fd);
+  if (Take(*job)) {
+    // No worker has got to it: the main thread searches it itself.
+    PublishWord(job->progress, kMainThread);
+    DropOldest();
+    CloseFrontRuns();
+    TopUp();
+    return SearchContent(entry_dir, e, dir_fd);
+  }
   bool shown = false;
   uint32_t end = FollowJob(*job, entry_dir, e, shown);
   // After Esc the job may still run; the walk ends and stops it.

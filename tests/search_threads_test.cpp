@@ -110,7 +110,9 @@ TEST(ThreadsRun, ManyThreadsGiveWhatOneGives) {
       {{"*.*", "/F-\"needle\""}, "a\x1b", {}},
       {{"*.*", "/F-\"needle\"", "/P"}, "xyzxyz", {}},
   };
-  for (unsigned seed = 1; seed <= 3; ++seed) {
+  // Three fixed trees and one new each run; a failure names its seed.
+  std::vector<unsigned> seeds = {1, 2, 3, std::random_device()()};
+  for (unsigned seed : seeds) {
     FixtureTree tree;
     tree.Dir("work");
     MakeRandomTree(tree, seed);
