@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -20,48 +22,60 @@
 
 namespace {
 
-// Files read ahead at most: enough to keep every worker busy behind a
-// main thread that takes small files' verdicts quickly.
-constexpr int kWindow = 128;
-// Offered stretches of entries waiting (each holds a handle).
-constexpr int kMaxRuns = 16;
+// Verdicts held at most: files being read ahead and those waiting for the
+// main thread.
+constexpr int kWindow = 256;
+// Of them, files of directories the walk goes back to only after the one
+// it is in (their entries after a subdirectory).
+constexpr int kLaterShare = kWindow / 2;
+// Directories with entries offered at once: the walk's depth is bounded.
+constexpr int kMaxRuns = 48;
 // Waits of a millisecond for a free descriptor before a worker leaves
 // the file to the main thread.
 constexpr int kOpenTries = 200;
 constexpr int kMaxOwnFiles = 4;
+// The main thread, waiting, scans only small files itself: meanwhile it
+// hands out no jobs.
+constexpr int64_t kHelpSize = 256 << 10;
 
-// A job's word: the blocks read without the text so far, shifted left by
-// two, and how the job ended.
+// How a job ended.
 enum : uint32_t {
   kRunning = 0,
   kFound = 1,
   kNotFound = 2,
   kMainThread = 3,  // the main thread must search the file itself
-  kEndMask = 3,
 };
+
+// How long the main thread waits for a verdict before it takes the key
+// tests of the blocks read so far: a worker does not wake it for every
+// block, which would cost both a system call each.
+constexpr int kKeyTestMs = 20;
 
 struct ReadJob {
   PoolJob job;
-  WaitWord progress;
+  std::atomic<uint32_t> misses{0};  // blocks read without the text so far
+  WaitWord end;
   // Whoever takes the job first runs it: a worker, or the main thread
   // while it would otherwise wait. The pool may still hold the job when
   // the main thread has taken it, or even when the slot holds a new job;
   // a worker that finds it taken passes it by.
   std::atomic<uint32_t> taken{1};
   int dir_fd = -1;
-  int run = 0;
   const DosEntry* entry = nullptr;  // compared, never read by the worker
   std::string name;                 // the host name, the worker's own copy
 };
 
-// Entries of one directory, in the walk's order, with the read-ahead's
-// own copy of the directory's handle.
+// The entries of one directory listing, in the walk's order, with the
+// read-ahead's own copy of the directory's handle. The listings form a
+// stack: the walk examines the top one's entries before it goes back to
+// the rest of those below.
 struct Run {
   int fd = -1;
-  const DosEntry* next = nullptr;  // the first not yet looked at
+  const DosEntry* first = nullptr;
+  const DosEntry* next = nullptr;  // the first not yet handed out
   const DosEntry* last = nullptr;
   ReachesContentTest reaches = nullptr;
-  int jobs = 0;  // handed out and not yet taken by the main thread
+  std::deque<int> jobs;  // the slots of its jobs, in its order
 };
 
 struct FileId {
@@ -72,9 +86,10 @@ struct FileId {
 struct ReadAheadState {
   bool on = false;
   ReadJob jobs[kWindow];
-  int first = 0, count = 0;  // the jobs handed out, oldest first
+  std::vector<int> free_slots;
   Run runs[kMaxRuns];
-  int first_run = 0, run_count = 0;
+  int run_count = 0;  // runs[run_count - 1] is the top
+  int held = 0;       // jobs handed out and not yet taken by the walk
   // Fixed while the workers run.
   FileId own[kMaxOwnFiles];
   int own_count = 0;
@@ -95,8 +110,7 @@ bool IsOwnFile(const struct stat& st) {
 }
 
 bool MissHook(void* ctx, int count) {
-  auto* job = static_cast<ReadJob*>(ctx);
-  PublishWord(job->progress, static_cast<uint32_t>(count) << 2);
+  static_cast<ReadJob*>(ctx)->misses.store(static_cast<uint32_t>(count));
   return !WorkersStopping();
 }
 
@@ -125,9 +139,9 @@ uint32_t ScanAhead(ReadJob& job) {
 
 void ScanJob(ReadJob& job) {
   uint32_t end = ScanAhead(job);
-  uint32_t misses = job.progress.value.load() & ~kEndMask;
   // A file left to the main thread has shown it no block yet.
-  PublishWord(job.progress, end == kMainThread ? kMainThread : misses | end);
+  if (end == kMainThread) job.misses.store(0);
+  PublishWord(job.end, end);
 }
 
 bool Take(ReadJob& job) { return job.taken.exchange(1) == 0; }
@@ -137,85 +151,95 @@ void RunReadJob(void* ctx) {
   if (Take(job)) ScanJob(job);
 }
 
-Run& RunAt(int k) { return ra.runs[(ra.first_run + k) % kMaxRuns]; }
-
-void CloseFrontRuns() {
-  while (ra.run_count > 0) {
-    Run& r = RunAt(0);
-    if (r.next != r.last || r.jobs > 0) break;
-    close(r.fd);
-    r = Run();
-    ra.first_run = (ra.first_run + 1) % kMaxRuns;
-    --ra.run_count;
-  }
-}
-
 bool Reaches(const Run& r, const DosEntry& e) {
   return !SkipsContent(e) && r.reaches(e);
 }
 
-// Hands out jobs, in the walk's order, until the window is full.
-void TopUp() {
-  for (int k = 0; k < ra.run_count && ra.count < kWindow; ++k) {
-    Run& r = RunAt(k);
-    while (r.next != r.last && ra.count < kWindow) {
-      const DosEntry& e = *r.next++;
-      if (!Reaches(r, e)) continue;
-      ReadJob& job = ra.jobs[(ra.first + ra.count) % kWindow];
-      job.job = PoolJob{RunReadJob, &job};
-      job.progress.value.store(kRunning);
-      job.dir_fd = r.fd;
-      job.run = (ra.first_run + k) % kMaxRuns;
-      job.entry = &e;
-      job.name = e.host_name;
-      job.taken.store(0);  // last: the job is ready to be taken
-      // Not taken: the main thread searches this one itself.
-      if (!SubmitJob(&job.job)) continue;
-      ++r.jobs;
-      ++ra.count;
-    }
-  }
-}
-
 uint32_t WaitForEnd(ReadJob& job) {
-  uint32_t v = job.progress.value.load();
-  while ((v & kEndMask) == kRunning) v = WaitWordChange(job.progress, v);
+  uint32_t v = job.end.value.load();
+  while (v == kRunning) v = WaitWordChange(job.end, v);
   return v;
 }
 
-// The oldest job, ended, leaves the window.
-void DropOldest() {
-  ReadJob& job = ra.jobs[ra.first];
+// The oldest job of a run, ended, gives its slot back.
+void DropOldest(Run& r) {
+  int slot = r.jobs.front();
+  ReadJob& job = ra.jobs[slot];
   WaitForEnd(job);
-  --ra.runs[job.run].jobs;
   job.entry = nullptr;
-  ra.first = (ra.first + 1) % kWindow;
-  --ra.count;
+  r.jobs.pop_front();
+  ra.free_slots.push_back(slot);
+  --ra.held;
 }
 
-// The job of entry e; jobs before it (entries the walk did not ask
-// for) are dropped.
-ReadJob* JobOf(const DosEntry& e) {
-  for (int k = 0; k < ra.count; ++k) {
-    ReadJob& job = ra.jobs[(ra.first + k) % kWindow];
-    if (job.entry != &e || job.name != e.host_name) continue;
-    while (k-- > 0) DropOldest();
-    return &job;
-  }
-  return nullptr;
-}
-
-// While the main thread waits for the oldest job, it scans a later one
-// that no worker has taken yet, as a worker would. False when there is
-// none.
-bool HelpWithLaterJob() {
-  for (int k = 1; k < ra.count; ++k) {
-    ReadJob& job = ra.jobs[(ra.first + k) % kWindow];
-    if (Take(job)) {
-      ScanJob(job);
-      return true;
+// Hands out jobs, the top listing's first, until the window is full.
+void TopUp() {
+  for (int k = ra.run_count - 1; k >= 0; --k) {
+    Run& r = ra.runs[k];
+    int limit = k == ra.run_count - 1 ? kWindow : kLaterShare;
+    while (r.next != r.last) {
+      if (ra.held >= limit) return;
+      const DosEntry& e = *r.next++;
+      if (!Reaches(r, e)) continue;
+      int slot = ra.free_slots.back();
+      ReadJob& job = ra.jobs[slot];
+      job.job = PoolJob{RunReadJob, &job};
+      job.misses.store(0);
+      job.end.value.store(kRunning);
+      job.dir_fd = r.fd;
+      job.entry = &e;
+      job.name = e.host_name;
+      job.taken.store(0);  // last: the job is ready to be taken
+      if (!SubmitJob(&job.job)) {
+        // Not queued: the main thread searches this one itself.
+        if (Take(job)) {
+          job.entry = nullptr;
+          continue;
+        }
+      }
+      ra.free_slots.pop_back();
+      r.jobs.push_back(slot);
+      ++ra.held;
     }
   }
+}
+
+// Drops a run: its jobs end first, as they read through its handle.
+void DropRun(int k) {
+  Run& r = ra.runs[k];
+  while (!r.jobs.empty()) DropOldest(r);
+  close(r.fd);
+  for (int i = k; i + 1 < ra.run_count; ++i)
+    ra.runs[i] = std::move(ra.runs[i + 1]);
+  ra.runs[--ra.run_count] = Run();
+}
+
+// The run that holds entry e, or -1.
+int RunOf(const DosEntry& e) {
+  for (int k = ra.run_count - 1; k >= 0; --k)
+    if (&e >= ra.runs[k].first && &e < ra.runs[k].last) return k;
+  return -1;
+}
+
+// The job of entry e, the oldest of its run; jobs before it (entries the
+// walk did not ask for) are dropped. nullptr when e has none.
+ReadJob* JobOf(Run& r, const DosEntry& e) {
+  if (r.next <= &e) r.next = &e + 1;  // never handed out after this
+  while (!r.jobs.empty() && ra.jobs[r.jobs.front()].entry < &e) DropOldest(r);
+  if (r.jobs.empty() || ra.jobs[r.jobs.front()].entry != &e) return nullptr;
+  return &ra.jobs[r.jobs.front()];
+}
+
+// While the main thread waits for a job, it scans one that no worker has
+// taken yet, as a worker would: the first the walk needs. False when
+// there is none.
+bool HelpWithLaterJob() {
+  for (int k = ra.run_count - 1; k >= 0; --k)
+    for (int slot : ra.runs[k].jobs)
+      if (ra.jobs[slot].entry->size <= kHelpSize && Take(ra.jobs[slot])) {
+        ScanJob(ra.jobs[slot]);
+        return true;
+      }
   return false;
 }
 
@@ -224,29 +248,27 @@ bool HelpWithLaterJob() {
 // The search line shows while the verdict is not ready.
 uint32_t FollowJob(ReadJob& job, const Str& entry_dir, const DosEntry& e,
                    bool& shown) {
-  uint32_t v = job.progress.value.load();
   int taken = 0;
   for (;;) {
-    if ((v & kEndMask) == kMainThread) return kMainThread;
-    if ((v & kEndMask) == kRunning && !shown) {
+    // The end first: the blocks then are all the blocks there are.
+    uint32_t end = job.end.value.load();
+    if (end == kMainThread) return kMainThread;
+    if (end == kRunning && !shown) {
       ShowSearchLine(entry_dir, e);
       shown = true;
     }
-    for (int misses = static_cast<int>(v >> 2); taken < misses;) {
+    for (int misses = static_cast<int>(job.misses.load()); taken < misses;) {
       ++taken;
       if (shown) TurnSpinner(taken);
       TakeWaitingKey();
       if (RunState.Abort) return kNotFound;
     }
-    if ((v & kEndMask) != kRunning) {
-      if ((v & kEndMask) == kFound && shown) TurnSpinner(taken + 1);
-      return v & kEndMask;
+    if (end != kRunning) {
+      if (end == kFound && shown) TurnSpinner(taken + 1);
+      return end;
     }
-    if (!HelpWithLaterJob()) {
-      v = WaitWordChange(job.progress, v);
-    } else {
-      v = job.progress.value.load();
-    }
+    TopUp();
+    if (!HelpWithLaterJob()) WaitWordChange(job.end, kRunning, kKeyTestMs);
   }
 }
 
@@ -285,11 +307,16 @@ void StartContentReadAhead() {
 
 void StopContentReadAhead() {
   StopWorkers();
-  for (int k = 0; k < ra.run_count; ++k) close(RunAt(k).fd);
-  for (ReadJob& job : ra.jobs) job.entry = nullptr;
+  for (int k = 0; k < ra.run_count; ++k) close(ra.runs[k].fd);
   for (Run& r : ra.runs) r = Run();
-  ra.first = ra.count = 0;
-  ra.first_run = ra.run_count = 0;
+  for (ReadJob& job : ra.jobs) {
+    job.entry = nullptr;
+    job.taken.store(1);
+  }
+  ra.free_slots.clear();
+  for (int i = kWindow - 1; i >= 0; --i) ra.free_slots.push_back(i);
+  ra.run_count = 0;
+  ra.held = 0;
   ra.on = false;
 }
 
@@ -300,6 +327,7 @@ void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
   if (!ra.on || ra.run_count == kMaxRuns) return;
   Run r;
   r.reaches = reaches;
+  r.first = first;
   r.last = last;
   r.next = first;
   while (r.next != r.last && !Reaches(r, *r.next)) ++r.next;
@@ -312,18 +340,24 @@ void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
   }
   r.fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
   if (r.fd < 0) return;  // no descriptor to spare: the main thread reads
-  RunAt(ra.run_count++) = r;
+  ra.runs[ra.run_count++] = std::move(r);
   TopUp();
 }
 
+void ForgetEntries(const DosEntry* first) {
+  for (int k = ra.run_count - 1; k >= 0; --k)
+    if (ra.runs[k].first == first) DropRun(k);
+}
+
 bool TestContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
-  ReadJob* job = ra.on && !SkipsContent(e) ? JobOf(e) : nullptr;
+  int k = ra.on && !SkipsContent(e) ? RunOf(e) : -1;
+  ReadJob* job = k >= 0 ? JobOf(ra.runs[k], e) : nullptr;
   if (!job) return SearchContent(entry_dir, e, dir_fd);
+  Run& r = ra.runs[k];
   if (Take(*job)) {
     // No worker has got to it: the main thread searches it itself.
-    PublishWord(job->progress, kMainThread);
-    DropOldest();
-    CloseFrontRuns();
+    PublishWord(job->end, kMainThread);
+    DropOldest(r);
     TopUp();
     return SearchContent(entry_dir, e, dir_fd);
   }
@@ -334,8 +368,7 @@ bool TestContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
     if (shown) EraseSearchLine();
     return false;
   }
-  DropOldest();
-  CloseFrontRuns();
+  DropOldest(r);
   TopUp();
   if (end == kMainThread) return SearchContent(entry_dir, e, dir_fd);
   if (shown) EraseSearchLine();

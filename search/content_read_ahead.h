@@ -9,10 +9,11 @@
 // While a verdict is not ready, the search line and its spinner show the
 // file, turning as the worker's blocks come in.
 //
-// The walk offers the entries of a directory that it will examine next,
-// in its order and with the directory's handle; only those that reach the
-// content test are read ahead, no more than a fixed number at a time, each
-// on its own copy of the handle. A file that is one of the program's own
+// The walk offers each directory's listing, in its order and with the
+// directory's handle, when it enters the directory; only the entries that
+// reach the content test are read ahead, no more than a fixed number at a
+// time, those of the directory it is in first, then those it comes back
+// to after a subdirectory; each listing on its own copy of the handle. A file that is one of the program's own
 // (its output channels, anything in its scratch directory, standard output
 // and error) is left to the main thread, which searches it when it gets
 // there, as it grows while the run goes on. A worker that cannot open a
@@ -41,10 +42,14 @@ bool ReadingAhead();
 // the read-ahead leaves out those the content search never opens.
 using ReachesContentTest = bool (*)(const DosEntry& e);
 
-// The entries [first, last) of the directory dir_fd are the next ones the
-// walk examines, in this order, and stay where they are until it has.
+// The listing [first, last) of the directory dir_fd, in the order the
+// walk examines it. It stays where it is until ForgetEntries(first), and
+// the walk examines every entry of a listing offered after it before it
+// goes on with this one.
 void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
                   ReachesContentTest reaches);
+// The walk is done with the listing that begins at first.
+void ForgetEntries(const DosEntry* first);
 
 // The content test of entry e in the directory dir_fd (entry_dir its DOS
 // path with the final "\"): a worker's verdict when it read the file

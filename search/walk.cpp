@@ -42,17 +42,6 @@ bool ReachesContent(const DosEntry& e) {
   return PassesEntryTests(e, base, ext);
 }
 
-// Offers the entries from i up to the next directory the walk enters: the
-// next ones it examines. Returns the index after that directory.
-std::size_t OfferUpToSubdir(int fd, const std::vector<DosEntry>& entries,
-                            std::size_t i) {
-  if (!ReadingAhead()) return entries.size();
-  std::size_t end = i;
-  while (end < entries.size() && !EntersDir(entries[end])) ++end;
-  OfferEntries(fd, entries.data() + i, entries.data() + end, ReachesContent);
-  return end + 1;
-}
-
 std::string HostChild(const std::string& dir, const std::string& name) {
   std::string path = dir;
   if (path.empty() || path.back() != '/') path += '/';
@@ -72,10 +61,10 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
   here.fd = fd;
   std::vector<DosEntry> entries;
   if (fd >= 0) ReadDosDir(fd, root_of, entries);
-  std::size_t offered_to = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const DosEntry& e = entries[i];
-    if (i == offered_to) offered_to = OfferUpToSubdir(fd, entries, i);
+  if (ReadingAhead())
+    OfferEntries(fd, entries.data(), entries.data() + entries.size(),
+                 ReachesContent);
+  for (const DosEntry& e : entries) {
     if (EntersDir(e)) {
       ++r.DirCount;
       CountTreeDir();
@@ -97,6 +86,7 @@ void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
       ++r.FileCount;
     }
   }
+  if (ReadingAhead()) ForgetEntries(entries.data());
   if (r.DirDepth > 0) --r.DirDepth;
   ReportTreeSize(path);
 }

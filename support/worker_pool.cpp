@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <climits>
 #include <csignal>
 #include <thread>
@@ -19,9 +21,10 @@ static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
 
 // The futex calls: plain system calls, so the exit hook may wake the
 // workers from a signal handler.
-void FutexWait(std::atomic<uint32_t>& word, uint32_t seen) {
+void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, int timeout_ms) {
+  struct timespec t = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE,
-          seen, nullptr, nullptr, 0);
+          seen, timeout_ms >= 0 ? &t : nullptr, nullptr, 0);
 }
 
 void FutexWake(std::atomic<uint32_t>& word, int count) {
@@ -85,13 +88,14 @@ void PublishWord(WaitWord& w, uint32_t value, bool wake_all) {
   if (w.waiters.load() > 0) FutexWake(w.value, wake_all ? INT_MAX : 1);
 }
 
-uint32_t WaitWordChange(WaitWord& w, uint32_t seen) {
+uint32_t WaitWordChange(WaitWord& w, uint32_t seen, int timeout_ms) {
   for (;;) {
     uint32_t now = w.value.load();
     if (now != seen) return now;
     w.waiters.fetch_add(1);
-    if (w.value.load() == seen) FutexWait(w.value, seen);
+    if (w.value.load() == seen) FutexWait(w.value, seen, timeout_ms);
     w.waiters.fetch_sub(1);
+    if (timeout_ms >= 0) return w.value.load();
   }
 }
 

@@ -27,8 +27,9 @@ struct WaitWord {
 
 // Stores value and wakes the threads waiting on w (one or all).
 void PublishWord(WaitWord& w, uint32_t value, bool wake_all = true);
-// Waits until w holds anything but seen; returns what it holds then.
-uint32_t WaitWordChange(WaitWord& w, uint32_t seen);
+// Waits until w holds anything but seen, or at most timeout_ms when that
+// is not negative; returns what it holds then.
+uint32_t WaitWordChange(WaitWord& w, uint32_t seen, int timeout_ms = -1);
 
 struct PoolJob {
   void (*run)(void* ctx) = nullptr;  // called on a worker
