@@ -183,7 +183,6 @@ void TopUp() {
       if (!Reaches(r, e)) continue;
       int slot = ra.free_slots.back();
       ReadJob& job = ra.jobs[slot];
-      job.job = PoolJob{RunReadJob, &job};
       job.misses.store(0);
       job.end.value.store(kRunning);
       job.dir_fd = r.fd;
@@ -309,7 +308,10 @@ void StopContentReadAhead() {
   StopWorkers();
   for (int k = 0; k < ra.run_count; ++k) close(ra.runs[k].fd);
   for (Run& r : ra.runs) r = Run();
+  // Set once, with no worker running: a worker may read a slot's job
+  // long after it was queued, while the slot holds the next one.
   for (ReadJob& job : ra.jobs) {
+    job.job = PoolJob{RunReadJob, &job};
     job.entry = nullptr;
     job.taken.store(1);
   }

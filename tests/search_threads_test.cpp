@@ -64,6 +64,7 @@ void MakeRandomTree(const FixtureTree& tree, unsigned seed) {
 struct Outcome {
   int status;
   std::string out;
+  std::string err;
   std::vector<std::string> files;
 };
 
@@ -85,7 +86,7 @@ Outcome RunWith(const FixtureTree& tree, const std::string& threads,
   call.env["ZEK_THREADS"] = threads;
   call.cwd = tree.Path("work");
   ZekResult r = RunZek(call);
-  Outcome o{r.status, WithoutDuration(r.out), {}};
+  Outcome o{r.status, WithoutDuration(r.out), r.err, {}};
   for (const std::string& f : files) o.files.push_back(tree.Read(f));
   return o;
 }
@@ -123,7 +124,8 @@ TEST(ThreadsRun, ManyThreadsGiveWhatOneGives) {
         std::string what = "seed " + std::to_string(seed) + ", " + many +
                            " threads, " + c.args[1] + " keys " +
                            std::to_string(c.keys.size());
-        EXPECT_EQ(more.status, one.status) << what;
+        EXPECT_EQ(more.status, one.status) << what << "\n" << more.err;
+        EXPECT_EQ(more.err, one.err) << what;
         EXPECT_EQ(more.out, one.out) << what;
         EXPECT_EQ(more.files, one.files) << what;
       }
