@@ -17,10 +17,11 @@
 
 #include "support/test_temp_dir.h"
 #include "support/text_base.h"
-#include "tui/colors.h"
+#include "tui/color_maps.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
+#include "tui/test_keyboard.h"
 #include "tui/screen_save.h"
 #include "tui/screen_writer.h"
 #include "tui/select_box.h"
@@ -93,7 +94,7 @@ int OpenBrowserWindow() {
     BuildIndex();
     OpenTextBase();
     StartTextPage();
-    StartColors();
+    StartColorMaps();
     StartScreenWriter();
     StartCursor();
     StartWindows();
