@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "support/convert.h"
@@ -256,11 +257,15 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // Where the aliases of different stems meet (FILE10 and FILE11 both
   // shorten to FILE1~10, FILE~100, ...), each stem would step over the
   // numbers the others took before it, which grows with the square of the
-  // names in a large directory. So each band of aliases (the kept base,
-  // the number's width, the extension) remembers a number below which all
-  // of its aliases are taken; the search jumps there, and finds the same
-  // alias as the step-by-step search.
-  NameTable band_floor(aliased.size());
+  // names in a large directory. So a band of aliases (the kept base, the
+  // number's width, the extension) that a search had to step through
+  // remembers a number below which all of its aliases are taken, and the
+  // next search that meets a taken alias there jumps to it: the same alias
+  // as stepping finds. (A stem's own numbers below its next one are all
+  // taken, so that is where a search stands after each step.) Made only
+  // when a search has stepped more than a few times.
+  constexpr int kStepsBeforeFloor = 8;
+  std::optional<NameTable> band_floor;
   for (const ByHost& entry : by_host) {
     uint32_t i = entry.index;
     Text<6> base;
@@ -284,65 +289,51 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
       next.key = stem_key;
       next.value = 1;
     }
-    // "~" and up to ten digits, a base cut to make room, a dot and the
-    // extension: at most 15 bytes, of which the name keeps 12.
-    auto alias_of = [&](uint32_t number, NameKey& key, NameKey& band) {
+    for (int steps = 0;; ++steps) {
+      // "~" and up to ten digits, a base cut to make room, a dot and the
+      // extension: at most 15 bytes, of which the name keeps 12.
       char tail[12] = {'~'};
-      int tail_len = static_cast<int>(
-          std::to_chars(tail + 1, tail + sizeof tail, number).ptr - tail);
+      int tail_len =
+          static_cast<int>(std::to_chars(tail + 1, tail + sizeof tail,
+                                         next.value).ptr - tail);
       int keep = std::min(base.size(), 8 - std::min(tail_len, 8));
-      key = NameKey();
-      band = NameKey();
+      NameKey key;
       char* alias = reinterpret_cast<char*>(key.w);
-      char* b = reinterpret_cast<char*>(band.w);
       int len = 0;
       for (int j = 0; j < keep; ++j) alias[len++] = base.data()[j];
-      std::memcpy(b, alias, len);
-      b[len] = '~';
-      b[len + 1] = static_cast<char>('0' + tail_len);
-      int band_len = len + 2;
       for (int j = 0; j < tail_len; ++j) alias[len++] = tail[j];
       if (!ext.empty()) {
         alias[len++] = '.';
-        b[band_len++] = '.';
-        for (int j = 0; j < ext.size(); ++j) {
-          alias[len++] = ext.data()[j];
-          b[band_len++] = ext.data()[j];
-        }
-      }
-      return len;
-    };
-    for (;;) {
-      NameKey key, band;
-      int len = alias_of(next.value, key, band);
-      NameTable::Slot& floor = band_floor.Find(band);
-      if (!band_floor.Free(floor) && floor.value > next.value) {
-        next.value = floor.value;
-        continue;  // the floor may lie in the next band
+        for (int j = 0; j < ext.size(); ++j) alias[len++] = ext.data()[j];
       }
       NameTable::Slot& slot = taken.Find(key);
-      if (!taken.Free(slot)) {
+      if (taken.Free(slot)) {
+        slot.key = key;
+        slot.value = i;
+        names[i] = Text<12>::FromBytes(std::string_view(alias, len));
+        break;
+      }
+      // A few steps are cheaper than the band's floor.
+      if (steps < kStepsBeforeFloor) {
         ++next.value;
         continue;
       }
-      slot.key = key;
-      slot.value = i;
-      names[i] = Text<12>::FromBytes(
-          std::string_view(reinterpret_cast<char*>(key.w), len));
-      // The floor moves up over every taken alias of the band.
-      if (band_floor.Free(floor)) {
+      // The band: the kept base, the width and the extension.
+      NameKey band;
+      char* b = reinterpret_cast<char*>(band.w);
+      int band_len = 0;
+      for (int j = 0; j < keep; ++j) b[band_len++] = base.data()[j];
+      b[band_len++] = '~';
+      b[band_len++] = static_cast<char>('0' + tail_len);
+      for (int j = 0; j < ext.size(); ++j) b[band_len++] = ext.data()[j];
+      if (!band_floor) band_floor.emplace(aliased.size());
+      NameTable::Slot& floor = band_floor->Find(band);
+      if (band_floor->Free(floor)) {
         floor.key = band;
-        floor.value = next.value;
+        floor.value = 0;
       }
-      if (floor.value == next.value) {
-        uint32_t up = next.value + 1;
-        for (NameKey k, bk;; ++up) {
-          alias_of(up, k, bk);
-          if (!(bk == band) || taken.Free(taken.Find(k))) break;
-        }
-        floor.value = up;
-      }
-      break;
+      next.value = std::max(next.value + 1, floor.value);
+      floor.value = next.value;
     }
     ++next.value;
   }
