@@ -115,19 +115,26 @@ TEST(DosNames, StemsThatMeetInShortenedAliasesShareTheirNumbers) {
 
 TEST(DosNames, FlatDirectoryOfStemsThatMeetMapsQuickly) {
   // file10000 .. file409999: forty stems FILE10 .. FILE49 whose aliases
-  // meet in FILE1~nn, FILE~nnn and FIL~nnnn.
-  std::vector<std::string> hosts;
-  for (int i = 0; i < 400000; ++i)
-    hosts.push_back("file" + std::to_string(10000 + i));
-  std::vector<std::string_view> views(hosts.begin(), hosts.end());
-  auto start = std::chrono::steady_clock::now();
-  std::vector<Text<12>> names = MapDosNames(views);
-  auto took = std::chrono::steady_clock::now() - start;
-  std::set<std::string> distinct;
-  for (auto& n : names) distinct.insert(n.str());
-  EXPECT_EQ(distinct.size(), hosts.size());
-  // Stepping over the other stems' numbers takes many seconds here.
-  EXPECT_LT(took, std::chrono::seconds(2));
+  // meet in FILE1~nn, FILE~nnn and FIL~nnnn; compared with as many names
+  // of one stem, whatever the build's speed.
+  auto time_of = [](const std::vector<std::string>& hosts) {
+    std::vector<std::string_view> views(hosts.begin(), hosts.end());
+    auto start = std::chrono::steady_clock::now();
+    std::vector<Text<12>> names = MapDosNames(views);
+    auto took = std::chrono::steady_clock::now() - start;
+    std::set<std::string> distinct;
+    for (auto& n : names) distinct.insert(n.str());
+    EXPECT_EQ(distinct.size(), hosts.size());
+    return took;
+  };
+  std::vector<std::string> meeting, one_stem;
+  for (int i = 0; i < 400000; ++i) {
+    meeting.push_back("file" + std::to_string(10000 + i));
+    one_stem.push_back("a long name " + std::to_string(i));
+  }
+  auto linear = time_of(one_stem);
+  // Stepping over the other stems' numbers takes many times as long.
+  EXPECT_LT(time_of(meeting), 3 * linear + std::chrono::milliseconds(200));
 }
 
 TEST(DosNames, SameDirectoryGivesSameNamesInAnyOrder) {
