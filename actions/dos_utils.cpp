@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "support/dos_time.h"
 #include "support/xerror.h"
@@ -49,4 +51,70 @@ void SetFileTime(const std::string& host_path, uint32_t packed) {
   struct timespec times[2] = {{0, UTIME_OMIT}, {UnixFromDosTime(packed), 0}};
   if (utimensat(AT_FDCWD, host_path.c_str(), times, 0) != 0)
     IoError(host_path, DosErrorFromErrno(errno, kDosWriteError));
+}
+
+namespace {
+
+// The text in single quotes for the shells, a quote in it closed and
+// opened again.
+std::string SingleQuoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+void WriteScript(const std::string& host_path, const std::string& text) {
+  int fd = open(host_path.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) IoError(host_path, DosErrorFromErrno(errno, kDosWriteError));
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : ENOSPC;
+      close(fd);
+      IoError(host_path, DosErrorFromErrno(err, kDosWriteError));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0)
+    IoError(host_path, DosErrorFromErrno(errno, kDosWriteError));
+}
+
+}  // namespace
+
+void WritePromptBatch(const std::string& host_path, const std::string& prefix,
+                      PromptBatchShell shell) {
+  std::string q = SingleQuoted(prefix);
+  std::string text;
+  if (shell == PromptBatchShell::kBash) {
+    text =
+        "# ZEK: the shell of the result browser\n"
+        "if [ -f \"$HOME/.bashrc\" ]; then . \"$HOME/.bashrc\"; fi\n"
+        "PS1=" + q + "\"$PS1\"\n";
+  } else {
+    text =
+        "# ZEK: the shell of the result browser\n"
+        "if [ -n \"${ZEK_ZDOTDIR+x}\" ]; then ZDOTDIR=\"$ZEK_ZDOTDIR\";"
+        " else unset ZDOTDIR; fi\n"
+        "unset ZEK_ZDOTDIR\n"
+        "if [ -f \"${ZDOTDIR:-$HOME}/.zshrc\" ]; then"
+        " . \"${ZDOTDIR:-$HOME}/.zshrc\"; fi\n"
+        "PS1=" + q + "\"$PS1\"\n"
+        "export PROMPT\n";
+  }
+  WriteScript(host_path, text);
+}
+
+void WriteZshEnvFile(const std::string& host_path) {
+  WriteScript(host_path,
+              "# ZEK: the user's own .zshenv\n"
+              "if [ -f \"${ZEK_ZDOTDIR:-$HOME}/.zshenv\" ]; then"
+              " . \"${ZEK_ZDOTDIR:-$HOME}/.zshenv\"; fi\n");
 }

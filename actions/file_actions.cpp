@@ -1,8 +1,12 @@
 #include "actions/file_actions.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "actions/dos_utils.h"
 #include "actions/file_copy.h"
@@ -50,11 +54,103 @@ bool AnsweredYes(bool& esc) {
   return UpperChar(LastKey()) == 'J';
 }
 
+// The directory of a hit by handle: the walk's own, or for a hit made
+// without one, its host directory opened now.
+class HitDir {
+ public:
+  explicit HitDir(const FoundFile& f) : fd_(f.dir_fd) {
+    if (fd_ >= 0) return;
+    std::size_t slash = f.host.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : f.host.substr(0, slash);
+    if (dir.empty()) dir = "/";
+    fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    owned_ = true;
+  }
+  ~HitDir() {
+    if (owned_ && fd_ >= 0) close(fd_);
+  }
+  HitDir(const HitDir&) = delete;
+  HitDir& operator=(const HitDir&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool owned_ = false;
+};
+
+// The target directory, opened once (the first copy into it) and used by
+// its handle from then on: a link put in its place later leads nowhere.
+struct TargetDirHandle {
+  std::string host;
+  int fd = -1;
+};
+TargetDirHandle target_dir;
+
+int TargetDirFd(const std::string& host) {
+  if (target_dir.fd >= 0 && target_dir.host == host) return target_dir.fd;
+  if (target_dir.fd >= 0) close(target_dir.fd);
+  target_dir.host = host;
+  target_dir.fd = host.empty() ? -1
+                               : open(host.c_str(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return target_dir.fd;
+}
+
+// The entry name of dir_fd, links not followed; false when there is none.
+bool StatAt(int dir_fd, const std::string& name, struct stat& st) {
+  return dir_fd >= 0 && !name.empty() &&
+         fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+FileId IdOf(const DosEntry& e) { return FileId{e.dev, e.ino}; }
+
+// A host name folded for comparing without regard to case, as DOS
+// compares: ASCII letters and the letters CP437 holds by its upper-case
+// map; every other character stays itself, so names of characters CP437
+// lacks never meet through a common "_".
+std::u32string FoldedName(std::string_view name) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    char32_t cp = 0;
+    std::size_t len = Utf8Decode(name, i, cp);
+    if (len == 0) {
+      cp = 0x110000 + static_cast<uint8_t>(name[i]);  // a byte of no UTF-8
+      len = 1;
+    } else {
+      int b = Cp437FromUnicode(cp);
+      if (b >= 0) cp = 0x120000 + UpperChar(static_cast<uint8_t>(b));
+    }
+    out += cp;
+    i += len;
+  }
+  return out;
+}
+
+// The host name the hit's name has in the target directory: the name
+// itself, else one that differs only in case (on DOS both are one name),
+// else the hit's own name for a new file.
+std::string NameInTarget(const std::string& dir_host, const std::string& name) {
+  std::vector<std::string> names;
+  int fd = TargetDirFd(dir_host);
+  if (fd < 0 || !ReadHostNames(fd, names)) return name;
+  std::u32string folded = FoldedName(name);
+  const std::string* same_but_case = nullptr;
+  for (const std::string& n : names) {
+    if (n == name) return name;
+    if (!same_but_case && FoldedName(n) == folded) same_but_case = &n;
+  }
+  return same_but_case ? *same_but_case : name;
+}
+
 // Copies with "... bitte warten ..." on the row; true when it worked,
 // otherwise the failure is reported.
 bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
   ConsoleWriteText((BlankRowText() + "... bitte warten ...").view());
-  if (CopyFile(s.host, t.host) == 0) return true;
+  HitDir dir(s);
+  if (CopyFileAt(dir.fd(), s.entry.host_name, TargetDirFd(t.dir_host),
+                 t.host_name, IdOf(s.entry)) == 0)
+    return true;
   // Whatever was written is gone; an existing target is as it was.
   RefusalLine({"$ Kopieren fehlgeschlagen: ", Unmarked(s.name),
                {" nach ", false, '$'}, Unmarked(t.name), {"%"}});
@@ -63,43 +159,32 @@ bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
 
 const Str kBlank80 = Str::Repeat(80, ' ');
 
-bool IsHostDir(const std::string& host) {
-  struct stat st;
-  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
-FoundFile MakeFoundFile(const Str& entry_dir, const std::string& host_dir,
-                        const DosEntry& entry) {
-  return FoundFile{entry_dir + entry.name, JoinHost(host_dir, entry.host_name),
-                   entry};
+FoundFile MakeFoundFile(std::string_view entry_dir,
+                        const std::string& host_dir, const DosEntry& entry,
+                        int dir_fd) {
+  return FoundFile{LongStr(entry_dir) + LongStr(entry.name.view()),
+                   JoinHost(host_dir, entry.host_name), entry, dir_fd};
 }
 
 CopyTarget TargetOf(const FoundFile& file) {
-  const Str path = SearchSettings.TargetPath;
-  int cut = 0;
-  for (int i = 0; i < path.size(); ++i)
-    if (path[i] == '\\' || path[i] == '/') cut = i + 1;
-  if (cut == 0 && path.size() >= 2 && path[1] == ':') cut = 2;
-  Str prefix = path.Sub(cut);
-  CopyTarget t{path + file.entry.name, {}};
-  std::string dir_host;
-  // "/COPY/tmp/out" means the directory /tmp/out where there is one.
-  if (!prefix.empty()) {
-    std::string whole = ResolveUserPath(path);
-    if (IsHostDir(whole)) {
-      dir_host = whole;
-      prefix.Clear();
-      t.name = path;
-      t.name += IsDosPath(path) ? '\\' : '/';
-      t.name += file.entry.name;
-    }
+  const SearchSettingsRecord& s = SearchSettings;
+  const LongStr& path = s.TargetPath;
+  CopyTarget t{path, {}, {}, {}};
+  uint8_t last = path.empty() ? 0 : static_cast<uint8_t>(path.back());
+  if (!path.empty() && last != '\\' && last != '/' && last != ':')
+    t.name += IsDosPath(path) ? '\\' : '/';
+  t.name += file.entry.name.view();
+  // The target directory was found when the options were read; without
+  // one (a caller that set only the path) it is resolved here.
+  std::string dir_host = s.TargetHostDir;
+  if (dir_host.empty()) dir_host = ResolveUserPath(path);
+  if (!dir_host.empty()) {
+    t.dir_host = dir_host;
+    t.host_name = NameInTarget(dir_host, file.entry.host_name);
+    t.host = JoinHost(dir_host, t.host_name);
   }
-  if (dir_host.empty()) dir_host = ResolveUserPath(path.Sub(0, cut));
-  if (!dir_host.empty())
-    t.host = JoinHost(dir_host,
-                      Cp437ToUtf8(prefix.view()) + file.entry.host_name);
   return t;
 }
 
@@ -110,17 +195,23 @@ CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
     return CopyOutcome::kRefused;
   }
   // Creating the target would truncate the source.
-  if (SameHostFile(s.host, t.host)) {
+  struct stat source_st, target_st;
+  HitDir dir(s);
+  int target_fd = TargetDirFd(t.dir_host);
+  bool source_there = StatAt(dir.fd(), s.entry.host_name, source_st);
+  bool target_there = StatAt(target_fd, t.host_name, target_st);
+  if (source_there && target_there && source_st.st_dev == target_st.st_dev &&
+      source_st.st_ino == target_st.st_ino) {
     RefusalLine({"$ Datei kann nicht auf sich selbst kopiert werden: ",
                  Unmarked(s.name), {"%"}});
     return CopyOutcome::kOntoItself;
   }
-  if (DiskFreeBytes(SearchSettings.TargetPath) <= s.entry.size) {
+  if (HostDiskFreeBytes(t.host) <= s.entry.size) {
     RefusalLine({"$ Kein Speicherplatz zum kopieren von ", Unmarked(s.name),
                  {" %", false, '$'}});
     return CopyOutcome::kRefused;
   }
-  if (HostFileExists(t.host)) {
+  if (target_there) {
     TimerPause();
     WriteMarkedPieces(7, 0, 15, 255,
                       {BlankRowText() + "Datei: $", Unmarked(s.entry.name),
@@ -142,7 +233,7 @@ CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
     TimerResume();
     return outcome;
   }
-  if (!HostFileExists(s.host)) return CopyOutcome::kNoSource;
+  if (!source_there) return CopyOutcome::kNoSource;
   if (!CopyShowingWait(s, t)) return CopyOutcome::kFailed;
   OutcomeLine(83, {"Datei $", Unmarked(s.name), {"% nach $"},
                    Unmarked(t.name), {"% kopiert" + kBlank80}});
@@ -161,7 +252,13 @@ bool DeleteFoundFile(const FoundFile& f) {
   if (answer == 'N') {
     OutcomeLine(81, {"Datei $", Unmarked(f.name), {"% nicht gelöscht."_cp}});
   } else if (answer == 'J') {
-    if (DeleteHostFile(f.host) == 0) {
+    HitDir dir(f);
+    int code = dir.fd() < 0 ? kDosPathNotFound
+               : f.entry.ino != 0
+                   ? DeleteFileAt(dir.fd(), f.entry.host_name, f.entry.dev,
+                                  f.entry.ino)
+                   : DeleteHostFile(f.host);
+    if (code == 0) {
       OutcomeLine(81, {"Datei $", Unmarked(f.name),
                        {"% gelöscht."_cp + kBlank80}});
     } else {

@@ -9,29 +9,43 @@
 // name up again, and the copy's target keeps the source's host name in the
 // target directory: "my holiday notes.final.txt" stays as it was named
 // although the lines show its DOS name.
+//
+// They act on the entry the walk saw and nowhere else: every file is
+// reached by its name relative to the handle of the directory the walk
+// opened, the target directory through one handle opened once, no link
+// followed; and a file is deleted (or copied) only while its name still
+// leads to the device and inode the walk read. A directory of the path
+// swapped for a link, or the file replaced, while a prompt waits leads
+// nowhere: the action fails with its failure line.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "support/dos_dir.h"
 #include "support/text.h"
 
 // A hit, as the actions see it.
 struct FoundFile {
-  Str name;           // its full DOS name, as the lines show it
-  std::string host;   // the host file the actions work on
-  DosEntry entry;     // attribute, size, DOS and host name
+  LongStr name;       // its full DOS name, as the lines show it
+  std::string host;   // the host path, for the lines (may pass PATH_MAX)
+  DosEntry entry;     // attribute, size, DOS and host name, device, inode
+  int dir_fd = -1;    // the walk's handle of its directory (the walk's
+                      // own; -1: the directory of host is opened)
 };
 
 // The hit entry in the directory entry_dir ("C:\DOS\"), whose host
 // directory is host_dir.
-FoundFile MakeFoundFile(const Str& entry_dir, const std::string& host_dir,
-                        const DosEntry& entry);
+FoundFile MakeFoundFile(std::string_view entry_dir,
+                        const std::string& host_dir, const DosEntry& entry,
+                        int dir_fd = -1);
 
 // Where a hit is copied to.
 struct CopyTarget {
-  Str name;          // TargetPath and the DOS name, as the lines show it
-  std::string host;  // the host file it stands for
+  LongStr name;      // TargetPath and the DOS name, as the lines show it
+  std::string host;  // the host file it stands for (empty: none)
+  std::string dir_host;   // the target directory
+  std::string host_name;  // the name in it
 };
 
 // TargetPath and the hit's name. TargetPath normally ends in a separator;

@@ -147,6 +147,25 @@ TEST_F(FileActionsTest, CopyToANewTargetKeepsTheHostName) {
   EXPECT_TRUE(KeyWaiting());
 }
 
+// On DOS a name differing only in case is the same name: the overwrite
+// prompt appears and J replaces that file under its own host name.
+TEST_F(FileActionsTest, ATargetDifferingOnlyInCaseIsTheSameTarget) {
+  Write(C("README.TXT"), "neu");
+  Write(D("readme.txt"), "alt");
+  Write(D("日.txt"), "fremd");
+  Write(C("本.txt"), "eigen");
+  FoundFile hit = Hit("README.TXT");
+  CopyTarget t = TargetOf(hit);
+  EXPECT_EQ(t.host, D("readme.txt"));
+  Keys("j");
+  bool esc = false;
+  EXPECT_EQ(CopyFoundFile(hit, t, esc), CopyOutcome::kCopied);
+  EXPECT_EQ(Read(D("readme.txt")), "neu");
+  EXPECT_FALSE(Exists(D("README.TXT")));
+  // Names of characters CP437 lacks are never taken for one another.
+  EXPECT_EQ(TargetOf(Hit("本.txt")).host, D("本.txt"));
+}
+
 TEST_F(FileActionsTest, OverwritePromptAnswers) {
   struct Case {
     const char* keys;
@@ -411,7 +430,9 @@ TEST_F(FileActionsTest, TargetPaths) {
       {"D:\\", "D:\\LONGNA~1.TXT", D("Long Name.txt")},
       {"D:\\BACKUP\\", "D:\\BACKUP\\LONGNA~1.TXT", D("Backup/Long Name.txt")},
       {"D:\\BACKUP", "D:\\BACKUP\\LONGNA~1.TXT", D("Backup/Long Name.txt")},
-      {"D:\\BACKUP\\X", "D:\\BACKUP\\XLONGNA~1.TXT", D("Backup/XLong Name.txt")},
+      // A target is a directory, never a prefix of the name.
+      {"D:\\BACKUP\\X", "D:\\BACKUP\\X\\LONGNA~1.TXT",
+       D("Backup/X/Long Name.txt")},
       {"D:", "D:LONGNA~1.TXT", D("Long Name.txt")},
       {Str::FromBytes(d_ + "/Backup/"), "", D("Backup/Long Name.txt")},
       {Str::FromBytes(d_ + "/Backup"), "", D("Backup/Long Name.txt")},
@@ -419,11 +440,11 @@ TEST_F(FileActionsTest, TargetPaths) {
       {"Q:\\", "Q:\\LONGNA~1.TXT", ""},
   };
   for (const Case& c : cases) {
-    SearchSettings.TargetPath = c.target_path;
+    SearchSettings.TargetPath = c.target_path.str();
     CopyTarget t = TargetOf(Hit("Long Name.txt"));
     SCOPED_TRACE(c.target_path.str());
     if (*c.shown) {
-      EXPECT_EQ(t.name.str(), c.shown);
+      EXPECT_EQ(t.name, c.shown);
     }
     EXPECT_EQ(t.host, c.host);
   }

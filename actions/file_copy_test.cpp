@@ -179,25 +179,62 @@ TEST(CopyFile, ASignalDuringTheCopyRemovesTheTemporaryFile) {
     close(fd);
   }
   d.Write("dst", "old target");
-  int watch = inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, d.temp.path.c_str(), IN_CREATE), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    StartSignals();
-    _exit(CopyFile(d.P("big"), d.P("dst")));
+  for (int sig : {SIGTERM, SIGKILL}) {
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, d.P("big").c_str(), IN_ACCESS), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      StartSignals();
+      _exit(CopyFile(d.P("big"), d.P("dst")));
+    }
+    // The moment the copy reads the source, the temporary file is there:
+    // end the copy. SIGKILL leaves nothing to clean up afterwards: the
+    // file has no name.
+    alignas(inotify_event) char events[4096];
+    ASSERT_GT(read(watch, events, sizeof events), 0);
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(watch);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before the signal";
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(d.Read("dst"), "old target");
+    EXPECT_TRUE(d.Leftovers().empty()) << strsignal(sig);
   }
-  // The moment the temporary file appears, end the copy.
-  alignas(inotify_event) char events[4096];
-  ASSERT_GT(read(watch, events, sizeof events), 0);
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(watch);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before the signal";
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(d.Read("dst"), "old target");
-  EXPECT_TRUE(d.Leftovers().empty());
+}
+
+// The copy is as private as the source: its permission bits and the
+// owner's write bit, no special bit, within the umask; a target that was
+// there does not lend the copy its own bits.
+TEST(CopyFile, TheCopyIsAsPrivateAsTheSource) {
+  struct Case {
+    mode_t source, umask, copy;
+    bool target_there;
+  } cases[] = {
+      {0600, 022, 0600, false}, {0600, 022, 0600, true},
+      {0400, 022, 0600, false}, {0640, 022, 0640, true},
+      {0644, 077, 0600, false}, {0666, 022, 0644, false},
+      {0755, 022, 0755, true},  {0777, 0, 0777, false},
+      {04755, 022, 0755, false}, {02775, 002, 0775, false},
+      {01777, 0, 0777, true},    {0464, 0, 0664, false},
+  };
+  for (const Case& c : cases) {
+    CopyDir d;
+    d.Write("src", "private");
+    chmod(d.P("src").c_str(), c.source);
+    if (c.target_there) d.Write("dst", "old", 0666);
+    mode_t old_mask = umask(c.umask);
+    int code = CopyFile(d.P("src"), d.P("dst"));
+    umask(old_mask);
+    ASSERT_EQ(code, 0);
+    struct stat st;
+    ASSERT_EQ(stat(d.P("dst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.copy)
+        << std::oct << c.source << " umask " << c.umask;
+    EXPECT_EQ(d.Read("dst"), "private");
+    EXPECT_TRUE(d.Leftovers().empty());
+  }
 }
 
 TEST(SameHostFile, TellsOneFileByTwoNames) {

@@ -41,7 +41,7 @@ void Use(const Str& text, bool ignore_case) {
   StartSettings();
   SearchSettings.ContentSearch = 1;
   SearchSettings.IgnoreCase = ignore_case;
-  SearchSettings.SearchText = ignore_case ? UpperCase(text) : text;
+  SearchSettings.SearchText = (ignore_case ? UpperCase(text) : text).str();
   StartContentSearch();
 }
 

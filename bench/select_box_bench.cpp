@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <string>
 
+#include "actions/result_browser.h"
 #include "support/test_temp_dir.h"
 #include "support/text_base.h"
 #include "tui/color_maps.h"
+#include "tui/frames.h"
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
@@ -25,6 +27,7 @@
 #include "tui/screen_save.h"
 #include "tui/screen_writer.h"
 #include "tui/select_box.h"
+#include "tui/test_keyboard.h"
 #include "tui/text_page.h"
 #include "tui/windows.h"
 
@@ -80,12 +83,8 @@ void BM_BuildIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
 
-// The browser's display line: the entry's first 74 characters.
-std::string DisplayLine(int32_t n) {
-  std::string line = ReadLine(n);
-  line.resize(std::min<size_t>(line.size(), 74));
-  return line;
-}
+// The browser's display line of the list line.
+std::string DisplayLine(int32_t n) { return DisplayLineOf(ReadLine(n)).str(); }
 
 int OpenBrowserWindow() {
   static int window = 0;
@@ -95,6 +94,7 @@ int OpenBrowserWindow() {
     OpenTextBase();
     StartTextPage();
     StartColorMaps();
+    StartFrames();
     StartScreenWriter();
     StartCursor();
     StartWindows();

@@ -3,18 +3,72 @@
 #include <string>
 
 #include "options/help_text.h"
+#include "options/title_block.h"
 #include "support/convert.h"
 #include "support/exit_hooks.h"
 #include "support/printer.h"
+#include "tui/cursor.h"
+#include "tui/full_screen.h"
+#include "tui/key_codes.h"
+#include "tui/keys.h"
+#include "tui/press_any_key.h"
 #include "tui/screen_writer.h"
+#include "tui/select_box.h"
 #include "tui/terminal_output.h"
 #include "tui/text_page.h"
+#include "tui/windows.h"
+
+namespace {
+
+std::string HelpLineSource(int32_t i) { return HelpLine(i).str(); }
+
+int help_window = 0;
+
+}  // namespace
 
 void ShowOnlineHelp() {
-  // The help window needs a terminal to be read in; on one, the run ends
-  // after the title until the window is there.
-  if (!OutputIsTerminal()) WriteHelpAsText();
+  if (!OutputIsTerminal()) {
+    WriteHelpAsText();
+    EndProgram(0);
+  }
+  RunHelpWindow();
+  WriteHelpClosingBlock();
+  PressAnyKey();
+  ShowCursor();
   EndProgram(0);
+}
+
+void RunHelpWindow() {
+  OpenFullScreenView();
+  SetWindow(1, 1, kPageCols, Page.rows);
+  SetColors(7, 0);
+  ClearWindow();
+  WriteTitleBlock();
+  SetWinEffect('f', 5, 8, 1, 5, 5);
+  SetBoxWindowOpen(0);
+  SetSelectAttrib(0, 0, 0x18, 0x19, 0xF0, 0xB1, 0xFE, 7, 0, 15, 8, 7);
+  SetBoxSearch(0);
+  SetBoxPlainLines(0);
+  ClearBoxExitKeys();
+  AddBoxExitKey(kEsc, "Ende");
+  AddBoxExitKey('D', "Drucken");
+  // Defined once: a window is never removed, and the help opens once a run.
+  if (help_window == 0)
+    help_window = AddWin(1, 3, 79, 22, 2, 7, 0, 1, 7, 0, " Onlinehilfe ");
+  SetBoxStatus(7, 0, 15,
+               " #\x1e#\x1f $BILD\x1e BILD\x1f% Zeile wechseln, Onlinehilfe "
+               "$d%rucken, $ESC% zum Beenden "_cp);
+  do {
+    SBoxView(help_window, 1, kHelpLineCount, HelpLineSource);
+    if (UpperChar(LastKey()) == 'D') PrintOnlineHelp();
+  } while (LastKey() != kEsc);
+  CloseFullScreenView();
+  ShowCursor();
+}
+
+void WriteHelpClosingBlock() {
+  for (int i = 1; i <= kHelpClosingLines; ++i)
+    WriteMarkedLn(7, 0, 15, HelpClosingLine(i));
 }
 
 void WriteHelpAsText() {
@@ -23,11 +77,12 @@ void WriteHelpAsText() {
     ConsoleWriteText(TrimRight(WithoutHighlight(HelpLine(i))).view());
     ConsoleWriteText("\r\n");
   }
-  for (int i = 1; i <= kHelpClosingLines; ++i)
-    WriteMarkedLn(7, 0, 15, HelpClosingLine(i));
+  WriteHelpClosingBlock();
 }
 
 void PrintOnlineHelp() {
   std::string why;
   if (!PrintOnLpt1(BuildHelpPrintout(), why)) PrinterError(why);
 }
+
+void StartOnlineHelp() { help_window = 0; }

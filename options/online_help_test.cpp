@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,15 +14,13 @@
 #include "support/printer.h"
 #include "support/program_args.h"
 #include "support/test_temp_dir.h"
+#include "tui/full_screen.h"
+#include "tui/keys.h"
+#include "tui/select_box.h"
+#include "tui/test_keyboard.h"
+#include "tui/tui_test_page.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The printer's environment: ZEK_LPT1 unset and PATH holding only a
 // directory of the test's own, both put back afterwards.
@@ -55,13 +55,13 @@ TEST_F(PrintHelp, AppendedToTheDeviceInCp437) {
   PrintOnlineHelp();
   PrintOnlineHelp();
   std::string printout = BuildHelpPrintout();
-  EXPECT_EQ(ReadFile(device), printout + printout);
+  EXPECT_EQ(ReadFileBytes(device), printout + printout);
 }
 
 TEST_F(PrintHelp, SpooledAsUtf8) {
   FakeLpr(0);
   PrintOnlineHelp();
-  std::string spooled = ReadFile(temp / "spooled");
+  std::string spooled = ReadFileBytes(temp / "spooled");
   EXPECT_EQ(spooled, WordToUtf8(BuildHelpPrintout()));
   EXPECT_NE(spooled.find("Dateisuche f\xC3\xBCr Linux"), std::string::npos);
 }
@@ -77,6 +77,70 @@ TEST_F(PrintHelp, NoPrinterEndsTheProgram) {
   EXPECT_EXIT(PrintOnlineHelp(), testing::ExitedWithCode(kPrinterNotReady),
               "^Fehler : Der Drucker ist nicht erreichbar \\(ZEK_LPT1 nicht "
               "gesetzt, kein lpr im PATH\\)\\.\n$");
+}
+
+}  // namespace
+
+namespace {
+
+// The page as the hot key X saw it while the help window was open.
+TextPage seen;
+void Snapshot(int32_t, const std::string&) { seen = Page; }
+
+class HelpWindow : public PrintHelp {
+ protected:
+  void SetUp() override {
+    PrintHelp::SetUp();
+    StartTestScreen();
+    StartKeys();
+    StartSelectBox();
+    StartFullScreen();
+    StartOnlineHelp();
+    StartTestKeyboard(false);
+    AddBoxHotKey('X', Snapshot);
+    setenv("ZEK_LPT1", (temp / "lpt1").c_str(), 1);
+  }
+};
+
+TEST_F(HelpWindow, FramedListOfTheSixtyOneLines) {
+  FillPattern();
+  TextPage before = Page;
+  FeedKeys("X\x1b");
+  RunHelpWindow();
+  // The page as it was, cell by cell.
+  EXPECT_EQ(std::memcmp(before.cells, Page.cells, sizeof Page.cells), 0);
+  EXPECT_EQ(ScreenSaveDepth(), 0);
+  Page = seen;
+  EXPECT_EQ(RowText(1, 1, 9), " ZEK 2.36");
+  EXPECT_EQ(RowText(3, 1, 17), "\xD5\xCD\xB5 Onlinehilfe \xC6");
+  // Lines 1 to 21 on inside rows 1 to 21, the markers gone, the "~" spans
+  // white on black.
+  EXPECT_EQ(RowText(4, 2, 10), std::string(10, ' '));
+  EXPECT_EQ(RowText(5, 2, 30), "   Syntax: ZEK Suchmaske [@][S");
+  EXPECT_EQ(AttrAt(13, 5), 0x0F);
+  EXPECT_EQ(AttrAt(5, 5), 0x07);
+  EXPECT_EQ(RowText(24, 2, 27), "                       wird");
+  // The scroll bar: off character on top, the down arrow, the thumb on
+  // inside row 8.
+  EXPECT_EQ(CharAt(79, 4), 0xF0);
+  EXPECT_EQ(CharAt(79, 24), 0x19);
+  EXPECT_EQ(CharAt(79, 11), 0xFE);
+  EXPECT_EQ(CharAt(79, 10), 0xB1);
+  EXPECT_EQ(RowText(25, 1, 22), "\xD4 \x1e\x1f BILD\x1e BILD\x1f Zeile");
+  EXPECT_FALSE(std::filesystem::exists(temp / "lpt1"));
+}
+
+// "d" prints as "D" does; the list then shows line 1 again.
+TEST_F(HelpWindow, PrintKeyPrintsAndStartsAgainFromLineOne) {
+  // The print key drops the keys typed ahead of it: the next come later.
+  FeedKeys("\x1b[6~d");
+  FeedKeys("\x1b[6~D", 100);
+  FeedKeys("X\x1b", 200);
+  RunHelpWindow();
+  std::string printout = BuildHelpPrintout();
+  EXPECT_EQ(ReadFileBytes(temp / "lpt1"), printout + printout);
+  Page = seen;
+  EXPECT_EQ(RowText(5, 2, 10), "   Syntax:");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "options/option_parser.h"
 
+#include <unistd.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,11 +34,23 @@ constexpr int kMaxOptionWords = 50;
 // The path values are kept whole while the words are read: the fields
 // they end up in hold 64 characters, and a path cut to fit could name
 // another directory, so the final fix-ups refuse such a path instead.
+// Path words as typed (UTF-8, whole): a path is taken from its own bytes,
+// never from a converted or cut form that could name another file.
 struct PendingPaths {
-  Str target;
-  Str subtree;
+  std::string target;
+  std::string subtree;
   bool subtree_given = false;
 };
+
+// The typed bytes of a word after its option letters (ASCII, so the byte
+// counts of both forms agree), without trailing blanks.
+std::string TypedRest(const ParamWord& param, std::size_t letters) {
+  const std::string& typed = param.raw.empty() ? param.utf8 : param.raw;
+  std::string rest =
+      typed.size() > letters ? typed.substr(letters) : std::string();
+  while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+  return rest;
+}
 
 bool IsAskWord(const Str& word) { return UpperCase(word.Sub(0, 4)) == "/ASK"; }
 
@@ -50,24 +65,41 @@ std::size_t Utf8Length(std::string_view utf8, std::size_t at, int count) {
   return i - at;
 }
 
-// The characters of utf8 from the character from on, at most count of
-// them: those that stand for text.Sub(from, count) of its word.
-std::string Utf8Sub(std::string_view utf8, int from, int count = 255) {
-  std::size_t start = Utf8Length(utf8, 0, from);
-  return std::string(utf8.substr(start, Utf8Length(utf8, start, count)));
-}
-
 // TrimLeft on both forms alike.
 ParamWord TrimLeftWord(const ParamWord& word) {
   Str text = TrimLeft(word.text);
   int dropped = word.text.size() - text.size();
   std::size_t bytes = Utf8Length(word.utf8, 0, dropped);
-  return {text, word.utf8.substr(bytes)};
+  std::size_t raw_bytes = Utf8Length(word.raw, 0, dropped);
+  return {text, word.utf8.substr(bytes), word.raw.substr(raw_bytes)};
 }
 
-// A path the run cannot use ends it before anything is searched.
-RunEnd RefusePath(const Str& message) {
-  return {.due = true, .exit_code = 2, .message = Cp437ToUtf8(message.view())};
+// ---- The working directory ----
+
+// Whether the working directory has been removed (or cannot be found for
+// another reason). The current drive and directory were then taken as the
+// root of the lowest drive: a name that counts from the working directory
+// would lead there instead, and "/SUB" and "/DEL" with it would walk and
+// offer the whole drive.
+bool WorkingDirGone() {
+  char* cwd = getcwd(nullptr, 0);
+  std::free(cwd);
+  return cwd == nullptr;
+}
+
+// Whether a name counts from the working directory: a host path not
+// beginning with "/", or a DOS path not beginning with a drive, a colon
+// and "" (without a drive it lies on the current drive, which the
+// working directory decides).
+bool CountsFromWorkingDir(std::string_view name) {
+  if (!IsDosPath(name)) return !name.starts_with('/');
+  return !(name.size() >= 3 && name[1] == ':' && name[2] == '\\');
+}
+
+RunEnd RefuseGoneWorkingDir() {
+  return {.due = true,
+          .exit_code = 2,
+          .message = "Fehler: Das aktuelle Verzeichnis existiert nicht mehr."};
 }
 
 // A list file that exists but cannot be read ends the run with the DOS
@@ -92,11 +124,31 @@ void ReportMissingListFile(const Str& name, ParseResult& result) {
   WriteMarkedLn(7, 0, 15, Str());
 }
 
+// A list file's line is read into a text of 255 characters, as DOS reads
+// a line into a string: the rest of a longer line is skipped. The buffer
+// never grows, so a file without line ends (@/dev/zero) costs no memory.
+constexpr std::size_t kListLineLength = 255;
+
+// The next line of f without its LF in line; false at the end of the file.
+bool ReadListLine(FILE* f, std::string& line) {
+  line.clear();
+  int c = getc_unlocked(f);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = getc_unlocked(f))
+    if (line.size() < kListLineLength) line += static_cast<char>(c);
+  return true;
+}
+
 // One mask a line; lines beginning with ";" are comments. Files written
 // on DOS end their lines with CR LF, and a line left empty or blank names
 // no mask.
-void ReadListFile(const Str& name, ParseResult& result) {
-  std::string host = ResolveUserPath(name);
+void ReadListFile(const Str& name, const std::string& typed,
+                  ParseResult& result) {
+  if (CountsFromWorkingDir(typed) && WorkingDirGone()) {
+    result.end = RefuseGoneWorkingDir();
+    return;
+  }
+  std::string host = ResolveTypedPath(typed);
   if (host.empty() || !HostFileExists(host)) {
     ReportMissingListFile(name, result);
     return;
@@ -106,12 +158,10 @@ void ReadListFile(const Str& name, ParseResult& result) {
     result.end = ReadError(host, errno);
     return;
   }
-  char* buf = nullptr;
-  std::size_t cap = 0;
-  ssize_t n;
-  while ((n = getline(&buf, &cap, f)) >= 0) {
-    std::string_view line(buf, static_cast<std::size_t>(n));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  std::string text;
+  text.reserve(kListLineLength);
+  while (ReadListLine(f, text)) {
+    std::string_view line(text);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Str mask = Str::FromBytes(Utf8ToCp437(line, Utf8Input::Word));
     if (TrimRight(mask).empty() || mask[0] == ';') continue;
@@ -119,7 +169,6 @@ void ReadListFile(const Str& name, ParseResult& result) {
   }
   int err = errno;
   bool failed = std::ferror(f);
-  std::free(buf);
   std::fclose(f);
   if (failed) result.end = ReadError(host, err);
 }
@@ -183,31 +232,44 @@ void ContentSearchOption(const ParamWord& param, const Str& upper) {
   if (sign == '+') s.IgnoreCase = 0;
   int start = sign == '+' || sign == '-' ? 3 : 2;
   if (word.Find('"') >= 0) ++start;
-  Str text = word.Sub(start);
-  int quote = text.Find('"');
-  if (quote >= 0) text.Cut(quote);
-  s.SearchText = s.IgnoreCase ? UpperCase(text) : text;
-  s.SearchTextUtf8 = Utf8Sub(param.utf8, start, text.size());
+  // The text is taken whole from the word's UTF-8 form (the option letters
+  // and the quote are ASCII, one byte each in both forms).
+  std::string typed = param.utf8.size() > std::size_t(start)
+                          ? param.utf8.substr(start)
+                          : std::string();
+  std::size_t quote = typed.find('"');
+  if (quote != std::string::npos) typed.resize(quote);
   bool substituted = false;
-  Utf8ToCp437(s.SearchTextUtf8, Utf8Input::Word, &substituted);
+  LongStr text = Utf8ToCp437(typed, Utf8Input::Word, &substituted);
+  if (s.IgnoreCase)
+    for (char& c : text) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
+  s.SearchText = text;
+  s.SearchTextUtf8 = typed;
   s.SearchTextSubstituted = substituted;
 }
 
 // "/MAKBAT", then the command between double quotes, or, in a word without
 // any, everything after "/MAKBAT"; in upper case.
-void MakeBatchOption(const Str& upper) {
+// The word is taken whole from its typed form: a cut command would be a
+// broken line in the batch file.
+void MakeBatchOption(const ParamWord& param) {
   SearchSettingsRecord& s = SearchSettings;
   s.MakeBatch = 1;
-  Str command;
-  if (upper.Find('"') >= 0) {
-    command = upper.Sub(8);
-    if (command.Last() == '"') command.Cut(command.size() - 1);
+  LongStr upper = Utf8ToCp437(param.utf8, Utf8Input::Word);
+  for (char& c : upper) c = static_cast<char>(UpperChar(static_cast<uint8_t>(c)));
+  LongStr command;
+  if (upper.find('"') != LongStr::npos) {
+    command = upper.size() > 8 ? upper.substr(8) : LongStr();
+    if (!command.empty() && command.back() == '"') command.pop_back();
   } else {
-    command = upper.Sub(7);
+    command = upper.size() > 7 ? upper.substr(7) : LongStr();
   }
   s.MakeBatchCommand = command;
   s.WriteOutputFile = 1;
-  if (s.OutputFileName == "ZEK.OUT") s.OutputFileName = "MAKBAT.BAT";
+  if (s.OutputFileName == "ZEK.OUT") {
+    s.OutputFileName = "MAKBAT.BAT";
+    s.OutputFileTyped = "MAKBAT.BAT";
+  }
 }
 
 // "/B+n", "/B-n", "/D+date", "/D-date", both signs also in one word: "+"
@@ -269,11 +331,17 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   }
   if (u.StartsWith("/L")) {
     s.WriteOutputFile = 1;
-    if (!TrimRight(word.Sub(2)).empty()) s.OutputFileName = word.Sub(2);
+    if (!TrimRight(word.Sub(2)).empty()) {
+      s.OutputFileName = word.Sub(2);
+      s.OutputFileTyped = TypedRest(param, 2);
+    }
   }
   if (u.StartsWith("/@")) {
     s.WriteListFile = 1;
-    if (!TrimRight(word.Sub(2)).empty()) s.ListFileName = word.Sub(2);
+    if (!TrimRight(word.Sub(2)).empty()) {
+      s.ListFileName = word.Sub(2);
+      s.ListFileTyped = TypedRest(param, 2);
+    }
   }
   if (u.StartsWith("/X")) s.PathOnly = 1;
   uint8_t attr = u.StartsWith("/H")   ? kAttrHidden
@@ -288,14 +356,14 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("/F")) ContentSearchOption(param, u);
   if (u.StartsWith("/COPY")) {
     s.FileAction = kCopy;
-    paths.target = word.Sub(5);
+    paths.target = TypedRest(param, 5);
   }
   if (u.StartsWith("/MOVE")) {
     s.FileAction = kMove;
-    paths.target = word.Sub(5);
+    paths.target = TypedRest(param, 5);
   }
   if (u.StartsWith("/DEL")) s.FileAction = kDelete;
-  if (u.StartsWith("/MAKBAT")) MakeBatchOption(u);
+  if (u.StartsWith("/MAKBAT")) MakeBatchOption(param);
   bool has_sign = u.Find('+') >= 0 || u.Find('-') >= 0;
   if (u.StartsWith("/B") && has_sign)
     BoundsOption(u, TextToLong, s.SizeFilterMode, s.SizeBiggerThan,
@@ -308,8 +376,7 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("+$")) DriveKindOption(u);
   if (u.StartsWith("/SUB")) {
     paths.subtree_given = true;
-    paths.subtree = word.Sub(4);
-    if (TrimRight(paths.subtree).empty()) paths.subtree = CurrentDir();
+    paths.subtree = TypedRest(param, 4);
   }
 }
 
@@ -318,43 +385,102 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
 // as a DOS path. A DOS path that names nothing stays as typed and the walk
 // finds nothing there, as on DOS; a host path that names nothing has no
 // DOS path to show.
-RunEnd SubtreeDosPath(const Str& typed, Text<64>& dos_path) {
-  Str no_drive = "Fehler: Der Suchpfad " + typed + " liegt auf keinem Laufwerk.";
-  std::string host = ResolveUserPath(typed);
-  if (host.empty()) return RefusePath(no_drive);
-  Str dos = typed;
+RunEnd RefuseTyped(std::string_view before, const std::string& typed,
+                   std::string_view after) {
+  return {.due = true,
+          .exit_code = 2,
+          .message = std::string(before) + typed + std::string(after)};
+}
+
+RunEnd SubtreeDosPath(const std::string& typed, LongStr& dos_path) {
+  std::string host = ResolveTypedPath(typed);
+  if (host.empty())
+    return RefuseTyped("Fehler: Der Suchpfad ", typed,
+                       " liegt auf keinem Laufwerk.");
+  LongStr dos = Utf8ToCp437(typed, Utf8Input::Word);
   if (HostFileExists(host)) {
-    if (!HostToDosPath(host, dos)) return RefusePath(no_drive);
+    if (!HostToDosPath(host, dos))
+      return RefuseTyped("Fehler: Der Suchpfad ", typed,
+                         " liegt auf keinem Laufwerk.");
   } else if (!IsDosPath(typed)) {
-    return RefusePath("Fehler: Der Suchpfad " + typed +
-                      " wurde nicht gefunden.");
+    return RefuseTyped("Fehler: Der Suchpfad ", typed,
+                       " wurde nicht gefunden.");
   }
   // The root of a drive is written without its backslash: C:
-  if (dos.Last() == '\\') dos.Cut(dos.size() - 1);
-  if (!FitsDosPath(dos))
-    return RefusePath("Fehler: Der Suchpfad " + dos +
-                      " ist länger als 64 Zeichen."_cp);
+  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
   dos_path = dos;
+  return {};
+}
+
+// Whether the run needs the working directory: "/SUB" without a path, a
+// copy or move without a target, or a path that counts from it.
+bool NeedsWorkingDir(const PendingPaths& paths) {
+  const SearchSettingsRecord& s = SearchSettings;
+  auto counts = [](const std::string& path) {
+    return path.empty() || CountsFromWorkingDir(path);
+  };
+  return (paths.subtree_given && counts(paths.subtree)) ||
+         ((s.FileAction == kCopy || s.FileAction == kMove) &&
+          counts(paths.target)) ||
+         (s.WriteOutputFile && CountsFromWorkingDir(s.OutputFileTyped)) ||
+         (s.WriteListFile && CountsFromWorkingDir(s.ListFileTyped));
+}
+
+bool IsHostDirectory(const std::string& host) {
+  struct stat st;
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The target of "/COPY" and "/MOVE" is an existing directory, taken with
+// or without its final separator; a drive alone is that drive's current
+// directory. Anything else would scatter the copies under names made of
+// the target and the file names, or fail every one of them.
+RunEnd CopyTargetPath(const std::string& typed) {
+  SearchSettingsRecord& s = SearchSettings;
+  LongStr target = Utf8ToCp437(typed, Utf8Input::Word);
+  std::string host;
+  if (typed.empty()) {
+    target = CurrentDir();
+    if (target.back() != '\\') target += '\\';
+    host = CurrentHostDir();
+  } else {
+    host = ResolveTypedPath(typed);
+  }
+  if (!IsHostDirectory(host))
+    return RefuseTyped("Fehler: Das Zielverzeichnis ", typed,
+                       " existiert nicht.");
+  s.TargetPath = target;
+  s.TargetHostDir = host;
   return {};
 }
 
 RunEnd FinishOptions(const PendingPaths& paths) {
   SearchSettingsRecord& s = SearchSettings;
+  if (NeedsWorkingDir(paths) && WorkingDirGone()) return RefuseGoneWorkingDir();
   if (paths.subtree_given) {
     s.IncludeDrives.Clear();
     s.ExcludeDrives.Clear();
-    RunEnd end = SubtreeDosPath(paths.subtree, s.SubtreeRoot);
+    std::string subtree = paths.subtree;
+    if (subtree.empty()) subtree = Cp437ToUtf8(CurrentDir());
+    RunEnd end = SubtreeDosPath(subtree, s.SubtreeRoot);
     if (end.due) return end;
   }
-  Str target = paths.target;
-  if (TrimRight(target).empty()) {
-    target = CurrentDir();
-    if (target.Last() != '\\') target += '\\';
+  if (s.FileAction == kCopy || s.FileAction == kMove) {
+    RunEnd end = CopyTargetPath(paths.target);
+    if (end.due) return end;
+  } else {
+    s.TargetPath = CurrentDir();
+    if (s.TargetPath.back() != '\\') s.TargetPath += '\\';
   }
-  if ((s.FileAction == kCopy || s.FileAction == kMove) && !FitsDosPath(target))
-    return RefusePath("Fehler: Der Zielpfad " + target +
-                      " ist länger als 64 Zeichen."_cp);
-  s.TargetPath = target;
+  // A file name that names no file as typed (a DOS path with a character
+  // CP437 cannot hold, a drive that does not exist) ends the run before
+  // anything is written: converted, it would name another file.
+  if (s.WriteOutputFile && ResolveTypedPath(s.OutputFileTyped).empty())
+    return RefuseTyped("Fehler: Die Ausgabedatei ", s.OutputFileTyped,
+                       " ist kein gültiger Pfad.");
+  if (s.WriteListFile && ResolveTypedPath(s.ListFileTyped).empty())
+    return RefuseTyped("Fehler: Die Ausgabeliste ", s.ListFileTyped,
+                       " ist kein gültiger Pfad.");
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
   s.ExcludeDrives = UpperCase(s.ExcludeDrives);
@@ -374,7 +500,7 @@ void ResetOptionFields() {
   s.SizeBiggerGiven = kNoFilter;
   s.SizeSmallerGiven = kNoFilter;
   s.AttrMask = 0;
-  s.SubtreeRoot.Clear();
+  s.SubtreeRoot.clear();
   s.IncludeDrives.Clear();
   s.ExcludeDrives.Clear();
   s.FileAction = kNoAction;
@@ -382,12 +508,20 @@ void ResetOptionFields() {
 
 // The user edits the gathered text; what comes back is split at blanks
 // like the value of ZEK. Typed into the CP437 editor, it has no UTF-8 form
-// of its own: its UTF-8 is what its CP437 stands for.
+// of its own: its UTF-8 is what its CP437 stands for. A text given back
+// unchanged keeps the words as they were typed, so a character CP437
+// cannot hold is still sought in its own form, and a long word stays
+// whole.
 void EditParams(GatheredParams& g) {
   SetInputColors(0, 7);
   Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text);
-  g.text = TrimLeft(TrimRight(edited));
-  g.words = SplitAtBlanks({g.text, WordToUtf8(g.text.view())});
+  Str trimmed = TrimLeft(TrimRight(edited));
+  bool unchanged = trimmed == TrimLeft(TrimRight(g.text));
+  g.text = trimmed;
+  if (!unchanged) {
+    std::string typed = WordToUtf8(g.text.view());
+    g.words = SplitAtBlanks({g.text, typed, typed});
+  }
   WriteMarked(7, 0, 15, BlankRowText());
   SetColors(7, 0);
 }
@@ -426,16 +560,32 @@ GatheredParams GatherParams(const std::vector<ParamWord>& args,
   return g;
 }
 
+// Split in the UTF-8 form, which is whole: the CP437 text of a long value
+// is cut at 255 bytes, and the words behind would be lost.
 std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
   std::vector<ParamWord> words;
-  Str rest = text.text;
+  std::string from_text;
   std::string_view utf8 = text.utf8;
-  while (!TrimRight(rest).empty()) {
-    Str field = NextField(rest, ' ');
-    std::size_t bytes = Utf8Length(utf8, 0, field.size());
-    words.push_back({field, std::string(utf8.substr(0, bytes))});
-    // Blanks are ASCII in both forms.
-    utf8.remove_prefix(std::min(bytes + 1, utf8.size()));
+  if (utf8.empty() && !text.text.empty()) {
+    from_text = WordToUtf8(text.text.view());
+    utf8 = from_text;
+  }
+  std::string_view raw = text.raw;
+  // Blanks are ASCII, one character of one byte in every form.
+  while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  while (!utf8.empty()) {
+    std::size_t end = utf8.find(' ');
+    std::string_view word = utf8.substr(0, end);
+    int chars = 0;
+    for (std::size_t i = 0; i < word.size(); i += Utf8CharAt(word, i).len)
+      ++chars;
+    std::size_t raw_bytes = Utf8Length(raw, 0, chars);
+    words.push_back(
+        {Str::FromBytes(Utf8ToCp437(word, Utf8Input::Word)), std::string(word),
+         std::string(raw.substr(0, raw_bytes))});
+    utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
+    raw.remove_prefix(std::min(raw_bytes + 1, raw.size()));
   }
   return words;
 }
@@ -455,7 +605,7 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
     if (TrimRight(word.text).empty()) continue;
     uint8_t c = word.text[0];
     if (c == '@') {
-      ReadListFile(word.text.Sub(1), result);
+      ReadListFile(word.text.Sub(1), TypedRest(word, 1), result);
       if (result.end.due) return {};
     } else if (c == '+' || c == '-' || c == '/') {
       // A quoted search text or batch command may hold blanks: a word
@@ -470,6 +620,8 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
           word.text += more.text;
           word.utf8 += ' ';
           word.utf8 += more.utf8;
+          word.raw += ' ';
+          word.raw += more.raw;
         }
       }
       if (static_cast<int>(options.size()) < kMaxOptionWords)
@@ -499,9 +651,10 @@ ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
 ParseResult ParseOptions() {
   std::vector<ParamWord> args;
   for (int i = 1; i <= ParamCount(); ++i)
-    args.push_back({ParamStr(i), ParamUtf8(i)});
-  GatheredParams g =
-      GatherParams(args, {GetEnvText("ZEK"), GetEnvUtf8("ZEK")});
+    args.push_back({ParamStr(i), ParamUtf8(i), ParamBytes(i)});
+  const char* zek_bytes = std::getenv("ZEK");
+  GatheredParams g = GatherParams(
+      args, {GetEnvText("ZEK"), GetEnvUtf8("ZEK"), zek_bytes ? zek_bytes : ""});
   if (g.ask) EditParams(g);
   SearchSettings.ParamDisplay = g.text;
   return ParseOptionWords(g.words);

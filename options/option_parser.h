@@ -40,9 +40,15 @@ ParseResult ParseOptions();
 // (support/program_args.h), which is what "/F" also seeks. The first
 // text.size() characters of utf8 are those of text, one for one; utf8 runs
 // on where text was cut to its 255 bytes.
+//
+// raw holds the word's bytes as the program was given them, character for
+// character with utf8 (a byte that is no UTF-8 is one character in both):
+// a path is taken from these, so a name in another encoding still names
+// its own file. Empty where the word has no other form than utf8.
 struct ParamWord {
   Str text;
   std::string utf8;
+  std::string raw;
 };
 
 struct GatheredParams {

@@ -43,8 +43,8 @@ void ExpectEnd(const ParseResult& parsed, int code, const char* regex) {
       << parsed.end.message;
 }
 
-// An ASCII word, the same in both forms.
-ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w}; }
+// An ASCII word, the same in every form.
+ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w, w}; }
 
 std::vector<ParamWord> Words(std::initializer_list<const char*> words) {
   std::vector<ParamWord> out;
@@ -344,7 +344,7 @@ TEST_F(OptionParser, EvaluatesEveryOptionWord) {
            [] {
              EXPECT_EQ(S.FileAction, kDelete);
              EXPECT_EQ(S.DateFilterMode, kNoFilter);
-             EXPECT_EQ(S.TargetPath.str(), "C:\\WORK\\");
+             EXPECT_EQ(S.TargetPath, "C:\\WORK\\");
            }},
       });
 }
@@ -358,27 +358,27 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            [] {
              EXPECT_EQ(S.ContentSearch, 1);
              EXPECT_EQ(S.IgnoreCase, 1);
-             EXPECT_EQ(S.SearchText.str(), "ZWEI WORTE");
+             EXPECT_EQ(S.SearchText, "ZWEI WORTE");
            }},
           {"one word with quotes, case-sensitive",
            {"*.TXT", "/F+\"zwei Worte\""},
            nullptr,
            [] {
              EXPECT_EQ(S.IgnoreCase, 0);
-             EXPECT_EQ(S.SearchText.str(), "zwei Worte");
+             EXPECT_EQ(S.SearchText, "zwei Worte");
            }},
           {"plain /F ignores case; umlauts upper-cased",
            {"*.TXT", "/Fm\xC3\xBCller"},
            nullptr,
            [] {
              EXPECT_EQ(S.IgnoreCase, 1);
-             EXPECT_EQ(S.SearchText.str(), "M\x9ALLER");
+             EXPECT_EQ(S.SearchText, "M\x9ALLER");
            }},
           {"quoted text in ZEK collects words, the masks stay",
            {"*.TXT"},
            "/F+\"drei  Worte\" *.DOC",
            [] {
-             EXPECT_EQ(S.SearchText.str(), "drei  Worte");
+             EXPECT_EQ(S.SearchText, "drei  Worte");
              ASSERT_EQ(MaskTable.MaskCount, 2);
              EXPECT_EQ(MaskTable.MaskText[1].str(), "*.DOC");
            }},
@@ -386,21 +386,21 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            {"*.TXT", "/F+\"a", "b\"", "*.C"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText.str(), "a b");
+             EXPECT_EQ(S.SearchText, "a b");
              EXPECT_EQ(MaskTable.MaskCount, 2);
            }},
           {"an unclosed quote runs to the end of the words",
            {"*.TXT", "/F-\"abc", "def"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText.str(), "ABC DEF");
+             EXPECT_EQ(S.SearchText, "ABC DEF");
              EXPECT_EQ(MaskTable.MaskCount, 1);
            }},
           {"a word without quotes collects nothing",
            {"/F-abc", "*.TXT"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText.str(), "ABC");
+             EXPECT_EQ(S.SearchText, "ABC");
              EXPECT_EQ(MaskTable.MaskCount, 1);
            }},
           {"batch command between quotes, upper case, MAKBAT.BAT",
@@ -408,18 +408,18 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            nullptr,
            [] {
              EXPECT_EQ(S.MakeBatch, 1);
-             EXPECT_EQ(S.MakeBatchCommand.str(), "ECHO @F");
+             EXPECT_EQ(S.MakeBatchCommand, "ECHO @F");
              EXPECT_EQ(S.WriteOutputFile, 1);
              EXPECT_EQ(S.OutputFileName.str(), "MAKBAT.BAT");
            }},
           {"batch command without quotes",
            {"*.TXT", "/MAKBATecho @F"},
            nullptr,
-           [] { EXPECT_EQ(S.MakeBatchCommand.str(), "ECHO @F"); }},
+           [] { EXPECT_EQ(S.MakeBatchCommand, "ECHO @F"); }},
           {"batch command collected from ZEK",
            {"*.TXT"},
            "/MAKBAT\"copy @F a:\"",
-           [] { EXPECT_EQ(S.MakeBatchCommand.str(), "COPY @F A:"); }},
+           [] { EXPECT_EQ(S.MakeBatchCommand, "COPY @F A:"); }},
           {"a named output file wins, before or after",
            {"*.TXT", "/LX.BAT", "/MAKBAT\"echo\""},
            "",
@@ -444,8 +444,7 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   };
   std::string long_text;
   for (int i = 0; i < 300; ++i) long_text += "ü";
-  std::string kept;  // the 251 characters after "/F+" and the quote
-  for (int i = 0; i < 251; ++i) kept += "ü";
+
   const TypedCase cases[] = {
       {"umlauts", {"*.TXT", "/F-\"müller\""}, nullptr, "MÜLLER"_cp.str(),
        "müller", false},
@@ -461,26 +460,61 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
        "a Öl日", true},
       {"a byte that is no UTF-8 is its CP437 character",
        {"*.TXT", "/F-\"\x81\""}, nullptr, "\x9A", "ü", false},
-      {"cut where the CP437 word is cut", {"*.TXT", "/F+\"" + long_text},
-       nullptr, Str::FromBytes(Utf8ToCp437(kept, Utf8Input::Word)).str(),
-       kept, false},
+      // A word is kept whole, whatever its length.
+      {"a long text whole", {"*.TXT", "/F+\"" + long_text}, nullptr,
+       std::string(300, '\x81'), long_text, false},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.what);
     Parse(c.args, c.zek);
-    EXPECT_EQ(S.SearchText.str(), c.cp437);
+    EXPECT_EQ(S.SearchText, c.cp437);
     EXPECT_EQ(S.SearchTextUtf8, c.utf8);
     EXPECT_EQ(S.SearchTextSubstituted, c.substituted);
   }
-  // Edited on screen, the text is what the CP437 editor showed: the "_"
-  // is a character of its own now.
+  // Given back unchanged from the editor, the words are used as typed:
+  // the text is still sought only in its UTF-8 form.
   StartTestKeyboard(false);
   FeedKeys("\r");
   StartKeys();
   Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
-  EXPECT_EQ(S.SearchText.str(), "__ \x99");
+  EXPECT_EQ(S.SearchText, "__ \x99");
+  EXPECT_EQ(S.SearchTextUtf8, "日本 ö");
+  EXPECT_EQ(S.SearchTextSubstituted, 1);
+  // Edited on screen, the text is what the CP437 editor showed: the "_"
+  // is a character of its own now.
+  StartTestKeyboard(false);
+  FeedKeys("\x1b[F *.DOC\r");  // End, then one more mask
+  StartKeys();
+  Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
+  EXPECT_EQ(S.SearchText, "__ \x99");
   EXPECT_EQ(S.SearchTextUtf8, "__ ö");
   EXPECT_EQ(S.SearchTextSubstituted, 0);
+  EXPECT_EQ(MaskTable.MaskCount, 2);
+  // § and ¶ are CP437 characters: sought in both forms.
+  Parse({"*.TXT", "/F+\"§ 823 ¶\""});
+  EXPECT_EQ(S.SearchText, "\x15 823 \x14");
+  EXPECT_EQ(S.SearchTextSubstituted, 0);
+}
+
+// Words are kept whole, however long the value that holds them: ZEK
+// beyond 255 bytes, a path word beyond 255 bytes.
+TEST_F(OptionParser, LongValuesAndWordsStayWhole) {
+  std::string zek;
+  for (int i = 0; i < 70; ++i) zek += "A" + std::to_string(i) + ".B ";
+  zek += "/DEL";
+  Parse({"*.TXT"}, zek.c_str());
+  EXPECT_EQ(S.FileAction, kDelete);
+  EXPECT_EQ(MaskTable.MaskCount, 71);
+  std::string dir = root + "/c/WORK";
+  while (dir.size() < 300) {
+    dir += "/" + std::string(50, 'z');
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  }
+  Parse({"*.TXT", "/COPY" + dir});
+  EXPECT_EQ(S.TargetHostDir, dir);
+  Parse({"*.TXT", "/SUB" + dir});
+  EXPECT_GT(S.SubtreeRoot.size(), 40u);
+  EXPECT_TRUE(S.SubtreeRoot.starts_with("C:\\WORK\\")) << S.SubtreeRoot;
 }
 
 TEST_F(OptionParser, DriveOptions) {
@@ -525,20 +559,20 @@ TEST_F(OptionParser, DriveOptions) {
                 [] {
                   EXPECT_EQ(S.IncludeDrives.str(), "");
                   EXPECT_EQ(S.ExcludeDrives.str(), "");
-                  EXPECT_EQ(S.SubtreeRoot.str(), "C:");
+                  EXPECT_EQ(S.SubtreeRoot, "C:");
                 }},
                {"/SUB alone is the current directory",
                 {"*.TXT", "/SUB"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot.str(), "C:\\WORK"); }},
+                [] { EXPECT_EQ(S.SubtreeRoot, "C:\\WORK"); }},
                {"/SUB as a host path becomes its DOS path",
                 {"*.TXT", "/SUBLong Name"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot.str(), "C:\\WORK\\LONGNA~1"); }},
+                [] { EXPECT_EQ(S.SubtreeRoot, "C:\\WORK\\LONGNA~1"); }},
                {"a DOS path that names nothing stays as typed",
                 {"*.TXT", "/SUBD:\\Fehlt"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot.str(), "D:\\Fehlt"); }},
+                [] { EXPECT_EQ(S.SubtreeRoot, "D:\\Fehlt"); }},
            });
 }
 
@@ -559,20 +593,27 @@ TEST_F(OptionParser, CopyAndMoveTargets) {
                 nullptr,
                 [] {
                   EXPECT_EQ(S.FileAction, kCopy);
-                  EXPECT_EQ(S.TargetPath.str(), "C:\\WORK\\");
+                  EXPECT_EQ(S.TargetPath, "C:\\WORK\\");
                 }},
                {"a target as typed, the last action wins",
-                {"*.TXT", "/COPYd:\\Ziel", "/MOVE/tmp/Ziel"},
+                {"*.TXT", "/COPYd:\\Ziel", "/MOVE" + root + "/elsewhere"},
                 nullptr,
-                [] {
+                [this] {
                   EXPECT_EQ(S.FileAction, kMove);
-                  EXPECT_EQ(S.TargetPath.str(), "/tmp/Ziel");
+                  EXPECT_EQ(S.TargetPath, root + "/elsewhere");
+                  EXPECT_EQ(S.TargetHostDir, root + "/elsewhere");
+                }},
+               {"a drive alone is its current directory",
+                {"*.TXT", "/COPYC:"},
+                nullptr,
+                [this] {
+                  EXPECT_EQ(S.TargetPath, "C:");
+                  EXPECT_EQ(S.TargetHostDir, root + "/c/WORK");
                 }},
            });
 }
 
 TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
-  std::string long_dir = "D:\\" + std::string(62, 'X');
   struct Refusal {
     std::vector<std::string> args;
     const char* message;
@@ -581,14 +622,19 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
       {{"*.TXT", "/SUB" + root + "/elsewhere"}, "liegt auf keinem Laufwerk"},
       {{"*.TXT", "/SUBQ:\\"}, "liegt auf keinem Laufwerk"},
       {{"*.TXT", "/SUBfehlt"}, "wurde nicht gefunden"},
-      {{"*.TXT", "/SUB" + long_dir}, "ist länger als 64 Zeichen"},
-      {{"*.TXT", "/MOVE" + long_dir}, "Zielpfad .* ist länger als 64"},
+      // A copy target is an existing directory, never a name prefix.
+      {{"*.TXT", "/COPY" + root + "/c/WORK/neu"},
+       "Zielverzeichnis .*/c/WORK/neu existiert nicht"},
+      {{"*.TXT", "/MOVEC:\\WORK\\NEU\\"}, "Zielverzeichnis .* existiert nicht"},
+      {{"*.TXT", "/COPYQ:"}, "Zielverzeichnis Q: existiert nicht"},
+      // Typed bytes a DOS path cannot hold name no file.
+      {{"*.TXT", "/LC:\\日.TXT"}, "Ausgabedatei C:.*日.TXT ist kein"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.args[1]);
     ExpectEnd(Parse(c.args), 2, c.message);
   }
-  // A long current directory is no fault until something is copied there.
+  // A current directory deeper than DOS paths went is a copy target.
   std::string deep = root + "/c";
   for (char c = 'A'; c <= 'G'; ++c) {
     deep += "/" + std::string(8, c);
@@ -596,8 +642,10 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
   }
   ASSERT_EQ(chdir(deep.c_str()), 0);
   StartDosPaths();
-  Parse({"*.TXT"});
-  ExpectEnd(Parse({"*.TXT", "/COPY"}), 2, "Zielpfad");
+  ParseResult parsed = Parse({"*.TXT", "/COPY"});
+  EXPECT_FALSE(parsed.end.due);
+  EXPECT_EQ(S.TargetHostDir, deep);
+  EXPECT_TRUE(S.TargetPath.ends_with("\\GGGGGGGG\\")) << S.TargetPath;
 }
 
 // The page rows the program wrote and whether the cursor is shown.

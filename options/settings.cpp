@@ -8,6 +8,8 @@ void StartSettings() {
   SearchSettingsRecord& s = SearchSettings;
   s.OutputFileName = "ZEK.OUT";
   s.ListFileName = "ZEK.LST";
+  s.OutputFileTyped = "ZEK.OUT";
+  s.ListFileTyped = "ZEK.LST";
   s.SelectorFileName = "VIEW.MMO";
   s.DateFilterMode = kNoFilter;
   s.DateNewerGiven = kNoFilter;

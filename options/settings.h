@@ -24,8 +24,12 @@ enum : uint8_t { kNoAction = 0, kCopy = 1, kMove = 2, kDelete = 3 };
 inline constexpr uint8_t kNormalSearch = 99;
 
 struct SearchSettingsRecord {
-  Str OutputFileName;
+  Str OutputFileName;  // as the summary shows them
   Str ListFileName;
+  // The same names as typed (UTF-8), whole: the files are created from
+  // these, never from a converted or cut form.
+  std::string OutputFileTyped;
+  std::string ListFileTyped;
   // Host paths of the scratch files of "/V" (support/scratch_dir.h): the
   // scratch directory under TMPDIR may lie deeper than a short text
   // reaches, and a cut path would name a file outside it.
@@ -39,7 +43,7 @@ struct SearchSettingsRecord {
   uint8_t UseSelector;
   uint16_t SelectorMode;
   uint8_t ContentSearch;
-  Str SearchText;
+  LongStr SearchText;  // CP437, whole
   // The search text as typed, in UTF-8, and whether its conversion to
   // SearchText had to put "_" for a character CP437 cannot hold: files
   // written in UTF-8 are searched for this form as well.
@@ -47,7 +51,7 @@ struct SearchSettingsRecord {
   uint8_t SearchTextSubstituted;
   uint8_t IgnoreCase;
   uint8_t MakeBatch;
-  Str MakeBatchCommand;
+  LongStr MakeBatchCommand;  // CP437, whole
   uint8_t DateFilterMode;
   uint8_t DateNewerGiven;
   uint8_t DateOlderGiven;
@@ -66,8 +70,11 @@ struct SearchSettingsRecord {
   uint8_t PageWise;
   uint8_t TreeSizeDepth;
   uint8_t FileAction;
-  Text<64> TargetPath;
-  Text<64> SubtreeRoot;
+  // DOS paths (CP437) of any length, never cut: a cut path names another
+  // directory.
+  LongStr TargetPath;
+  std::string TargetHostDir;  // the existing directory TargetPath names
+  LongStr SubtreeRoot;
   Str IncludeDrives;
   Str ExcludeDrives;
   Str ParamDisplay;

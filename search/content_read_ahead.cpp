@@ -245,7 +245,7 @@ bool HelpWithLaterJob() {
 // The worker's blocks, as they come in: a key test after each block
 // without the text, at the same point as the main thread's own search.
 // The search line shows while the verdict is not ready.
-uint32_t FollowJob(ReadJob& job, const Str& entry_dir, const DosEntry& e,
+uint32_t FollowJob(ReadJob& job, std::string_view entry_dir, const DosEntry& e,
                    bool& shown) {
   int taken = 0;
   for (;;) {
@@ -351,7 +351,7 @@ void ForgetEntries(const DosEntry* first) {
     if (ra.runs[k].first == first) DropRun(k);
 }
 
-bool TestContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
+bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd) {
   int k = ra.on && !SkipsContent(e) ? RunOf(e) : -1;
   ReadJob* job = k >= 0 ? JobOf(ra.runs[k], e) : nullptr;
   if (!job) return SearchContent(entry_dir, e, dir_fd);

@@ -24,6 +24,8 @@
 // before the walk gets to it.
 #pragma once
 
+#include <string_view>
+
 #include "support/dos_dir.h"
 #include "support/text.h"
 
@@ -55,4 +57,4 @@ void ForgetEntries(const DosEntry* first);
 // path with the final "\"): a worker's verdict when it read the file
 // ahead, otherwise SearchContent. As SearchContent, Esc sets
 // RunState.Abort and the file then counts as not holding the text.
-bool TestContent(const Str& entry_dir, const DosEntry& e, int dir_fd);
+bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd);

@@ -147,11 +147,12 @@ struct ContentSearchState {
 // scanning a block while the program's static objects go away.
 ContentSearchState& state = *new ContentSearchState;
 
-Needle Cp437Needle(const Str& text, bool ignore_case) {
+Needle Cp437Needle(std::string_view text, bool ignore_case) {
   Needle n;
   n.folded = ignore_case;
-  for (int i = 0; i < text.size(); ++i) {
-    uint8_t c = ignore_case ? UpperChar(text[i]) : text[i];
+  for (char byte : text) {
+    uint8_t t = static_cast<uint8_t>(byte);
+    uint8_t c = ignore_case ? UpperChar(t) : t;
     n.bytes += static_cast<char>(c);
     n.other += static_cast<char>(ignore_case ? kLowerPartner[c] : c);
   }
@@ -192,15 +193,15 @@ Needle Utf8Needle(std::string_view typed, bool ignore_case) {
 std::string TypedText(const SearchSettingsRecord& s) {
   if (!s.SearchTextUtf8.empty() || s.SearchTextSubstituted)
     return s.SearchTextUtf8;
-  return WordToUtf8(s.SearchText.view());
+  return WordToUtf8(s.SearchText);
 }
 
 void Prepare() {
   const SearchSettingsRecord& s = SearchSettings;
   bool ignore_case = s.IgnoreCase != 0;
   bool non_ascii = s.SearchTextSubstituted != 0;
-  for (int i = 0; i < s.SearchText.size(); ++i)
-    if (s.SearchText[i] >= 0x80) non_ascii = true;
+  for (char c : s.SearchText)
+    if (static_cast<uint8_t>(c) >= 0x80) non_ascii = true;
   state.form_count = 0;
   if (!s.SearchTextSubstituted)
     state.forms[state.form_count++] = Cp437Needle(s.SearchText, ignore_case);
@@ -389,8 +390,11 @@ ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks) {
 void StartContentSearch() { state = ContentSearchState{}; }
 
 bool SkipsContent(const DosEntry& e) {
-  return (e.attr & (kAttrLabel | kAttrDirectory)) || e.name == "WIN386.SWP" ||
-         e.name == "PAGEFILE.SYS";
+  // Anything but a regular file (FIFO, device, socket, link) is listed as
+  // a system entry and never opened: opening a FIFO alone releases a
+  // writer waiting in it, whose message is then lost.
+  return (e.attr & (kAttrLabel | kAttrDirectory | kAttrSystem)) ||
+         e.name == "WIN386.SWP" || e.name == "PAGEFILE.SYS";
 }
 
 void PrepareContentSearch() {
@@ -413,13 +417,14 @@ int OpenContentFile(int dir_fd, const std::string& host_name,
   return fd;
 }
 
-void ShowSearchLine(const Str& entry_dir, const DosEntry& e) {
+void ShowSearchLine(std::string_view entry_dir, const DosEntry& e) {
   // The line must end before the last column: a line that wrapped would
   // scroll the screen and leave its first row behind. A long path keeps
   // its end, where the name is.
-  Str path = entry_dir + e.name;
-  if (path.size() > kShownPathChars)
-    path = path.Sub(path.size() - kShownPathChars);
+  LongStr whole = LongStr(entry_dir) + LongStr(e.name.view());
+  if (whole.size() > std::size_t(kShownPathChars))
+    whole = whole.substr(whole.size() - kShownPathChars);
+  Str path = Str::FromBytes(whole);
   ConsoleWrite('\r');
   ClearToLineEnd();
   // The cursor ends on the closing bracket; each block steps back onto
@@ -437,7 +442,8 @@ void EraseSearchLine() {
   ClearToLineEnd();
 }
 
-bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd) {
+bool SearchContent(std::string_view entry_dir, const DosEntry& e,
+                   int dir_fd) {
   if (SkipsContent(e)) return false;
   PrepareContentSearch();
   if (!state.buffer) state.buffer = std::make_unique<uint8_t[]>(kReadSize);

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/dos_dir.h"
 #include "support/text.h"
@@ -69,18 +70,20 @@ ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks);
 // The search line: "Durchsuche: " with the path highlighted in place of
 // the progress line, the spinner between its brackets turned for block
 // count, and the line erased again.
-void ShowSearchLine(const Str& entry_dir, const DosEntry& e);
+void ShowSearchLine(std::string_view entry_dir, const DosEntry& e);
 void TurnSpinner(int count);
 void EraseSearchLine();
 
 // Whether the file of entry e in the directory dir_fd (entry_dir is that
 // directory's DOS path with its final "\") holds the search text. Shows
 // the search line with a spinner while the file is read, and erases it
-// afterwards. Directories, the volume label and the Windows swap and page
-// files are never opened; neither is anything but a regular file. A file
+// afterwards. Directories, the volume label, system entries (what the host
+// has that is not a regular file) and the Windows swap and page files are
+// never opened; neither is anything that is no longer a regular file. A file
 // that cannot be opened or read does not hold the text. Esc sets
 // RunState.Abort, and the file then counts as not holding the text.
-bool SearchContent(const Str& entry_dir, const DosEntry& e, int dir_fd);
+bool SearchContent(std::string_view entry_dir, const DosEntry& e,
+                   int dir_fd);
 
 // Whether the n bytes at data hold the search text.
 bool SearchBuffer(const uint8_t* data, int n);

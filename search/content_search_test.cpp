@@ -1,11 +1,15 @@
 #include "search/content_search.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -29,7 +33,7 @@ void UseText(const Str& cp437, bool ignore_case, std::string utf8 = "",
   StartSettings();
   SearchSettings.ContentSearch = 1;
   SearchSettings.IgnoreCase = ignore_case;
-  SearchSettings.SearchText = ignore_case ? UpperCase(cp437) : cp437;
+  SearchSettings.SearchText = (ignore_case ? UpperCase(cp437) : cp437).str();
   SearchSettings.SearchTextUtf8 = utf8;
   SearchSettings.SearchTextSubstituted = substituted;
   StartContentSearch();
@@ -177,7 +181,7 @@ class SearchContentTest : public testing::Test {
  protected:
   void SetUp() override {
     StartTextPage();
-    StartTestKeyboard(false);
+    StartTestKeyboard(true);
     StartKeys();
     StartRunState();
     UseText("NEEDLE", true);
@@ -326,6 +330,23 @@ TEST_F(SearchContentTest, OtherKeysAreDroppedWholeAndDoNotStop) {
   EXPECT_EQ(KeysLeft(), 0);
 }
 
+// Keys from a file or pipe are answers for prompts to come: between the
+// reads only an Esc is taken.
+TEST_F(SearchContentTest, KeysFromAFileStayUnlessEsc) {
+  StartTestKeyboard(false);
+  StartKeys();
+  MakeWith("F.TXT", 130000, 125000, "needle");
+  FeedKeys("\x1b[Ax");
+  EXPECT_TRUE(Search("F.TXT"));
+  EXPECT_FALSE(RunState.Abort);
+  EXPECT_EQ(KeysLeft(), 3);  // Up (0 and its scan code), then x
+  StartTestKeyboard(false);
+  StartKeys();
+  FeedKeys("\x1b");
+  EXPECT_FALSE(Search("F.TXT"));
+  EXPECT_TRUE(RunState.Abort);
+}
+
 struct SkipCase {
   const char* name;
   const char* host;
@@ -356,7 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         SkipCase{"SimilarName", "WIN386.SW1", kAttrArchive, true},
         SkipCase{"VolumeLabel", "LABEL", kAttrLabel, false},
-        SkipCase{"DirectoryBit", "DIR", kAttrDirectory, false}),
+        SkipCase{"DirectoryBit", "DIR", kAttrDirectory, false},
+        // The walk lists whatever is not a regular file as a system entry.
+        SkipCase{"SystemEntry", "NODE", kAttrSystem | kAttrArchive, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchContentTest, OnlyRegularFilesAreRead) {
@@ -371,6 +394,51 @@ TEST_F(SearchContentTest, OnlyRegularFilesAreRead) {
   // A directory put where the listing had a file.
   EXPECT_FALSE(Search("SUB"));
   EXPECT_FALSE(Search("GONE.TXT"));
+}
+
+// A writer waiting to open a FIFO is released by any reader; the content
+// search must not be that reader, or the message goes nowhere.
+TEST_F(SearchContentTest, WriterWaitingInAFifoKeepsItsMessage) {
+  const std::string fifo = temp_ / "FIFO";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    int fd = open(fifo.c_str(), O_WRONLY);
+    _exit(fd >= 0 && write(fd, "needle", 6) == 6 ? 0 : 1);
+  }
+  // Wait until the writer sleeps in its open.
+  std::string stat_path = "/proc/" + std::to_string(writer) + "/stat";
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream in(stat_path);
+    std::string line;
+    std::getline(in, line);
+    auto close_paren = line.rfind(')');
+    if (close_paren != std::string::npos && close_paren + 2 < line.size() &&
+        line[close_paren + 2] == 'S')
+      break;
+    usleep(5000);
+  }
+  usleep(50000);
+
+  EXPECT_FALSE(Search("FIFO", kAttrSystem));
+  usleep(100000);
+  int status = 0;
+  EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was released";
+
+  // Without blocking: a writer already gone would never come back.
+  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  struct pollfd p = {fd, POLLIN, 0};
+  poll(&p, 1, 2000);
+  char got[16] = {};
+  ssize_t n = read(fd, got, sizeof got);
+  close(fd);
+  if (waitpid(writer, &status, WNOHANG) == 0) {
+    kill(writer, SIGKILL);
+    waitpid(writer, &status, 0);
+  }
+  EXPECT_EQ(std::string(got, n > 0 ? n : 0), "needle");
 }
 
 TEST_F(SearchContentTest, EmptyTextIsInEveryReadableFile) {

@@ -42,7 +42,9 @@ void ShowRunningCount() {
 // An Esc typed after a file action has already set Abort; the prompt of a
 // full page still comes, and no key there takes the Esc back.
 void CountPage(AfterEsc after_esc) {
-  if (RunState.HeaderLines != kPageLines) return;
+  // Reached or passed: a header of more lines than a page gets its
+  // prompt at the first hit, not only once the count has wrapped.
+  if (RunState.HeaderLines < kPageLines) return;
   TimerPause();
   if (PressAnyKey()) RunState.Abort = true;
   if (RunState.Abort) {

@@ -142,12 +142,34 @@ TEST_F(PagePromptWait, EscAfterATreeSizeLineLeavesTheStopwatchStanding) {
   DecideHitRoutes();
   RunState.DirDepth = 0;
   CountTreeFile(1);
-  ReportTreeSize("C:");
+  ReportTreeSize("C:", "/host");
   double elapsed = ElapsedSeconds();
   EXPECT_TRUE(RunState.Abort);
   EXPECT_EQ(RunState.HeaderLines, 22);
   // The wait at the prompt went into the search time.
   EXPECT_GE(elapsed, 0.4);
+}
+
+}  // namespace
+
+namespace {
+
+// The page prompt comes once the count of lines reaches 22 or has passed
+// it (a header of 16 extra lines starts beyond 22).
+TEST(PagePrompt, AtTwentyTwoLinesOrMore) {
+  for (int lines : {21, 22, 23, 30}) {
+    SCOPED_TRACE(lines);
+    StartTextPage();
+    StartRunState();
+    StartTestKeyboard(false);
+    StartKeys();
+    FeedKeys("x");
+    RunState.HeaderLines = static_cast<uint8_t>(lines);
+    CountPage(AfterEsc::kResumeStopwatch);
+    EXPECT_FALSE(RunState.Abort);
+    EXPECT_EQ(RunState.HeaderLines, lines < 22 ? lines : 0);
+    EXPECT_EQ(KeyWaiting(), lines < 22);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "search/result_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -11,19 +14,40 @@
 #include "support/convert.h"
 #include "support/dos_files.h"
 #include "support/dos_path.h"
+#include "support/selector_line.h"
 #include "support/xerror.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
 namespace {
 
-FILE* CreateFile(const std::string& host) {
-  FILE* f = std::fopen(host.c_str(), "wbe");  // e: close-on-exec
-  if (!f) IoError(host, DosErrorFromErrno(errno, kDosWriteError));
+// The names the run writes to when the user named none. They are created
+// in the working directory, which others may write to as well: a link
+// planted there under such a name must not carry the output elsewhere nor
+// create its target, so it is refused. A name the user typed is opened as
+// any tool opens it, through links and onto devices.
+bool IsDefaultName(std::string_view name) {
+  return name == "ZEK.OUT" || name == "ZEK.LST" || name == "MAKBAT.BAT";
+}
+
+FILE* CreateFile(const std::string& host, bool refuse_link = false) {
+  int fd = open(host.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC |
+                    (refuse_link ? O_NOFOLLOW : 0),
+                0666);
+  FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!f) {
+    int err = errno;
+    if (fd >= 0) close(fd);
+    // A file that is being created is missing only when its directory is.
+    IoError(host, refuse_link && err == ELOOP ? kDosAccessDenied
+                  : err == ENOENT             ? kDosPathNotFound
+                                  : DosErrorFromErrno(err, kDosWriteError));
+  }
   return f;
 }
 
-void WriteLine(FILE* f, const std::string& host, const Str& line) {
+void WriteLine(FILE* f, const std::string& host, std::string_view line) {
   if (!f) return;
   if (std::fwrite(line.data(), 1, line.size(), f) != std::size_t(line.size()) ||
       std::fwrite("\r\n", 1, 2, f) != 2)
@@ -48,51 +72,97 @@ Text<4> AttributeLetters(uint8_t attr) {
   return a;
 }
 
-Str BuildResultEntry(const Str& path, const DosEntry& e) {
-  Text<49> field(path + "  " + kDotFill);
+Str BuildResultEntry(std::string_view path, const DosEntry& e) {
+  Text<49> field = Text<49>::FromBytes(path.substr(0, 49));
+  field.Append("  ");
+  field += kDotFill;
   return field + AttributeLetters(e.attr) + " " + LongText(e.size, 9) + " " +
          EntryDateText(e.time);
 }
 
-Str PathOnlyDir(const Str& entry_dir) {
-  Str d = entry_dir;
-  if (d.Last() == '\\') d.Set(d.size() - 1, ' ');
+LongStr PathOnlyDir(std::string_view entry_dir) {
+  LongStr d(entry_dir);
+  if (!d.empty() && d.back() == '\\') d.back() = ' ';
   return d;
 }
 
-Str ExpandBatchLine(const Str& templ, const Str& dir, const Str& name) {
-  Str line = templ;
-  if (UpperCase(line).Contains("@V")) {
-    Str rest = dir.Sub(3) + RepeatChar(9, '\\');
-    Str levels[9];
-    for (Str& level : levels) level = Text<8>(NextField(rest, '\\'));
-    for (int i = 0; i < 9; ++i)
-      ReplaceText(line, "@V" + Str::Repeat(1, '1' + i), levels[i], 0);
-    ReplaceText(line, "@V", dir, 0);
+namespace {
+
+// The directory level i (1-based) below the drive's root of dir ("C:\A\B\"),
+// cut to eight characters as the placeholder has it; empty past the end.
+LongStr DirLevel(std::string_view dir, int i) {
+  std::size_t pos = dir.size() < 3 ? dir.size() : 3;
+  for (int level = 1; level < i && pos < dir.size(); ++level) {
+    std::size_t end = dir.find('\\', pos);
+    pos = end == std::string_view::npos ? dir.size() : end + 1;
   }
-  int dot = name.Find('.');
-  Str base = dot < 0 ? name : name.Sub(0, dot);
-  Str ext = dot < 0 ? Str() : name.Sub(dot, 4);
-  ReplaceText(line, "@Z", dir + name, 0);
-  ReplaceText(line, "@L", dir.Sub(0, 2), 0);
-  ReplaceText(line, "@D", base, 0);
-  ReplaceText(line, "@F", name, 0);
-  ReplaceText(line, "@X", ext, 0);
+  std::size_t end = dir.find('\\', pos);
+  if (end == std::string_view::npos) end = dir.size();
+  return LongStr(dir.substr(pos, std::min<std::size_t>(end - pos, 8)));
+}
+
+}  // namespace
+
+LongStr ExpandBatchLine(std::string_view templ, std::string_view dir,
+                        std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = dot == std::string_view::npos ? name
+                                                         : name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos
+                             ? std::string_view()
+                             : name.substr(dot, 4);
+  // One pass from left to right: a value put in is never searched again,
+  // so a name holding "@F" stays as it is. "@V1".."@V9" are tried before
+  // "@V".
+  LongStr line;
+  std::size_t i = 0;
+  while (i < templ.size()) {
+    if (templ[i] != '@' || i + 1 >= templ.size()) {
+      line += templ[i++];
+      continue;
+    }
+    uint8_t key = UpperChar(static_cast<uint8_t>(templ[i + 1]));
+    std::size_t used = 2;
+    if (key == 'V' && i + 2 < templ.size() && templ[i + 2] >= '1' &&
+        templ[i + 2] <= '9') {
+      line += DirLevel(dir, templ[i + 2] - '0');
+      used = 3;
+    } else if (key == 'V') {
+      line += dir;
+    } else if (key == 'Z') {
+      line += dir;
+      line += name;
+    } else if (key == 'L') {
+      line += dir.substr(0, 2);
+    } else if (key == 'D') {
+      line += base;
+    } else if (key == 'F') {
+      line += name;
+    } else if (key == 'X') {
+      line += ext;
+    } else {
+      used = 1;
+      line += '@';
+    }
+    i += used;
+  }
   return line;
 }
 
-Str WriteResult(const Str& dir, const DosEntry& e) {
+Str WriteResult(std::string_view dir, const DosEntry& e,
+                const std::string& host_path) {
   const SearchSettingsRecord& s = SearchSettings;
   const HitRoutesRecord& to = HitRoutes;
   if (to.TreeSizeLines) return Str();
   if (to.CountedOnScreen) ShowRunningCount();
 
-  Str name(e.name);
-  Str path = dir + name;
+  std::string_view name = e.name.view();
+  LongStr path = LongStr(dir) + LongStr(name);
   // The result line is made only where it goes: a quiet run shows no hit.
   bool line_used = to.ShownOnScreen || to.ToSelectorList || to.ToOutputFile;
   Str entry = line_used ? BuildResultEntry(path, e) : Str();
-  if (to.ToSelectorList) WriteSelectorLine(entry);
+  if (to.ToSelectorList)
+    WriteSelectorLine(SelectorListLine(entry.view(), host_path));
 
   // With "/X" only what is shown changes; everything after the output
   // line (the batch values, the file actions, the directory of the hit)
@@ -100,20 +170,21 @@ Str WriteResult(const Str& dir, const DosEntry& e) {
   Str shown =
       s.PathOnly && line_used ? BuildResultEntry(PathOnlyDir(dir), e) : entry;
   if (to.ToOutputFile || to.ToFileList) {
-    Str line = shown;
-    if (to.ToFileList) line = TrimRight(path);
-    if (s.PathOnly) line = TrimRight(PathOnlyDir(dir));
+    // Whatever names a file is written whole.
+    LongStr line(shown.view());
+    if (to.ToFileList) line = TrimRightLong(path);
+    if (s.PathOnly) line = TrimRightLong(PathOnlyDir(dir));
     if (s.MakeBatch) line = ExpandBatchLine(s.MakeBatchCommand, dir, name);
     WriteOutFileLine(line);
   }
   return shown;
 }
 
-void CreateOutFile(const Str& name) {
+void CreateOutFile(std::string_view name) {
   Close(RunState.OutFile, RunState.OutFileHostPath);
-  std::string host = ResolveUserPath(name);
-  if (host.empty()) IoError(Cp437ToUtf8(name.view()), kDosPathNotFound);
-  RunState.OutFile = CreateFile(host);
+  std::string host = ResolveTypedPath(name);
+  if (host.empty()) IoError(std::string(name), kDosPathNotFound);
+  RunState.OutFile = CreateFile(host, IsDefaultName(name));
   RunState.OutFileHostPath = host;
 }
 
@@ -123,18 +194,16 @@ void CreateSelectorFile(const std::string& host_path) {
   RunState.SelectorHostPath = host_path;
 }
 
-void WriteOutFileLine(const Str& line) {
+void WriteOutFileLine(std::string_view line) {
   WriteLine(RunState.OutFile, RunState.OutFileHostPath, line);
 }
 
-void WriteSelectorLine(const Str& line) {
+void WriteSelectorLine(std::string_view line) {
   WriteLine(RunState.SelectorFile, RunState.SelectorHostPath, line);
 }
 
 void CloseOutFile() { Close(RunState.OutFile, RunState.OutFileHostPath); }
 
 void CloseSelectorFile() {
-  if (!RunState.SelectorFile) return;
   Close(RunState.SelectorFile, RunState.SelectorHostPath);
-  DeleteHostFile(RunState.SelectorHostPath);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "support/dos_dir.h"
 #include "support/text.h"
@@ -27,32 +28,39 @@ Text<4> AttributeLetters(uint8_t attr);
 
 // The ResultEntry of a hit shown under path: 78 bytes, more only when the
 // size needs more than 9 digits.
-Str BuildResultEntry(const Str& path, const DosEntry& e);
+Str BuildResultEntry(std::string_view path, const DosEntry& e);
 
 // The entry directory for "/X": its final backslash made a blank, so
 // "C:\DOS\" gives "C:\DOS " and "C:\" gives "C: ".
-Str PathOnlyDir(const Str& entry_dir);
+LongStr PathOnlyDir(std::string_view entry_dir);
 
 // The batch line of "/MAKBAT": the template with its placeholders
-// replaced for the hit name in the entry directory dir (ending in "\").
-Str ExpandBatchLine(const Str& templ, const Str& dir, const Str& name);
+// replaced for the hit name in the entry directory dir (ending in "\"),
+// in one pass (a value put in is not expanded again), never cut.
+LongStr ExpandBatchLine(std::string_view templ, std::string_view dir,
+                        std::string_view name);
 
-// A hit in the entry directory dir: the running count, the selector list
-// line and the output or list file line. Returns the ResultEntry the walk
+// A hit in the entry directory dir, whose host path is host_path (the
+// directory's own, ending in "/", for a volume label): the running count,
+// the selector list line and the output or list file line. Returns the ResultEntry the walk
 // lists on the screen (the path-only form with "/X"); nothing happens in
 // tree-size mode.
-Str WriteResult(const Str& dir, const DosEntry& e);
+Str WriteResult(std::string_view dir, const DosEntry& e,
+                const std::string& host_path);
 
-// The channels. The names are as the user gave them (ResolveUserPath);
+// The channels. The names are as the user typed them (ResolveTypedPath);
 // the selector list's is the host path of its scratch file. A file that
-// cannot be created ends the program with its error. Creating the file
-// list while the output file holds the channel closes the output file,
-// which stays empty.
-void CreateOutFile(const Str& name);
+// cannot be created ends the program with its error; so does a link in
+// the place of a default name (ZEK.OUT, ZEK.LST, MAKBAT.BAT), with the
+// access error. Creating the file list while the output file holds the
+// channel closes the output file, which stays empty.
+void CreateOutFile(std::string_view name);
 void CreateSelectorFile(const std::string& host_path);
 // line and CR LF, when the channel is open.
-void WriteOutFileLine(const Str& line);
-void WriteSelectorLine(const Str& line);
+void WriteOutFileLine(std::string_view line);
+// A selector list line (support/selector_line.h), longer than a short
+// text where the host path is long.
+void WriteSelectorLine(std::string_view line);
 void CloseOutFile();
-// Closes the selector list and removes it (the browser has read it).
+// Closes the selector list; the run removes it once the browser is done.
 void CloseSelectorFile();

@@ -80,8 +80,8 @@ TEST(BuildResultEntry, LaysOutTheFieldsByteForByte) {
 }
 
 TEST(PathOnlyDir, MakesTheLastBackslashABlank) {
-  EXPECT_EQ(PathOnlyDir("C:\\DOS\\").str(), "C:\\DOS ");
-  EXPECT_EQ(PathOnlyDir("C:\\").str(), "C: ");
+  EXPECT_EQ(PathOnlyDir("C:\\DOS\\"), "C:\\DOS ");
+  EXPECT_EQ(PathOnlyDir("C:\\"), "C: ");
 }
 
 struct BatchCase {
@@ -104,19 +104,26 @@ TEST(ExpandBatchLine, ReplacesEveryPlaceholder) {
       {"@L @F @F", "D:\\X\\", "Y.Z", "D: Y.Z Y.Z"},
       // Placeholders are found without regard to case.
       {"del @z", "C:\\", "A.B", "del C:\\A.B"},
+      // A value put in is never expanded again.
+      {"ECHO @Z", "C:\\", "A@F.TXT", "ECHO C:\\A@F.TXT"},
+      {"ECHO @F @D", "C:\\@V\\", "@X.@Z", "ECHO @X.@Z @X"},
+      {"@V1 @", "C:\\@D\\", "A", "@D @"},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.templ);
     EXPECT_EQ(ExpandBatchLine(Str::FromBytes(c.templ), Str::FromBytes(c.dir),
-                              Str::FromBytes(c.name))
-                  .str(),
+                              Str::FromBytes(c.name)),
               c.expected);
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// A line longer than 255 characters is written whole.
+TEST(ExpandBatchLine, NeverCutsALine) {
+  std::string dir = "C:\\";
+  for (int i = 0; i < 40; ++i) dir += "VERZEICH\\";
+  std::string line = ExpandBatchLine("COPY @Z @V+@F", dir, "A.TXT");
+  EXPECT_EQ(line, "COPY " + dir + "A.TXT " + dir + "+A.TXT");
+  EXPECT_GT(line.size(), 700u);
 }
 
 std::string RowText(int row, int from, int count) {
@@ -157,9 +164,9 @@ class WriteResultTest : public testing::Test {
     if (s.WriteListFile) CreateOutFile(Str::FromBytes(temp / "ZEK.LST"));
     if (s.UseSelector) CreateSelectorFile(temp / "VIEW.MMO");
     RunState.CountRow = 10;
-    shown1 = WriteResult("C:\\DOS\\", edit).str();
+    shown1 = WriteResult("C:\\DOS\\", edit, "/c/DOS/EDIT.COM").str();
     ++RunState.FoundCount;
-    shown2 = WriteResult("C:\\", readme).str();
+    shown2 = WriteResult("C:\\", readme, "/c/README").str();
     CloseOutFile();
     if (RunState.SelectorFile) std::fclose(RunState.SelectorFile);
     RunState.SelectorFile = nullptr;
@@ -180,41 +187,41 @@ class WriteResultTest : public testing::Test {
 
 TEST_F(WriteResultTest, OutputFileHoldsTheResultEntries) {
   Run({.out = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"),
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"),
             Entry1() + "\r\n" + Entry2() + "\r\n");
   EXPECT_EQ(shown1, Entry1());
 }
 
 TEST_F(WriteResultTest, FileListHoldsFullPaths) {
   Run({.list = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
 }
 
 TEST_F(WriteResultTest, FileListTakesTheChannelFromTheOutputFile) {
   Run({.out = true, .list = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"), "");
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"), "");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "C:\\DOS\\EDIT.COM\r\nC:\\README\r\n");
 }
 
 TEST_F(WriteResultTest, PathOnlyWritesTheDirectories) {
   Run({.out = true, .path_only = true, .selector = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"), "C:\\DOS\r\nC:\r\n");
-  // The selector list keeps the full entries; the screen shows the
-  // directory form.
-  EXPECT_EQ(ReadFile(temp / "VIEW.MMO"),
-            Entry1() + "\r\n" + Entry2() + "\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"), "C:\\DOS\r\nC:\r\n");
+  // The selector list keeps the full entries, each with its host path
+  // after a TAB; the screen shows the directory form.
+  EXPECT_EQ(ReadFileBytes(temp / "VIEW.MMO"),
+            Entry1() + "\t/c/DOS/EDIT.COM\r\n" + Entry2() + "\t/c/README\r\n");
   EXPECT_EQ(shown1, BuildResultEntry("C:\\DOS ", edit).str());
   EXPECT_EQ(shown2, BuildResultEntry("C: ", readme).str());
 }
 
 TEST_F(WriteResultTest, PathOnlyOutranksTheFileList) {
   Run({.list = true, .path_only = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "C:\\DOS\r\nC:\r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "C:\\DOS\r\nC:\r\n");
 }
 
 TEST_F(WriteResultTest, BatchLineOutranksEverything) {
   Run({.list = true, .path_only = true, .batch = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.LST"), "ECHO EDIT .COM\r\nECHO README \r\n");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "ECHO EDIT .COM\r\nECHO README \r\n");
 }
 
 TEST_F(WriteResultTest, RunningCountShowsTheHitsSoFar) {
@@ -223,14 +230,14 @@ TEST_F(WriteResultTest, RunningCountShowsTheHitsSoFar) {
   EXPECT_EQ(Page.cur_row, 9);
   EXPECT_EQ(Page.cur_col, 0);
   RunState.FoundCount = 65536;
-  WriteResult("C:\\", readme);
+  WriteResult("C:\\", readme, "/c/README");
   EXPECT_EQ(RowText(8, 27, 6), "65537 ");
 }
 
 TEST_F(WriteResultTest, NothingInTreeSizeMode) {
   SearchSettings.TreeSizeDepth = 2;
   Run({.out = true, .quiet = true});
-  EXPECT_EQ(ReadFile(temp / "ZEK.OUT"), "");
+  EXPECT_EQ(ReadFileBytes(temp / "ZEK.OUT"), "");
   EXPECT_EQ(shown1, "");
   EXPECT_EQ(RowText(8, 27, 3), "   ");
 }
@@ -241,15 +248,16 @@ TEST_F(WriteResultTest, WriteErrorEndsTheProgram) {
         CreateOutFile("/dev/full");
         SearchSettings.WriteOutputFile = 1;
         DecideHitRoutes();
-        for (int i = 0; i < 10000; ++i) WriteResult("C:\\", readme);
+        for (int i = 0; i < 10000; ++i) WriteResult("C:\\", readme, "/c/README");
         CloseOutFile();
       },
       testing::ExitedWithCode(101), "Fehler bei Datei /dev/full");
 }
 
 TEST_F(WriteResultTest, CreateErrorEndsTheProgram) {
-  EXPECT_EXIT(CreateOutFile(Str::FromBytes(temp / "no/such/dir/ZEK.OUT")),
-              testing::ExitedWithCode(2), "ZEK.OUT");
+  // Its directory missing: path not found.
+  EXPECT_EXIT(CreateOutFile(temp / "no/such/dir/ZEK.OUT"),
+              testing::ExitedWithCode(3), "ZEK.OUT");
 }
 
 }  // namespace

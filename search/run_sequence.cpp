@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actions/dos_utils.h"
+#include "actions/result_browser.h"
 #include "options/drive_select.h"
 #include "options/hit_routes.h"
 #include "options/online_help.h"
@@ -29,9 +30,15 @@
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
 #include "support/thread_count.h"
+#include "support/std_descriptors.h"
 #include "support/xerror.h"
 #include "tui/color_maps.h"
 #include "tui/cursor.h"
+#include "support/text_base.h"
+#include "tui/full_screen.h"
+#include "tui/select_box.h"
+#include "tui/screen_save.h"
+#include "tui/windows.h"
 #include "tui/frames.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
@@ -48,6 +55,10 @@ constexpr int kDurationColumn = 66;
 constexpr int kHitsBelowTitle = 13;
 
 CursorShape start_cursor;
+// Where the run ends after a pick in a browser; empty without one.
+std::string picked_host_dir;
+// The browsers refuse lists this long.
+constexpr int64_t kBrowserLimit = 50000;
 
 const SearchSettingsRecord& S = SearchSettings;
 
@@ -84,10 +95,12 @@ void WriteOptionSummary() {
 
   if (!s.SubtreeRoot.empty()) {
     RunState.SearchRoot = s.SubtreeRoot;
-    WriteMarkedLn(7, 0, 15, "Suchpfad ... : $" + RunState.SearchRoot);
+    WriteMarkedLn(7, 0, 15,
+                  "Suchpfad ... : $" + Str::FromBytes(RunState.SearchRoot));
   } else {
-    RunState.SearchRoot = BuildDriveList();
-    WriteMarkedLn(7, 0, 15, "Suchlaufwerke: $" + RunState.SearchRoot);
+    Str drives = BuildDriveList();
+    RunState.SearchRoot = LongStr(drives.view());
+    WriteMarkedLn(7, 0, 15, "Suchlaufwerke: $" + drives);
   }
 
   Str masks;
@@ -98,12 +111,12 @@ void WriteOptionSummary() {
   if (s.WriteOutputFile) {
     ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabdatei  : $" + s.OutputFileName + "%");
-    CreateOutFile(s.OutputFileName);
+    CreateOutFile(s.OutputFileTyped);
   }
   if (s.WriteListFile) {
     ++r.HeaderLines;
     WriteMarkedLn(7, 0, 15, "Ausgabeliste : $" + s.ListFileName + "%");
-    CreateOutFile(s.ListFileName);
+    CreateOutFile(s.ListFileTyped);
     if (HitRoutes.TreeSizeLines) WriteTreeListHeader();
   }
   if (s.UseSelector) {
@@ -117,8 +130,8 @@ void WriteOptionSummary() {
     ++r.HeaderLines;
     Str what = s.FileAction == kDelete ? "gelöscht.%"_cp
                : s.FileAction == kMove
-                   ? "nach " + s.TargetPath + " verschoben.%"
-                   : "nach " + s.TargetPath + " kopiert.%";
+                   ? "nach " + Str::FromBytes(s.TargetPath) + " verschoben.%"
+                   : "nach " + Str::FromBytes(s.TargetPath) + " kopiert.%";
     WriteMarkedLn(7, 0, 15, "Dateioption  : $Gefundene Dateien werden " + what);
   }
 
@@ -146,15 +159,16 @@ void WalkDrives() {
   if (!S.SubtreeRoot.empty()) {
     r.SearchRoot = S.SubtreeRoot;
     if (r.SearchRoot.size() > 1 && r.SearchRoot[1] == ':')
-      r.DriveLabel = TrimRight(VolumeLabel(r.SearchRoot.Sub(0, 2)));
+      r.DriveLabel =
+          TrimRight(VolumeLabel(Str::FromBytes(r.SearchRoot.substr(0, 2))));
     WalkSearchRoot();
     return;
   }
   for (int i = 0; i < DriveList.size() && !r.Abort; ++i) {
-    r.SearchRoot.Clear();
-    r.SearchRoot += DriveList[i];
+    r.SearchRoot.clear();
+    r.SearchRoot += static_cast<char>(DriveList[i]);
     r.SearchRoot += ':';
-    r.DriveLabel = TrimRight(VolumeLabel(r.SearchRoot));
+    r.DriveLabel = TrimRight(VolumeLabel(Str::FromBytes(r.SearchRoot)));
     WalkSearchRoot();
   }
 }
@@ -162,11 +176,106 @@ void WalkDrives() {
 // Makes the hit's entry directory ("C:\DOS\", "C:\") current, drive and
 // directory. A hit in a root ends in that root, not in whatever directory
 // its drive stood at.
-void ChangeToHitDir(const Str& entry_dir, const std::string& host_dir) {
-  Str dir = entry_dir;
-  if (dir.size() > 3) dir.Cut(dir.size() - 1);
+void ChangeToHitDir(const LongStr& entry_dir, const std::string& host_dir) {
+  LongStr dir = entry_dir;
+  if (dir.size() > 3) dir.pop_back();
   if (!ChangeDrive(static_cast<char>(dir[0])) || !ChangeDir(dir))
     IoError(host_dir, kDosPathNotFound);
+}
+
+// The directory of a picked line's host path: a file's directory, or the
+// directory itself (a volume label's line, a tree-size line).
+std::string PickedDir(const std::string& host, bool is_dir) {
+  std::string dir = host;
+  if (!is_dir && !dir.empty() && dir.back() != '/') {
+    size_t slash = dir.rfind('/');
+    if (slash != std::string::npos) dir.erase(slash + 1);
+  }
+  // "/srv/DOCS/" ends as "/srv/DOCS", the root stays "/".
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// A line whose host path was lost (cut by the text base) names no
+// directory: the run ends where it started.
+void ChangeToPickedDir(const std::string& host_dir) {
+  if (host_dir.empty()) return;
+  if (chdir(host_dir.c_str()) != 0) IoError(host_dir, kDosPathNotFound);
+  picked_host_dir = host_dir;
+}
+
+// The row above the running count takes the pick's line; a run without
+// the count line writes it where the cursor stands.
+void GoToPickRow() {
+  RunStateRecord& r = RunState;
+  if (r.CountRow == 25) r.CountRow = 24;
+  int row = r.CountRow - 1;
+  if (row < 1) {
+    ConsoleWrite('\r');
+    ClearToLineEnd();
+    return;
+  }
+  ClearLineFrom(1, row);
+  GotoXY(1, row);
+}
+
+void ShowPickedFile() {
+  RunStateRecord& r = RunState;
+  r.PickedEntry = BrowserPick.PickedEntry;
+  GoToPickRow();
+  if (!r.PickedEntry.empty() && r.PickedEntry[1] != ' ') {
+    int fill = r.PickedEntry.Find(0xFA);
+    Str shown = r.PickedEntry;
+    if (fill >= 0) shown = r.PickedEntry.Sub(0, fill);
+    ConsoleWriteText(("Gewählte Datei:"_cp + shown).view());
+    LineEnd();
+    ChangeToPickedDir(PickedDir(BrowserPick.PickedHostPath, false));
+  } else {
+    ConsoleWriteText("Keine Datei ausgewählt."_cp.view());
+    LineEnd();
+  }
+  ++r.CountRow;
+}
+
+void ShowPickedDir() {
+  RunStateRecord& r = RunState;
+  r.PickedEntry = BrowserPick.PickedEntry;
+  --r.CountRow;
+  GoToPickRow();
+  if (r.PickedEntry.empty()) return;
+  r.PickedEntry = TrimRight(r.PickedEntry.Sub(39));
+  ConsoleWriteText(("Gewähltes Verzeichnis: "_cp + r.PickedEntry).view());
+  LineEnd();
+  ChangeToPickedDir(PickedDir(BrowserPick.PickedHostPath, true));
+  SetColors(7, 0);
+}
+
+// The hand-off to the browser over the selector list, which goes
+// afterwards with its index.
+void BrowseResults() {
+  RunStateRecord& r = RunState;
+  const SearchSettingsRecord& s = SearchSettings;
+  CloseSelectorFile();
+  if (r.FoundCount != 0) {
+    int code = DisplayCombination();
+    bool mono = code == 0 || code == 1 || code == 5 || code == 7 ||
+                code == 239 || code == 255;
+    if (mono) ColorScheme = 4;
+    int window = mono ? AddWin(10, 1, 40, 20, 1, 0, 7, 1, 8, 7, Str())
+                      : AddWin(10, 1, 40, 20, 1, 0, 3, 1, 0, 3, Str());
+    if (r.FoundCount < kBrowserLimit) {
+      if (!HitRoutes.TreeSizeLines) {
+        ResultBrowser(window);
+        ShowPickedFile();
+      } else {
+        TreeSizeBrowser(window);
+        ShowPickedDir();
+      }
+    }
+  }
+  if (HostFileExists(s.SelectorFileName)) DeleteHostFile(s.SelectorFileName);
+  if (!s.IndexFileName.empty() && HostFileExists(s.IndexFileName))
+    DeleteHostFile(s.IndexFileName);
 }
 
 void WriteResults() {
@@ -182,9 +291,7 @@ void WriteResults() {
   SetColors(15, 0);
   r.SummaryLine2 = BuildSummaryLine2(r.FoundCount, r.FoundBytes);
 
-  // The result browser comes here; until it does, the selector list has
-  // served its purpose once the walk is over.
-  if (to.ToSelectorList) CloseSelectorFile();
+  if (to.ToSelectorList) BrowseResults();
 
   if (r.FoundCount > kHitsBelowTitle && to.TitleScrolledAway) {
     LineEnd();
@@ -200,11 +307,17 @@ void WriteResults() {
 }
 
 // The shell ends in the single hit's directory, otherwise where it was.
+// A directory whose host path passes PATH_MAX is reached by no path, by
+// the shell's "cd" as little as by this program: the run then ends where
+// it started, as after several hits.
 void ChooseEndDirectory() {
   RunStateRecord& r = RunState;
-  if (r.FoundCount == 1 && !HitRoutes.ToSelectorList) {
+  if (r.FoundCount == 1 && !HitRoutes.ToSelectorList &&
+      r.LastFoundHostDir.size() < PATH_MAX) {
     ChangeToHitDir(r.LastFoundDir, r.LastFoundHostDir);
     SetEndDirectory(r.LastFoundHostDir);
+  } else if (!picked_host_dir.empty()) {
+    SetEndDirectory(picked_host_dir);
   } else {
     SetEndDirectory(r.StartHostDir);
   }
@@ -215,7 +328,7 @@ void ChooseEndDirectory() {
 // no drive holds it.
 void NoteStartDir() {
   RunState.StartDir = CurrentDir();
-  Str dos;
+  LongStr dos;
   if (HostToDosPath(".", dos)) {
     RunState.StartHostDir = CurrentHostDir();
     return;
@@ -227,6 +340,8 @@ void NoteStartDir() {
 }  // namespace
 
 void StartProgram(int argc, char** argv) {
+  if (!OpenStandardDescriptors()) FailProgram(2);
+  picked_host_dir.clear();
   StartDrives();
   // An unusable thread count ends the run before anything is shown, as an
   // unusable drive table does.
@@ -249,6 +364,13 @@ void StartProgram(int argc, char** argv) {
   StartKeyboardInput();
   StartKeys();
   StartScreenWriter();
+  StartWindows();
+  StartScreenSave();
+  StartSelectBox();
+  StartFullScreen();
+  StartTextBase();
+  StartResultBrowser();
+  StartOnlineHelp();
   StartContentSearch();
 }
 

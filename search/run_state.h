@@ -24,11 +24,11 @@ struct RunStateRecord {
   // wraps.
   uint8_t HeaderLines;
   int CountRow;  // screen row (1-based) just below the running-count line
-  Str SearchRoot;
+  LongStr SearchRoot;  // CP437, of any length
   Str DriveLabel;
-  Str StartDir;
+  LongStr StartDir;
   std::string StartHostDir;  // where the run ends without a single hit
-  Text<80> LastFoundDir;
+  LongStr LastFoundDir;  // whole: the run may end in it
   std::string LastFoundHostDir;  // host directory of the most recent hit
   Text<80> PickedEntry;
   double Duration;

@@ -6,6 +6,7 @@
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "support/convert.h"
+#include "support/selector_line.h"
 #include "tui/screen_writer.h"
 
 namespace {
@@ -17,17 +18,20 @@ bool TreeSizeMode() { return HitRoutes.TreeSizeLines; }
 Str Decimal(int64_t n) { return LongText(n, 1); }
 
 // Files, directories, kilobytes, "KB" and the whole path, comma-separated.
-Str TreeListLine(const Str& path) {
+LongStr TreeListLine(std::string_view path) {
   const RunStateRecord& r = RunState;
-  return Decimal(r.TreeFiles) + "," + Decimal(r.TreeDirs) + "," +
-         Decimal(r.TreeBytes / 1024) + ",\"KB\",\"" + path + "\"";
+  Str counts = Decimal(r.TreeFiles) + "," + Decimal(r.TreeDirs) + "," +
+               Decimal(r.TreeBytes / 1024) + ",\"KB\",\"";
+  return LongStr(counts.view()) + LongStr(path) + "\"";
 }
 
 // With its colour markup: files, directories, kilobytes and the path in
 // 41 columns, 79 characters without the markers.
-Str TreeSizeLine(const Str& path) {
+Str TreeSizeLine(std::string_view path) {
   const RunStateRecord& r = RunState;
-  Text<kPathColumns> shown = path + RepeatChar(46, ' ');
+  Text<kPathColumns> shown =
+      Text<kPathColumns>::FromBytes(path.substr(0, kPathColumns)) +
+      RepeatChar(46, ' ');
   return "$" + LongText(r.TreeFiles, 5) + "% Dateien in$" +
          LongText(r.TreeDirs, 4) + "% Verz.=$" +
          LongText(r.TreeBytes / 1024, 7) + "% KB $" + shown + "%";
@@ -45,7 +49,7 @@ void CountTreeFile(int64_t size) {
   RunState.TreeBytes += size;
 }
 
-void ReportTreeSize(const Str& path) {
+void ReportTreeSize(std::string_view path, const std::string& host_path) {
   SearchSettingsRecord& s = SearchSettings;
   RunStateRecord& r = RunState;
   if (!TreeSizeMode() || r.DirDepth > s.TreeSizeDepth) return;
@@ -64,7 +68,8 @@ void ReportTreeSize(const Str& path) {
   // would spoil it.
   if (to.ToFileList) WriteOutFileLine(TreeListLine(path));
   if (to.ToOutputFile) WriteOutFileLine(plain);
-  if (to.ToSelectorList) WriteSelectorLine(plain);
+  if (to.ToSelectorList)
+    WriteSelectorLine(SelectorListLine(plain.view(), host_path));
   r.TreeFiles = 0;
   r.TreeDirs = 0;
   r.TreeBytes = 0;

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "support/text.h"
 
@@ -20,13 +22,14 @@ void CountTreeDir();
 // A hit of size bytes.
 void CountTreeFile(int64_t size);
 
-// The line of the directory path, written once its subtree has been
+// The line of the directory path (host_path its host directory, which
+// the selector list line carries for the browser), written once its subtree has been
 // walked and RunState.DirDepth lowered again (0 for the start directory):
 // on the screen, in the output file, the file list and the selector list
 // as the options ask; then the counters start again from 0. Nothing
 // happens in a normal search, below depth nn, or when nothing was counted.
 // May show the page prompt, where Esc sets RunState.Abort.
-void ReportTreeSize(const Str& path);
+void ReportTreeSize(std::string_view path, const std::string& host_path);
 
 // The first line of the file list in tree-size mode, written when the
 // list is created.

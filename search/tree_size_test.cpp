@@ -22,13 +22,6 @@ namespace {
 
 std::string Row(int row) { return PageRow(row); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class TreeSizeTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +47,7 @@ class TreeSizeTest : public testing::Test {
   }
   static void Leave(const Str& path) {
     --RunState.DirDepth;
-    ReportTreeSize(path);
+    ReportTreeSize(path, "/host");
   }
   static void Hit(int64_t size) { CountTreeFile(size); }
 
@@ -83,7 +76,7 @@ class TreeSizeTest : public testing::Test {
   }
   std::string OutFileText() {
     CloseOutFile();
-    return ReadAll(out_path_);
+    return ReadFileBytes(out_path_);
   }
 
   TestTempDir temp_;
@@ -179,7 +172,7 @@ TEST_F(TreeSizeTest, MarkersLeaveThePathOnlyOutsideTheFileList) {
   // line is two characters short of 79.
   std::string plain = "    1 Dateien in   0 Verz.=      2 KB C:\\ABC";
   plain.resize(77, ' ');
-  EXPECT_EQ(ReadAll(selector), plain + "\r\n");
+  EXPECT_EQ(ReadFileBytes(selector), plain + "\t/host\r\n");
 }
 
 TEST_F(TreeSizeTest, NothingCountedWritesNoLine) {
@@ -202,7 +195,7 @@ TEST_F(TreeSizeTest, WideCountsWidenTheLine) {
   RunState.TreeFiles = 123456;
   RunState.TreeDirs = 70000;
   RunState.TreeBytes = int64_t{5} << 40;  // 5 TB
-  ReportTreeSize("C:");
+  ReportTreeSize("C:", "/host");
   std::string line = OutFileText();
   EXPECT_EQ(line.substr(0, 60),
             "123456 Dateien in70000 Verz.=5368709120 KB C:               ");
@@ -216,7 +209,7 @@ TEST_F(TreeSizeTest, PagePromptAfterTheLineThatFillsThePage) {
   DecideHitRoutes();
   RunState.DirDepth = 0;
   Hit(1);
-  ReportTreeSize("C:");
+  ReportTreeSize("C:", "/host");
   EXPECT_FALSE(RunState.Abort);
   EXPECT_EQ(RunState.HeaderLines, 0);
 
@@ -224,7 +217,7 @@ TEST_F(TreeSizeTest, PagePromptAfterTheLineThatFillsThePage) {
   // answered with Esc.
   RunState.HeaderLines = 21;
   Hit(1);
-  ReportTreeSize("C:");
+  ReportTreeSize("C:", "/host");
   EXPECT_TRUE(RunState.Abort);
   EXPECT_EQ(RunState.HeaderLines, 22);
 }

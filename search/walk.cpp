@@ -1,5 +1,7 @@
 #include "search/walk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -17,8 +19,27 @@
 #include "search/tree_size.h"
 #include "support/convert.h"
 #include "support/dos_path.h"
+#include "support/host_path.h"
 #include "tui/screen_writer.h"
+#include "tui/terminal_output.h"
 #include "tui/text_page.h"
+
+// The walk keeps one Frame per directory from the start directory down to
+// the one being examined, in a vector instead of the call stack. A frame
+// holds the directory's whole listing, read before any entry of it is
+// examined, and the position reached in it; so the walk needs a
+// directory's handle only while it examines that directory's own entries
+// and opens its children, never while it is below.
+//
+// Handles are kept for the kOpenDirHandles deepest frames and for the
+// start directory; a frame further up has its handle closed when the walk
+// goes deeper. When the walk comes back to such a frame, it reopens it
+// from the nearest ancestor that is still open, component by component
+// relative to that handle (each checked against the device and inode seen
+// the first time, so a directory swapped meanwhile leads nowhere), and
+// keeps the kOpenDirHandles deepest of the reopened ones. Coming back up a
+// tree of depth d thus reopens about d*d/kOpenDirHandles directories in
+// all, and never more than kOpenDirHandles + 2 handles are open.
 
 namespace {
 
@@ -49,65 +70,156 @@ std::string HostChild(const std::string& dir, const std::string& name) {
   return path;
 }
 
-// The cut DOS path text of a directory that could not be opened (fd -1)
-// yields no entries, as a search on it finds nothing.
-void Walk(const Text<64>& path, int fd, dev_t dev, const Drive* root_of,
-          const std::string& host) {
-  RunStateRecord& r = RunState;
-  ++r.DirDepth;
-  EntryDir here;
-  here.dos = path + "\\";
-  here.host = host;
-  here.fd = fd;
-  std::vector<DosEntry> entries;
-  if (fd >= 0) ReadDosDir(fd, root_of, entries);
-  if (ReadingAhead())
-    OfferEntries(fd, entries.data(), entries.data() + entries.size(),
-                 ReachesContent);
-  for (const DosEntry& e : entries) {
-    if (EntersDir(e)) {
-      ++r.DirCount;
-      CountTreeDir();
-      Str child = path + "\\" + e.name;
-      int child_fd = -1;
-      std::string child_host;
-      if (FitsDosPath(child)) {
-        child_fd = OpenDosSubdir(fd, e, dev);
-        child_host = HostChild(host, e.host_name);
-      }
-      Walk(Text<64>(child), child_fd, dev, nullptr, child_host);
-      if (child_fd >= 0) close(child_fd);
-      if (r.Abort) return;
-      TakeWaitingKey();
-      if (r.Abort) return;
-    } else if (e.attr != kAttrDirectory) {
-      ScanEntry(here, e);
-      if (r.Abort) return;
-      ++r.FileCount;
-    }
+struct Frame {
+  LongStr dos;        // no trailing "\": "C:" or "C:\DOS"
+  std::string host;
+  std::string host_name;  // its name in the parent (empty for the start)
+  int fd = -1;
+  bool unreadable = false;  // could not be opened: no entries
+  dev_t dev = 0;
+  ino_t ino = 0;
+  DirListing listing;
+  std::size_t next = 0;  // the next entry to examine
+};
+
+void CloseFrame(Frame& f) {
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+}
+
+// Opens name in parent as the directory (dev, ino): -1 when it is gone or
+// another one now.
+int ReopenChild(int parent_fd, const Frame& f) {
+  int fd = openat(parent_fd, f.host_name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+    close(fd);
+    return -1;
   }
-  if (ReadingAhead()) ForgetEntries(entries.data());
+  return fd;
+}
+
+// Gives the top frame its handle back (see above). The start frame is
+// never closed, so an open ancestor always exists unless the start
+// directory itself could not be opened.
+void ReopenTop(std::vector<Frame>& stack) {
+  std::size_t top = stack.size() - 1;
+  if (stack[top].fd >= 0 || stack[top].unreadable) return;
+  std::size_t open = top;
+  while (open > 0 && stack[open].fd < 0) --open;
+  for (std::size_t i = open + 1; i <= top; ++i) {
+    int parent = stack[i - 1].fd;
+    stack[i].fd = parent >= 0 ? ReopenChild(parent, stack[i]) : -1;
+    if (stack[i].fd < 0) {
+      // Gone or swapped: the rest of it is not examined.
+      stack[i].unreadable = true;
+      stack[i].next = stack[i].listing.entries.size();
+    }
+    if (i > open + 1 && i - 1 > 0 && top - (i - 1) >= kOpenDirHandles)
+      CloseFrame(stack[i - 1]);
+  }
+}
+
+// After a frame is pushed: at most kOpenDirHandles handles below the
+// start directory stay open.
+void CloseFarHandles(std::vector<Frame>& stack) {
+  std::size_t top = stack.size() - 1;
+  if (top > kOpenDirHandles) CloseFrame(stack[top - kOpenDirHandles]);
+}
+
+void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of) {
+  ++RunState.DirDepth;
+  if (f.fd >= 0) {
+    struct stat st;
+    if (fstat(f.fd, &st) == 0) {
+      f.dev = st.st_dev;
+      f.ino = st.st_ino;
+    }
+    f.listing = ReadDirListing(f.fd, root_of);
+    if (ReadingAhead()) {
+      const DosEntry* first = f.listing.entries.data();
+      OfferEntries(f.fd, first, first + f.listing.entries.size(),
+                   ReachesContent);
+    }
+  } else {
+    f.unreadable = true;
+  }
+  stack.push_back(std::move(f));
+  CloseFarHandles(stack);
+}
+
+// The directory is done: its tree-size line, then back to its parent.
+void Leave(std::vector<Frame>& stack) {
+  RunStateRecord& r = RunState;
+  Frame& f = stack.back();
+  if (ReadingAhead()) ForgetEntries(f.listing.entries.data());
+  CloseFrame(f);
   if (r.DirDepth > 0) --r.DirDepth;
-  ReportTreeSize(path);
+  ReportTreeSize(f.dos, f.host);
+  stack.pop_back();
 }
 
 }  // namespace
 
-void WalkTree(const Str& path) {
-  Str open_path = path + "\\";
+DirListing ReadDirListing(int dir_fd, const Drive* root_of) {
+  DirListing l;
+  l.readable = ReadDosDir(dir_fd, root_of, l.entries);
+  return l;
+}
+
+void WalkTree(std::string_view path) {
+  RunStateRecord& r = RunState;
+  LongStr open_path(path);
+  open_path += '\\';
   dev_t dev = 0;
   const Drive* root_of = nullptr;
-  int fd = OpenDosDir(open_path, dev, root_of);
-  std::string host;
-  if (fd >= 0 && !DosToHostPath(open_path, host)) {
-    close(fd);
-    fd = -1;
-  }
+  Frame start;
+  start.dos = LongStr(path);
+  start.fd = OpenDosDir(open_path, dev, root_of);
+  if (start.fd >= 0 && !DosToHostPath(open_path, start.host)) CloseFrame(start);
+  std::vector<Frame> stack;
   StartContentReadAhead();
-  Walk(Text<64>(path), fd, dev, root_of, host);
+  Enter(stack, std::move(start), root_of);
+
+  while (!stack.empty()) {
+    ReopenTop(stack);
+    Frame& f = stack.back();
+    if (f.next >= f.listing.entries.size()) {
+      Leave(stack);
+      if (stack.empty()) break;
+      if (r.Abort) break;
+      // Between directories a key may end the run.
+      TakeWaitingKey();
+      if (r.Abort) break;
+      continue;
+    }
+    // A long directory still gets its last screen changes shown.
+    ScreenIdle();
+    const DosEntry& e = f.listing.entries[f.next++];
+    if (EntersDir(e)) {
+      ++r.DirCount;
+      CountTreeDir();
+      Frame child;
+      child.dos = f.dos + '\\' + LongStr(e.name.view());
+      child.host_name = e.host_name;
+      if (f.fd >= 0) {
+        child.fd = OpenDosSubdir(f.fd, e, dev);
+        child.host = HostChild(f.host, e.host_name);
+      }
+      Enter(stack, std::move(child), nullptr);
+    } else if (e.attr != kAttrDirectory) {
+      EntryDir here{f.dos + '\\', f.host, f.fd};
+      ScanEntry(here, e);
+      if (r.Abort) break;
+      ++r.FileCount;
+    }
+  }
+  // Ended by Esc: the handles still open are closed without more lines.
+  for (Frame& f : stack) CloseFrame(f);
   // No worker outlives the walk, nor a handle it read through.
   StopContentReadAhead();
-  if (fd >= 0) close(fd);
 }
 
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {
@@ -119,19 +231,25 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   CountTreeFile(e.size);
 
   const HitRoutesRecord& to = HitRoutes;
-  Str shown = WriteResult(dir.dos, e);
+  // A volume label names no file: its line carries the directory itself.
+  Str shown = WriteResult(dir.dos, e, JoinHost(dir.host, e.host_name));
   if (to.ShownOnScreen && !to.TreeSizeLines) {
-    // The hit takes the progress line's row; the progress line moves
+    // The hit takes the progress line's row, cleared first so nothing of
+    // a longer progress line stays behind it; the progress line moves
     // below it.
     ConsoleWrite('\r');
+    ClearToLineEnd();
     ConsoleWriteText(shown.view());
     ConsoleWriteText("\r\n");
     ShowProgress();
+    MarkRowsAboveFinal();
     ++r.HeaderLines;
   } else if (to.ActedOn && !(e.attr & (kAttrLabel | kAttrDirectory))) {
     // Esc at a prompt ends the run after this hit; Esc typed after the
-    // action ends it at once, the hit not counted.
-    bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e));
+    // action ends it at once, the hit not counted. What stands above the
+    // prompt can be read while it waits.
+    MarkRowsAboveFinal();
+    bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e, dir.fd));
     if (s.FileAction == kMove) ++r.HeaderLines;
     TakeWaitingKey();
     if (r.Abort) return;

@@ -2,33 +2,49 @@
 // order the directory search returns the entries; every entry that is not
 // a directory goes through ScanEntry.
 //
-// The walk carries each directory down as an open handle, its DOS path and
-// its host path, and opens each child relative to its parent, so nothing
-// it does for an entry grows with the depth of the tree, and a directory
-// swapped for a link while the walk runs leads nowhere. It stays on the
-// filesystem it starts on.
-//
-// DOS paths are limited to 64 characters. A child whose path would be
-// longer is counted but never searched: cut to fit, its path could name a
-// different directory.
+// The walk reaches every directory of the tree, whatever the length of its
+// DOS path or host path: each child is opened relative to its parent's
+// handle, never through a path from the root, and a directory swapped for
+// a link while the walk runs leads nowhere. It stays on the filesystem it
+// starts on. Neither the descriptor limit nor the stack bounds its depth:
+// the walk keeps its directories in a list of its own, not in recursion,
+// and holds at most kOpenDirHandles of them open (see walk.cpp).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/dos_dir.h"
 #include "support/text.h"
 
 // The directory whose entries are examined.
 struct EntryDir {
-  Str dos;           // the directory path and "\": "C:\" or "C:\DOS\"
-  std::string host;  // its host path
-  int fd = -1;       // an open handle of it (the content search opens
-                     // the entry relative to it)
+  LongStr dos;       // the directory path and "\": "C:\" or "C:\DOS\"
+  std::string host;  // its host path (may pass PATH_MAX: act through fd)
+  int fd = -1;       // an open handle of it (the content search and the
+                     // file actions reach the entry relative to it)
 };
+
+// How many directory handles the walk keeps open at most.
+inline constexpr int kOpenDirHandles = 32;
+
+// One directory as the walk reads it: its whole listing in DOS order,
+// read at once, so the walk may close the handle while it is below.
+struct DirListing {
+  std::vector<DosEntry> entries;
+  bool readable = false;
+};
+
+// Reads the directory dir_fd (its handle stays the caller's): every entry,
+// sorted into DOS order. root_of as for ReadDosDir.
+DirListing ReadDirListing(int dir_fd, const Drive* root_of);
 
 // Walks the tree below the DOS directory path ("C:" for a drive's root,
 // no trailing "\"); returns early once RunState.Abort is set.
-void WalkTree(const Str& path);
+void WalkTree(std::string_view path);
 
 // Examines one entry that is not a directory, in the fixed order of the
 // tests and outputs of a hit.

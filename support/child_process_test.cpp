@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -42,7 +35,7 @@ class Child : public testing::Test {
     close(fd);
     EXPECT_TRUE(r.Ran()) << call.program << ": " << r.start_error;
     if (result) *result = r;
-    return ReadFile(path);
+    return ReadFileBytes(path);
   }
   TestTempDir temp;
   int runs = 0;

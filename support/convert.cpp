@@ -119,14 +119,12 @@ static std::string FixedText(double r, int d) {
   return s;
 }
 
-Text<12> RealText(double r, int width, int d) {
+Str RealText(double r, int width, int d) {
   if (d < 0) d = 0;
   std::string s = FixedText(r, d);
-  // Only the first 12 characters are kept, so more blanks than that in
-  // front make no difference.
+  // A number is never cut: the 64-bit counters give sizes of many digits.
   int pad = width - static_cast<int>(s.size());
-  if (pad > 12) pad = 12;
-  Text<12> t = Str::Repeat(pad, ' ');
+  Str t = Str::Repeat(pad, ' ');
   t.Append(s);
   // Bring the decimal point to column width + 1 when it stands within the
   // width, so that columns of such numbers line up on their points.

@@ -40,6 +40,12 @@ inline constexpr std::array<uint8_t, 256> UpperCaseTable = [] {
 Str RepeatChar(int n, uint8_t c);
 // Without trailing blanks; an all-blank text becomes empty.
 Str TrimRight(const Str& t);
+// The same for a text of any length.
+inline LongStr TrimRightLong(std::string_view t) {
+  std::size_t n = t.size();
+  while (n > 0 && t[n - 1] == ' ') --n;
+  return LongStr(t.substr(0, n));
+}
 // Without leading blanks; an all-blank text comes back unchanged.
 Str TrimLeft(const Str& t);
 // Every blank replaced by c.
@@ -110,10 +116,10 @@ Text<5> TwoDigits(uint16_t n);
 
 // r with d decimals, the decimal point standing in column width + 1 (blanks
 // in front) when the number fits in width columns; without decimals, r
-// rounded and right-aligned in width. At most 12 characters. Exact halves
+// rounded and right-aligned in width. Never cut. Exact halves
 // of the value round away from zero (2.5 -> 3, -0.125 to two decimals ->
 // -0.13), as people round by hand.
-Text<12> RealText(double r, int width, int d);
+Str RealText(double r, int width, int d);
 
 inline int64_t MaxLong(int64_t a, int64_t b) { return a > b ? a : b; }
 

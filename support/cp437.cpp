@@ -11,6 +11,22 @@ int HighCodeOf(char32_t cp) {
   return -1;
 }
 
+// The code of a glyph of 01h-1Fh that a word may hold: "§" (15h) and "¶"
+// (14h) among them, which German texts need. The codes that have a
+// meaning as controls (bell, backspace, tab, line ends, form feed, end of
+// file, escape) stay out: they would ring, break or end a line of the
+// option summary or of a batch file. A key is stricter still: a control
+// code is an editor command, so only "§" and "¶" are keys.
+int LowCodeOf(char32_t cp, Utf8Input mode) {
+  for (int b = 0x01; b < 0x20; ++b) {
+    if (kCp437Glyph[b] != cp) continue;
+    if (mode == Utf8Input::Key) return b == 0x14 || b == 0x15 ? b : -1;
+    bool control = (b >= 0x07 && b <= 0x0D) || b == 0x1A || b == 0x1B;
+    return control ? -1 : b;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string Utf8ToCp437(std::string_view utf8, Utf8Input mode,
@@ -22,7 +38,7 @@ std::string Utf8ToCp437(std::string_view utf8, Utf8Input mode,
   while (i < utf8.size()) {
     Utf8Char c = Utf8CharAt(utf8, i);
     if (c.cp < 0) {
-      if (mode == Utf8Input::Name) {
+      if (mode != Utf8Input::Word) {
         out += '_';
         subst = true;
       } else {
@@ -43,6 +59,7 @@ std::string Utf8ToCp437(std::string_view utf8, Utf8Input mode,
       continue;
     }
     int code = HighCodeOf(cp);
+    if (code < 0 && mode != Utf8Input::Name) code = LowCodeOf(cp, mode);
     if (code < 0) {
       out += '_';
       subst = true;

@@ -105,8 +105,14 @@ enum class Utf8Input {
   // every control character, so none ever reaches a DOS name.
   Name,
   // A command-line word, an environment value, a list-file line: a byte
-  // that is no UTF-8 is taken as a CP437 byte as it stands.
+  // that is no UTF-8 is taken as a CP437 byte as it stands, and the glyphs
+  // of 01h-1Fh ("§", "¶") are their codes, except those of the controls
+  // 07h-0Dh, 1Ah and 1Bh, which become "_".
   Word,
+  // A typed character: as a word, but of the glyphs of 01h-1Fh only "§"
+  // (15h) and "¶" (14h) are taken (the other codes are editor commands);
+  // a byte that is no UTF-8 becomes "_".
+  Key,
 };
 
 // UTF-8 to CP437; a character CP437 cannot hold becomes "_". When

@@ -32,6 +32,17 @@ TEST(Cp437, Utf8ToCp437) {
       {"\xC3\x28", Utf8Input::Name, "_(", true},      // broken sequence
       {"\xE2\x86\x91", Utf8Input::Name, "_", true},   // ↑ is no name character
       {"\xC0\xAF", Utf8Input::Name, "__", true},      // overlong "/"
+      // The glyphs of 01h-1Fh in words: § and ¶ and the other symbols are
+      // their codes, the glyphs of controls with a meaning stay "_".
+      {"BGB § 823", Utf8Input::Word, "BGB \x15 823", false},
+      {"¶1 ☺ ♥ ▬", Utf8Input::Word, "\x14" "1 \x01 \x03 \x16", false},
+      {"•◘○◙♂♀♪→←", Utf8Input::Word, "_________", true},  // 07h-0Dh, 1Ah, 1Bh
+      {"§", Utf8Input::Name, "_", true},  // never in a DOS name
+      // A typed key: only § and ¶ of them.
+      {"§", Utf8Input::Key, "\x15", false},
+      {"¶", Utf8Input::Key, "\x14", false},
+      {"♥", Utf8Input::Key, "_", true},
+      {"a\xFFz", Utf8Input::Key, "a_z", true},
   };
   for (const Case& c : cases) {
     bool subst = false;

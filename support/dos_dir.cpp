@@ -124,6 +124,8 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
     e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
     e.name = names[k.index];
     e.host_name = std::move(host);
+    e.dev = st.st_dev;
+    e.ino = st.st_ino;
   }
   return true;
 }

@@ -41,6 +41,10 @@ struct DosEntry {
   int64_t size = 0;    // 0 for directories, "." and ".." and the label
   Text<12> name;       // DOS name, upper case, CP437
   std::string host_name;  // empty for ".", ".." and the volume label
+  // The host file as read (lstat): an action checks that the name still
+  // leads to it.
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 
 // The names in a directory, "." and ".." left out, in the order the

@@ -68,6 +68,18 @@ int DeleteFile(const Str& name) {
   return DeleteHostFile(host);
 }
 
+int DeleteFileAt(int dir_fd, const std::string& name, dev_t dev, ino_t ino) {
+  struct stat st;
+  if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return DosErrorFromErrno(errno, kDosAccessDenied);
+  if (st.st_dev != dev || st.st_ino != ino) return kDosAccessDenied;
+  if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  if (IsReadOnly(st)) return kDosAccessDenied;
+  if (unlinkat(dir_fd, name.c_str(), 0) != 0)
+    return DosErrorFromErrno(errno, kDosAccessDenied);
+  return 0;
+}
+
 int DeleteHostFile(const std::string& host_path) {
   struct stat st;
   if (lstat(host_path.c_str(), &st) != 0)

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
+
 #include <string>
 
 #include "support/dos_dir.h"
@@ -35,6 +37,10 @@ int DeleteFile(const Str& name);
 // The same for a host path: a directory or a read-only file is refused
 // with kDosAccessDenied.
 int DeleteHostFile(const std::string& host_path);
+// The same for the entry name of the directory dir_fd, and only when the
+// name still leads to the file (dev, ino) that was seen there: another
+// file put in its place is refused with kDosAccessDenied.
+int DeleteFileAt(int dir_fd, const std::string& name, dev_t dev, ino_t ino);
 
 // The volume label of the drive the prefix names ("C:"; none for the
 // current drive) as typed, padded with blanks to 12; 12 blanks when the

@@ -31,6 +31,7 @@ struct PathState {
 };
 
 PathState g_state, g_start;
+bool g_moved = false;  // the process left its start directory
 
 DirPath& DirOf(char letter) { return g_state.dirs[letter - 'A']; }
 
@@ -40,14 +41,14 @@ std::string HostOf(const Drive& drive, const DirPath& dir) {
   return path;
 }
 
-Str DosOf(char letter, const DirPath& dir) {
-  Str s;
+LongStr DosOf(char letter, const DirPath& dir) {
+  LongStr s;
   s += letter;
   s += ':';
   if (dir.dos.empty()) s += '\\';
   for (const Text<12>& c : dir.dos) {
     s += '\\';
-    s += c;
+    s += c.view();
   }
   return s;
 }
@@ -115,12 +116,12 @@ void AddHostComponent(const std::string& parent, const std::string& name,
 }
 
 // Splits a DOS path into its drive and the directory it names.
-bool ParseDosPath(const Str& path, const Drive*& drive, DirPath& dir) {
-  Str rest = path;
+bool ParseDosPath(std::string_view path, const Drive*& drive, DirPath& dir) {
+  std::string_view rest = path;
   char letter = g_state.current;
   if (path.size() >= 2 && path[1] == ':') {
-    letter = static_cast<char>(UpperChar(path[0]));
-    rest = path.Sub(2);
+    letter = static_cast<char>(UpperChar(static_cast<uint8_t>(path[0])));
+    rest = path.substr(2);
   }
   drive = letter ? FindDrive(letter) : nullptr;
   if (!drive) return false;
@@ -129,11 +130,13 @@ bool ParseDosPath(const Str& path, const Drive*& drive, DirPath& dir) {
     dir = DirOf(letter);
   else
     dir = DirPath();
-  int pos = 0;
+  std::size_t pos = 0;
   while (pos <= rest.size()) {
-    int end = pos;
+    std::size_t end = pos;
     while (end < rest.size() && rest[end] != '\\' && rest[end] != '/') ++end;
-    Str comp = rest.Sub(pos, end - pos);
+    // A component is a DOS name: 8.3 at most, so a short text holds it
+    // (a longer one names nothing and stands for itself, cut as typed).
+    Str comp = Str::FromBytes(rest.substr(pos, end - pos));
     pos = end + 1;
     if (comp.empty() || comp == ".") continue;
     if (comp == "..") {
@@ -175,14 +178,14 @@ bool IsDirectory(const std::string& host) {
 
 }  // namespace
 
-bool IsDosPath(const Str& name) {
-  if (name.Find('\\') >= 0) return true;
+bool IsDosPath(std::string_view name) {
+  if (name.find('\\') != std::string_view::npos) return true;
   if (name.size() < 2 || name[1] != ':') return false;
-  uint8_t c = UpperChar(name[0]);
+  uint8_t c = UpperChar(static_cast<uint8_t>(name[0]));
   return c >= 'A' && c <= 'Z';
 }
 
-bool DosToHostPath(const Str& dos_path, std::string& host,
+bool DosToHostPath(std::string_view dos_path, std::string& host,
                    const Drive** drive_out) {
   const Drive* drive = nullptr;
   DirPath dir;
@@ -192,20 +195,34 @@ bool DosToHostPath(const Str& dos_path, std::string& host,
   return true;
 }
 
-std::string ResolveUserPath(const Str& name) {
+std::string ResolveUserPath(std::string_view name) {
   std::string host;
   if (IsDosPath(name)) {
     if (!DosToHostPath(name, host)) host.clear();
     return host;
   }
-  host = Cp437ToUtf8(name.view());
+  host = Cp437ToUtf8(name);
   if (host.starts_with('/')) return host;
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return host;
   return JoinHost(cwd, host);
 }
 
-bool HostToDosPath(const std::string& host_path, Str& dos_path) {
+std::string ResolveTypedPath(std::string_view utf8) {
+  if (IsDosPath(utf8)) {
+    bool substituted = false;
+    std::string dos = Utf8ToCp437(utf8, Utf8Input::Word, &substituted);
+    if (substituted) return std::string();
+    return ResolveUserPath(dos);
+  }
+  std::string host(utf8);
+  if (host.empty() || host.starts_with('/')) return host;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return host;
+  return JoinHost(cwd, host);
+}
+
+bool HostToDosPath(const std::string& host_path, LongStr& dos_path) {
   const Drive* drive = nullptr;
   DirPath dir;
   if (!ParseHostPath(host_path, drive, dir)) return false;
@@ -213,7 +230,7 @@ bool HostToDosPath(const std::string& host_path, Str& dos_path) {
   return true;
 }
 
-int OpenDosDir(const Str& dos_path, dev_t& dev, const Drive*& root_of) {
+int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of) {
   const Drive* drive = nullptr;
   DirPath dir;
   if (!ParseDosPath(dos_path, drive, dir)) return -1;
@@ -232,6 +249,7 @@ int OpenDosDir(const Str& dos_path, dev_t& dev, const Drive*& root_of) {
 
 void StartDosPaths() {
   g_state = PathState();
+  g_moved = false;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) g_state.start_cwd = cwd;
   for (const Drive& d : AllDrives())
@@ -248,13 +266,13 @@ void StartDosPaths() {
 
 char CurrentDrive() { return g_state.current; }
 
-Str CurrentDirOf(char drive) {
+LongStr CurrentDirOf(char drive) {
   const Drive* d = FindDrive(drive);
-  if (!d) return Str();
+  if (!d) return LongStr();
   return DosOf(d->letter, DirOf(d->letter));
 }
 
-Str CurrentDir() { return CurrentDirOf(g_state.current); }
+LongStr CurrentDir() { return CurrentDirOf(g_state.current); }
 
 std::string CurrentHostDir() {
   const Drive* d = g_state.current ? FindDrive(g_state.current) : nullptr;
@@ -265,23 +283,31 @@ std::string CurrentHostDir() {
 bool ChangeDrive(char letter) {
   const Drive* d = FindDrive(letter);
   if (!d || chdir(HostOf(*d, DirOf(d->letter)).c_str()) != 0) return false;
+  g_moved = true;
   g_state.current = d->letter;
   return true;
 }
 
-bool ChangeDir(const Str& dos_path) {
+bool ChangeDir(std::string_view dos_path) {
   const Drive* drive = nullptr;
   DirPath dir;
   if (!ParseDosPath(dos_path, drive, dir)) return false;
   std::string host = HostOf(*drive, dir);
   if (!IsDirectory(host)) return false;
-  if (drive->letter == g_state.current && chdir(host.c_str()) != 0)
-    return false;
+  if (drive->letter == g_state.current) {
+    if (chdir(host.c_str()) != 0) return false;
+    g_moved = true;
+  }
   DirOf(drive->letter) = std::move(dir);
   return true;
 }
 
 bool RestoreStartDir() {
   g_state = g_start;
-  return chdir(g_state.start_cwd.c_str()) == 0;
+  // A working directory removed before the start has no path to go back
+  // to; the process is still in it unless it has moved since.
+  if (g_state.start_cwd.empty()) return !g_moved;
+  if (chdir(g_state.start_cwd.c_str()) != 0) return false;
+  g_moved = false;
+  return true;
 }

@@ -20,35 +20,35 @@
 #include "support/drives.h"
 #include "support/text.h"
 
-// The longest directory path DOS handles ("C:\" and 61 more characters).
-constexpr int kDosPathMax = 64;
-inline bool FitsDosPath(const Str& dos_path) {
-  return dos_path.size() <= kDosPathMax;
-}
-
 // Whether a name given by the user is a DOS path: it has a drive letter
 // and colon, or a "\".
-bool IsDosPath(const Str& name);
+bool IsDosPath(std::string_view name);
 
 // The host path of a DOS path (CP437). False when the drive does not
 // exist or ".." leaves the root; drive receives the path's drive.
-bool DosToHostPath(const Str& dos_path, std::string& host,
+bool DosToHostPath(std::string_view dos_path, std::string& host,
                    const Drive** drive = nullptr);
 
 // The host path of a name given by the user: a DOS path as above, any
 // other name a host path (converted to UTF-8) relative to the working
 // directory. Empty when a DOS path cannot be resolved.
-std::string ResolveUserPath(const Str& name);
+std::string ResolveUserPath(std::string_view name);
+// The host path of a path word as the user typed it (UTF-8): a DOS path is
+// resolved as above; any other word is a host path in the bytes typed, so
+// a name CP437 cannot hold ("日.txt") is never turned into another one.
+// Empty when a DOS path cannot be resolved or holds a character CP437
+// cannot hold (it would name another file).
+std::string ResolveTypedPath(std::string_view utf8);
 
 // The DOS path of an existing host path ("C:\" for a drive's root, no
 // trailing "\" otherwise). Relative paths count from the working
 // directory; links are resolved first. False when it lies on no drive.
-bool HostToDosPath(const std::string& host_path, Str& dos_path);
+bool HostToDosPath(const std::string& host_path, LongStr& dos_path);
 
 // Opens the directory of a DOS path for a walk: fd of the directory, dev
 // its filesystem, root_of the drive when it is that drive's root (else
 // nullptr). -1 when it cannot be opened or is no directory.
-int OpenDosDir(const Str& dos_path, dev_t& dev, const Drive*& root_of);
+int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of);
 
 // After StartDrives: the current drive is the one holding the working
 // directory, which becomes its current directory; every other drive is at
@@ -58,9 +58,9 @@ void StartDosPaths();
 
 char CurrentDrive();
 // "C:\" or "C:\FOO\BAR", as DOS gives it with the drive in front.
-Str CurrentDir();
+LongStr CurrentDir();
 // The same for any drive; empty for a letter that names no drive.
-Str CurrentDirOf(char drive);
+LongStr CurrentDirOf(char drive);
 // The host directory of CurrentDir().
 std::string CurrentHostDir();
 
@@ -72,7 +72,7 @@ bool ChangeDrive(char drive);
 // without a letter), relative paths counted from it; the process moves
 // there when that drive is current. False, with nothing changed, when the
 // path names no directory.
-bool ChangeDir(const Str& dos_path);
+bool ChangeDir(std::string_view dos_path);
 // Back to the drive and directories of the start, and the process back
 // into the directory it started in (also when that lies on no drive).
 // False when that directory cannot be entered any more.

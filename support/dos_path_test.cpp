@@ -43,17 +43,17 @@ TEST_F(DosPathTest, EveryListedEntryRoundTrips) {
       std::string host = Host(*dir ? "sub/" + e.host_name : e.host_name);
       EXPECT_EQ(HostOf(dos), host) << dos.str();
       if (e.host_name.ends_with("link")) continue;  // below
-      Str back;
+      LongStr back;
       EXPECT_TRUE(HostToDosPath(host, back)) << host;
-      EXPECT_EQ(back.str(), dos.str());
+      EXPECT_EQ(back, dos.str());
     }
   }
   // A host path is taken where it really leads.
-  Str back;
+  LongStr back;
   EXPECT_TRUE(HostToDosPath(Host("dirlink"), back));
-  EXPECT_EQ(back.str(), "C:\\SUB");
+  EXPECT_EQ(back, "C:\\SUB");
   EXPECT_TRUE(HostToDosPath("sub/../filelink", back));
-  EXPECT_EQ(back.str(), "C:\\README.TXT");
+  EXPECT_EQ(back, "C:\\README.TXT");
   EXPECT_FALSE(HostToDosPath(top_, back));
   EXPECT_FALSE(HostToDosPath(Host("nichtda"), back));
 }
@@ -136,14 +136,14 @@ TEST_F(DosPathTest, StartsInTheWorkingDirectory) {
   };
   for (const Case& c : cases) {
     StartIn(c.cwd);
-    EXPECT_EQ(CurrentDir().str(), c.dir.str());
+    EXPECT_EQ(CurrentDir(), c.dir.str());
     EXPECT_EQ(CurrentDrive(), c.dir[0]);
     EXPECT_EQ(CurrentHostDir(), c.cwd);
     // The drive that is not current stands at its root.
-    EXPECT_EQ(CurrentDirOf(c.dir[0] == 'C' ? 'd' : 'c').view().substr(1),
+    EXPECT_EQ(CurrentDirOf(c.dir[0] == 'C' ? 'd' : 'c').substr(1),
               ":\\");
   }
-  EXPECT_EQ(CurrentDirOf('Q').str(), "");
+  EXPECT_EQ(CurrentDirOf('Q'), "");
 }
 
 TEST_F(DosPathTest, WorkingDirectoryOnNoDrive) {
@@ -152,41 +152,41 @@ TEST_F(DosPathTest, WorkingDirectoryOnNoDrive) {
   SetDrives({MakeDrive('D', other_, ""), MakeDrive('C', root_, "")});
   StartIn(top_);
   EXPECT_EQ(CurrentDrive(), 'C');
-  EXPECT_EQ(CurrentDir().str(), "C:\\");
+  EXPECT_EQ(CurrentDir(), "C:\\");
   ASSERT_TRUE(ChangeDrive('C'));
   ASSERT_TRUE(ChangeDir("C:\\SUB"));
   EXPECT_EQ(Cwd(), Host("sub"));
   EXPECT_TRUE(RestoreStartDir());
   EXPECT_EQ(Cwd(), top_);
-  EXPECT_EQ(CurrentDir().str(), "C:\\");
+  EXPECT_EQ(CurrentDir(), "C:\\");
 }
 
 TEST_F(DosPathTest, ChangeDirAndDrive) {
   StartIn(root_);
   MakeDir(other_ + "/x");
   ASSERT_TRUE(ChangeDir("SUB"));
-  EXPECT_EQ(CurrentDir().str(), "C:\\SUB");
+  EXPECT_EQ(CurrentDir(), "C:\\SUB");
   EXPECT_EQ(Cwd(), Host("sub"));
   ASSERT_TRUE(ChangeDir("c:\\hidden~1"));
-  EXPECT_EQ(CurrentDir().str(), "C:\\HIDDEN~1");
+  EXPECT_EQ(CurrentDir(), "C:\\HIDDEN~1");
   EXPECT_EQ(Cwd(), Host(".hidden"));
   // Another drive's directory changes without moving the process.
   ASSERT_TRUE(ChangeDir("D:\\X"));
-  EXPECT_EQ(CurrentDirOf('D').str(), "D:\\X");
+  EXPECT_EQ(CurrentDirOf('D'), "D:\\X");
   EXPECT_EQ(Cwd(), Host(".hidden"));
   // Failures change nothing.
   for (Str bad : {Str("C:\\README.TXT"), Str("C:\\NICHTDA"), Str("C:\\.."),
                   Str("Q:\\")})
     EXPECT_FALSE(ChangeDir(bad)) << bad.str();
   EXPECT_FALSE(ChangeDrive('Q'));
-  EXPECT_EQ(CurrentDir().str(), "C:\\HIDDEN~1");
+  EXPECT_EQ(CurrentDir(), "C:\\HIDDEN~1");
   ASSERT_TRUE(ChangeDrive('d'));
-  EXPECT_EQ(CurrentDir().str(), "D:\\X");
+  EXPECT_EQ(CurrentDir(), "D:\\X");
   EXPECT_EQ(CurrentHostDir(), other_ + "/x");
   EXPECT_EQ(Cwd(), other_ + "/x");
   EXPECT_TRUE(RestoreStartDir());
-  EXPECT_EQ(CurrentDir().str(), "C:\\");
-  EXPECT_EQ(CurrentDirOf('D').str(), "D:\\");
+  EXPECT_EQ(CurrentDir(), "C:\\");
+  EXPECT_EQ(CurrentDirOf('D'), "D:\\");
   EXPECT_EQ(Cwd(), root_);
 }
 
@@ -214,20 +214,11 @@ TEST(DosPathOfSlash, DriveAtTheHostRoot) {
   EXPECT_EQ(host, "/");
   EXPECT_TRUE(DosToHostPath("C:\\TMP", host));
   EXPECT_EQ(host, "/tmp");
-  Str dos;
+  LongStr dos;
   EXPECT_TRUE(HostToDosPath("/", dos));
-  EXPECT_EQ(dos.str(), "C:\\");
+  EXPECT_EQ(dos, "C:\\");
   EXPECT_TRUE(HostToDosPath("/tmp/", dos));
-  EXPECT_EQ(dos.str(), "C:\\TMP");
+  EXPECT_EQ(dos, "C:\\TMP");
   SetDrives({});
 }
-
-TEST(DosPathLimit, SixtyFourCharacters) {
-  Str path = "C:\\";
-  while (path.size() < 64) path += 'A';
-  EXPECT_TRUE(FitsDosPath(path));
-  path += 'A';
-  EXPECT_FALSE(FitsDosPath(path));
 }
-
-}  // namespace

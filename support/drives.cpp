@@ -17,6 +17,7 @@
 #include "support/cp437.h"
 #include "support/exit_hooks.h"
 #include "support/host_path.h"
+#include "support/xerror.h"
 
 namespace {
 
@@ -242,8 +243,9 @@ bool ParseDriveSetting(std::string_view setting, std::vector<Drive>& drives,
                        std::string& error) {
   drives.clear();
   auto fail = [&error](std::string_view entry, std::string_view why) {
-    error = "Fehler in ZEK_DRIVES: \"" + std::string(entry) + "\" - " +
-            std::string(why);
+    // The line goes to standard error: no byte of it may be a control.
+    error = SafeHostText("Fehler in ZEK_DRIVES: \"" + std::string(entry) +
+                         "\" - " + std::string(why));
     return false;
   };
   for (std::string_view entry : Split(setting, ';')) {

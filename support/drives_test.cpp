@@ -124,6 +124,8 @@ TEST_F(DriveSetting, RejectsWhatIsOff) {
        "\"C=" + t + ",label=ABCDEFGHIJKL\" - Bezeichnung länger als 11 "
        "Zeichen"},
       {";;", "\";;\" - kein Laufwerk angegeben"},
+      {"C=/\x1b]2,x\x07\x9b" "2J", "\"C=/?]2,x??2J\" - kein absoluter Pfad"},
+      {"C=" + t + ",\x1b[1m", "unbekannte Angabe \"?[1m\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class EndDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,7 +51,7 @@ TEST_F(EndDirectory, WritesTheSetDirectoryOnAnOrderlyEnd) {
               SetEndDirectory("/srv/my data/ünïcode");
             }),
             7);
-  EXPECT_EQ(Contents(file), "/srv/my data/ünïcode");
+  EXPECT_EQ(ReadFileBytes(file), "/srv/my data/ünïcode");
 }
 
 TEST_F(EndDirectory, WithoutOneTheWorkingDirectoryAtTheEnd) {
@@ -69,7 +62,7 @@ TEST_F(EndDirectory, WithoutOneTheWorkingDirectoryAtTheEnd) {
   free(real);
   EXPECT_EQ(RunChild(file.c_str(), [&] { ASSERT_EQ(chdir(dir.c_str()), 0); }),
             7);
-  EXPECT_EQ(Contents(file), expected);
+  EXPECT_EQ(ReadFileBytes(file), expected);
 }
 
 TEST_F(EndDirectory, AStartForgetsTheEarlierDirectory) {
@@ -79,12 +72,12 @@ TEST_F(EndDirectory, AStartForgetsTheEarlierDirectory) {
               StartEndDirectory();
             }),
             7);
-  EXPECT_EQ(Contents(file), cwd);
+  EXPECT_EQ(ReadFileBytes(file), cwd);
 }
 
 TEST_F(EndDirectory, NothingOnAFailure) {
   EXPECT_EQ(RunChild(file.c_str(), [] { SetEndDirectory("/srv"); }, false), 8);
-  EXPECT_EQ(Contents(file), std::string(300, 'x'));
+  EXPECT_EQ(ReadFileBytes(file), std::string(300, 'x'));
 }
 
 TEST_F(EndDirectory, OnlyIntoTheUsersOwnRegularFile) {
@@ -113,13 +106,13 @@ TEST_F(EndDirectory, OnlyIntoTheUsersOwnRegularFile) {
     EXPECT_EQ(RunChild(c.cwd_file.c_str(), [] { SetEndDirectory("/srv"); }),
               7);
     if (!c.kept.empty()) {
-      EXPECT_EQ(Contents(c.kept), "keep");
+      EXPECT_EQ(ReadFileBytes(c.kept), "keep");
     }
   }
   EXPECT_FALSE(std::filesystem::exists(tmp / "none"));
   if (can_chown) {
     EXPECT_EQ(RunChild(foreign.c_str(), [] { SetEndDirectory("/srv"); }), 7);
-    EXPECT_EQ(Contents(foreign), "keep");
+    EXPECT_EQ(ReadFileBytes(foreign), "keep");
   }
 }
 

@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Every byte value, the line ends and the form feed among them.
 std::string AllBytes() {
   std::string s;
@@ -66,7 +59,7 @@ TEST_F(Printer, DeviceGetsTheBytesAppendedUnchanged) {
   FakeLpr(0);  // never used while ZEK_LPT1 is set
   ASSERT_TRUE(PrintOnLpt1(AllBytes(), why)) << why;
   ASSERT_TRUE(PrintOnLpt1("second", why)) << why;
-  EXPECT_EQ(ReadFile(device), "before\n" + AllBytes() + "second");
+  EXPECT_EQ(ReadFileBytes(device), "before\n" + AllBytes() + "second");
   EXPECT_FALSE(std::ifstream(temp / "spooled").good());
 }
 
@@ -80,12 +73,12 @@ TEST_F(Printer, DeviceThatCannotBeOpened) {
 TEST_F(Printer, SpoolerGetsUtf8WithoutArguments) {
   FakeLpr(0);
   ASSERT_TRUE(PrintOnLpt1(AllBytes(), why)) << why;
-  std::string spooled = ReadFile(temp / "spooled");
+  std::string spooled = ReadFileBytes(temp / "spooled");
   EXPECT_EQ(spooled, WordToUtf8(AllBytes()));
   // The control codes stay what they are; ü (81h) becomes its UTF-8.
   EXPECT_NE(spooled.find("\x0c\r\n"), std::string::npos);
   EXPECT_NE(spooled.find("\xc3\xbc"), std::string::npos);
-  EXPECT_EQ(ReadFile(temp / "spooled.args"), "0\n");
+  EXPECT_EQ(ReadFileBytes(temp / "spooled.args"), "0\n");
 }
 
 TEST_F(Printer, SpoolerThatFails) {

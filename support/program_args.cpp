@@ -51,6 +51,11 @@ std::string ParamUtf8(int i) {
   return AsUtf8(words[i - 1]);
 }
 
+std::string ParamBytes(int i) {
+  if (i < 1 || i > ParamCount()) return std::string();
+  return words[i - 1];
+}
+
 Str GetEnvText(const char* name) {
   const char* value = std::getenv(name);
   return value ? FromHost(value) : Str();

@@ -26,6 +26,8 @@ int ParamCount();
 Str ParamStr(int i);
 // Word i in UTF-8, as typed.
 std::string ParamUtf8(int i);
+// The same word's bytes as the program was given them.
+std::string ParamBytes(int i);
 
 // The value of an environment variable (ZEK, PROMPT, PATH, COMSPEC);
 // empty when it is not set.

@@ -74,6 +74,9 @@ class Text {
   }
   std::string str() const { return std::string(data_, len_); }
   constexpr const char* data() const { return data_; }
+  // A text reads as its bytes wherever a CP437 text of any length
+  // (LongStr) is taken.
+  constexpr operator std::string_view() const { return view(); }
 
   constexpr void Clear() { len_ = 0; }
   constexpr void Assign(std::string_view bytes) {
@@ -179,6 +182,12 @@ class Text {
 
 // The usual text of 255 bytes.
 using Str = Text<255>;
+
+// A CP437 text of any length: DOS paths and option words. Paths of a Linux
+// tree pass every fixed limit (a cut path could name another file or
+// directory), so whatever names a file is held whole; a Text<N> is made
+// from it only where a field of fixed width shows it.
+using LongStr = std::string;
 
 // Joining texts gives a text of 255 bytes, cut as the program's texts are.
 template <int A, int B>

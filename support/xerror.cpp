@@ -40,6 +40,8 @@ Str UnitErrorLine(int unit, const Str& message) {
 
 void SetErrorLineWriter(ErrorLineWriter writer) { error_line_writer = writer; }
 
+ErrorLineWriter CurrentErrorLineWriter() { return error_line_writer; }
+
 void XError(int unit, const Str& message) {
   Str line = UnitErrorLine(unit, message);
   if (error_line_writer) {
@@ -75,6 +77,56 @@ int DosErrorFromErrno(int err, int fallback) {
   }
 }
 
+namespace {
+
+// The length of the UTF-8 character at s[i] (2 to 4 bytes, no overlong
+// form, no surrogate, at most U+10FFFF), 0 when none begins there.
+std::size_t Utf8CharLength(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) -> unsigned {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+  };
+  auto cont = [&](std::size_t k) { return (byte(k) & 0xC0) == 0x80; };
+  unsigned b0 = byte(0), b1 = byte(1);
+  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 >= 0xA0)) return 0;
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 >= 0x90)) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string SafeHostText(std::string_view host) {
+  std::string out;
+  out.reserve(host.size());
+  for (std::size_t i = 0; i < host.size();) {
+    unsigned char c = static_cast<unsigned char>(host[i]);
+    std::size_t len = c >= 0x80 ? Utf8CharLength(host, i) : 1;
+    bool c1 = len == 2 && c == 0xC2 &&
+              static_cast<unsigned char>(host[i + 1]) < 0xA0;
+    if (len == 0) {
+      // A byte that is no UTF-8: kept unless the terminal may read it as a
+      // C1 control.
+      out += c <= 0x9F ? '?' : static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20 || c == 0x7F || c1) {
+      out += '?';
+      i += len;
+    } else {
+      out.append(host.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
 std::string IoErrorLine(std::string_view host_name, int dos_code) {
   Str what;
   switch (dos_code) {
@@ -87,7 +139,7 @@ std::string IoErrorLine(std::string_view host_name, int dos_code) {
     default: what = "Ein-/Ausgabefehler"; break;
   }
   std::string line = "Fehler bei Datei ";
-  line += host_name;
+  line += SafeHostText(host_name);
   line += ": " + Cp437ToUtf8(what.view());
   line += " (Code " + std::to_string(dos_code) + ")";
   return line;

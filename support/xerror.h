@@ -31,6 +31,7 @@ Str UnitErrorLine(int unit, const Str& message);
 using ErrorLineWriter = void (*)(const Str& line);
 // nullptr goes back to standard error.
 void SetErrorLineWriter(ErrorLineWriter writer);
+ErrorLineWriter CurrentErrorLineWriter();
 
 // Shows UnitErrorLine(unit, message) and ends the program with exit code 1.
 [[noreturn]] void XError(int unit, const Str& message);
@@ -49,8 +50,16 @@ inline constexpr int kDosWriteError = 101;
 // the failed call was doing).
 int DosErrorFromErrno(int err, int fallback);
 
+// Host bytes as an error line on standard error may show them: every control
+// character (00h-1Fh, 7Fh, the C1 characters 80h-9Fh in UTF-8) and every
+// byte 80h-9Fh that is no part of a UTF-8 character (9Bh starts an escape
+// sequence on some terminals) becomes "?", so no name can send the terminal
+// an escape sequence. Other bytes stay as they are.
+std::string SafeHostText(std::string_view host);
+
 // "Fehler bei Datei NAME: Schreibfehler (Code 101)": the German line of a
-// fatal file error. host_name is the file's name as host bytes.
+// fatal file error. host_name is the file's name as host bytes, shown
+// through SafeHostText.
 std::string IoErrorLine(std::string_view host_name, int dos_code);
 // Writes IoErrorLine to standard error (after the terminal is put back) and
 // ends the program with dos_code as the exit code.

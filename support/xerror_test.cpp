@@ -140,6 +140,32 @@ TEST(IoError, LineNamesFileAndError) {
     EXPECT_EQ(IoErrorLine("ZEK.OUT", c.code), c.line);
 }
 
+// No byte of a host name may reach the terminal as a control: the line
+// names the file with each control shown as "?".
+TEST(IoError, ControlsOfTheNameShowAsQuestionMarks) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/tmp/a\x1b[2Jb", "/tmp/a?[2Jb"},          // ESC
+      {std::string("a\0b\x01\x1f\x7f", 6), "a?b???"},  // NUL, 01h, 1Fh, DEL
+      {"a\nb\rc\td", "a?b?c?d"},
+      {"a\xc2\x9b" "2J", "a?2J"},                // CSI as UTF-8 (U+009B)
+      {"a\xc2\x80\xc2\x9f", "a??"},              // the ends of the C1 range
+      {"a\x9b" "2J", "a?2J"},                     // a raw CSI byte
+      {"a\x80\x85\x9f", "a???"},                  // stray C1 bytes
+      {"Übersicht \xc2\xa0€ 日本 😀", "Übersicht \xc2\xa0€ 日本 😀"},
+      {"a\xe4" "b", "a\xe4" "b"},                      // a Latin-1 byte stays
+      {"a\xc2", "a\xc2"},                         // a cut character stays
+      {"a\xe2\x80", "a\xe2?"},                    // its stray C1 byte not
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SafeHostText(c.name), c.shown) << c.name;
+    EXPECT_EQ(IoErrorLine(c.name, kDosWriteError),
+              "Fehler bei Datei " + c.shown + ": Schreibfehler (Code 101)");
+  }
+}
+
 TEST(IoErrorDeathTest, EndsWithTheDosCode) {
   EXPECT_EXIT(
       {

@@ -2,9 +2,8 @@
 // standard input, and once on a real terminal inside tmux together with
 // the parameter prompt of "/ASK".
 //
-// The hits stand in the root of C: before any directory, so no key test of
-// the walk between directories takes a key meant for a prompt. After every
-// action the walk reads and drops one waiting key, as type-ahead.
+// Keys from a file are answers written in advance: the walk's own key
+// tests take only an Esc from them, every other key waits for its prompt.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,9 +70,9 @@ TEST_F(ActionRun, DeleteAsksForEveryHit) {
   tree.File("c/C.BAK", "c");
   tree.File("c/RO.BAK", "r");
   tree.Mode("c/RO.BAK", 0444);
-  // j for A; x is dropped after the action; n for B; x dropped; q leaves C
-  // without a word; x dropped; J for RO.BAK, which is read-only.
-  ZekResult r = Zek({"*.BAK", "/DEL"}, "jxnxqxJ");
+  // j for A; n for B; q leaves C without a word; J for RO.BAK, which is
+  // read-only.
+  ZekResult r = Zek({"*.BAK", "/DEL"}, "jnqJ");
   EXPECT_EQ(Outcomes(r),
             (std::vector<std::string>{
                 "Datei C:\\A.BAK gelöscht.", "Datei C:\\B.BAK nicht gelöscht.",
@@ -81,6 +82,176 @@ TEST_F(ActionRun, DeleteAsksForEveryHit) {
   EXPECT_TRUE(tree.Exists("c/C.BAK"));
   EXPECT_EQ(tree.Read("c/RO.BAK"), "r");
   EXPECT_EQ(Found(r), "              4 File(s) mit 0.00 KB gefunden");
+}
+
+// Six files in two directories, "jnjnjn" on standard input: every answer
+// reaches its own prompt, for a deletion as for an overwrite; Esc in the
+// input still ends the run.
+TEST_F(ActionRun, AnswersFromStandardInputReachThePromptsInOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    std::vector<bool> kept;  // of F1..F6 in c
+    std::vector<std::string> d_content;  // of F1..F6 in d afterwards
+  };
+  const Case cases[] = {
+      {{"F*.TMP", "/DEL"}, "jnjnjn", {false, true, false, true, false, true},
+       {"", "", "", "", "", ""}},
+      {{"F*.TMP", "/COPYD:\\"}, "jnjnjn", {true, true, true, true, true, true},
+       {"neu", "alt", "neu", "alt", "neu", "alt"}},
+      // A move asks for the overwrite, then for the deletion.
+      {{"F*.TMP", "/MOVED:\\"}, "jjnnjnnnjjnn",
+       {false, true, true, true, false, true},
+       {"neu", "alt", "neu", "alt", "neu", "alt"}},
+      {{"F*.TMP", "/DEL"}, "jn\x1bjnj", {false, true, true, true, true, true},
+       {"", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.keys);
+    FixtureTree t;
+    t.Dir("d");
+    for (int i = 1; i <= 6; ++i) {
+      std::string name = "F" + std::to_string(i) + ".TMP";
+      std::string dir = i <= 3 ? "c/A/" : "c/B/";
+      t.File(dir + name, "neu");
+      if (c.args[1] != "/DEL") t.File("d/" + name, "alt");
+    }
+    ZekCall call;
+    call.args = c.args;
+    call.keys = c.keys;
+    call.env["ZEK_DRIVES"] = "C=" + t.Path("c") + ";D=" + t.Path("d");
+    call.cwd = t.Path("c");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (int i = 1; i <= 6; ++i) {
+      std::string name = "F" + std::to_string(i) + ".TMP";
+      std::string dir = i <= 3 ? "c/A/" : "c/B/";
+      EXPECT_EQ(t.Exists(dir + name), c.kept[i - 1]) << name;
+      if (c.args[1] != "/DEL") EXPECT_EQ(t.Read("d/" + name), c.d_content[i - 1]) << name;
+    }
+  }
+}
+
+// A copy target is an existing directory, with or without its final
+// separator; any other target ends the run before the walk.
+TEST_F(ActionRun, CopiesGoIntoADirectoryThatExists) {
+  tree.File("c/BRIEF.TXT", "b");
+  tree.Dir("backup");
+  for (const std::string& target : {tree.Path("backup"), tree.Path("backup") + "/"}) {
+    SCOPED_TRACE(target);
+    Zek({"BRIEF.TXT", "/COPY" + target}, "");
+    EXPECT_EQ(tree.Read("backup/BRIEF.TXT"), "b");
+    std::filesystem::remove(tree.Path("backup/BRIEF.TXT"));
+  }
+  for (const std::string& target :
+       {tree.Path("fehlt"), tree.Path("fehlt") + "/", tree.Path("c/BRIEF.TXT")}) {
+    SCOPED_TRACE(target);
+    ZekCall call;
+    call.args = {"BRIEF.TXT", "/MOVE" + target};
+    call.env["ZEK_DRIVES"] = Drives();
+    call.cwd = tree.Path("c");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Fehler: Das Zielverzeichnis " + target +
+                         " existiert nicht.\n");
+    EXPECT_EQ(r.out.find("BRIEF"), std::string::npos);
+    EXPECT_FALSE(tree.Exists("fehltBRIEF.TXT"));
+    EXPECT_EQ(tree.Read("c/BRIEF.TXT"), "b");
+  }
+}
+
+// While the prompt waits, the hit's directory is swapped for a link to
+// another directory holding a file of the same name, or the hit itself is
+// replaced: the action reaches only the file the walk saw.
+TEST_F(ActionRun, AnActionReachesOnlyTheEntryTheWalkSaw) {
+  struct Case {
+    const char* what;
+    std::string option;
+    const char* swap;        // shell commands run in the tree's root
+    const char* keys;
+    const char* outcome;     // a line the run shows
+    std::vector<std::pair<std::string, std::string>> files;  // afterwards
+  };
+  const Case cases[] = {
+      {"a directory swapped for a link", "/DEL",
+       "mv c/A c/MOVED && ln -s ../elsewhere c/A", "j",
+       "Datei C:\\A\\VICTIM.TMP gelöscht.",
+       {{"elsewhere/VICTIM.TMP", "fremd"}, {"c/MOVED/VICTIM.TMP", ""}}},
+      {"the file replaced", "/DEL",
+       "echo neu > c/A/NEU && mv c/A/NEU c/A/VICTIM.TMP", "j",
+       "Datei C:\\A\\VICTIM.TMP konnte NICHT gelöscht werden.",
+       {{"c/A/VICTIM.TMP", "neu\n"}}},
+      {"a copy's source directory swapped", "/COPYD:\\",
+       "mv c/A c/MOVED && ln -s ../elsewhere c/A", "j",
+       "kopiere C:\\A\\VICTIM.TMP nach D:\\VICTIM.TMP",
+       {{"d/VICTIM.TMP", "eigen"}, {"elsewhere/VICTIM.TMP", "fremd"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureTree t;
+    t.File("c/A/VICTIM.TMP", "eigen");
+    t.File("elsewhere/VICTIM.TMP", "fremd");
+    t.File("d/VICTIM.TMP", "alt");  // a copy asks before it overwrites
+    ZekCall call;
+    call.bin = "/bin/sh";
+    // The prompt is shown within the second the script waits.
+    call.args = {"-c", std::string("{ sleep 1; cd ") + ShellQuote(t.root) +
+                           " && " + c.swap + "; printf " + c.keys + "; } | " +
+                           ShellQuote(ZekBin()) + " VICTIM.TMP " +
+                           ShellQuote(c.option)};
+    call.env["ZEK_DRIVES"] = "C=" + t.Path("c") + ";D=" + t.Path("d");
+    call.cwd = t.Path("d");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> outcomes = Outcomes(r);
+    EXPECT_NE(std::find(outcomes.begin(), outcomes.end(), c.outcome),
+              outcomes.end())
+        << r.out;
+    for (const auto& [rel, content] : c.files) {
+      if (content.empty())
+        EXPECT_FALSE(t.Exists(rel)) << rel;
+      else
+        EXPECT_EQ(t.Read(rel), content) << rel;
+    }
+  }
+}
+
+// Standard output a file: what stands above a waiting prompt has reached
+// it already, and the text at the end is the same as without the wait,
+// each line once.
+TEST_F(ActionRun, LinesReachAPipeBeforeThePromptWaits) {
+  tree.File("c/A.TMP", "a");
+  tree.File("c/B.TMP", "b");
+  const std::string out = tree.Path("out.txt");
+  const std::string snap = tree.Path("snap.txt");
+  ZekCall call;
+  call.bin = "/bin/sh";
+  // While the prompt for B waits, the output so far is copied.
+  call.args = {"-c", "{ printf n; sleep 1; cp " + ShellQuote(out) + " " +
+                         ShellQuote(snap) + "; printf n; } | " +
+                         ShellQuote(ZekBin()) + " '*.TMP' /DEL > " +
+                         ShellQuote(out)};
+  call.env["ZEK_DRIVES"] = Drives();
+  call.cwd = tree.Path("c");
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string snapshot = tree.Read("snap.txt");
+  EXPECT_NE(snapshot.find("Dateioption  : Gefundene Dateien werden gelöscht."),
+            std::string::npos)
+      << snapshot;
+  EXPECT_NE(snapshot.find("Datei C:\\A.TMP nicht gelöscht.\n"),
+            std::string::npos)
+      << snapshot;
+  EXPECT_EQ(snapshot.find("B.TMP"), std::string::npos) << snapshot;
+  // The same text as a run that never waits.
+  std::string whole = tree.Read("out.txt");
+  EXPECT_EQ(whole.rfind(snapshot, 0), 0u) << whole;
+  ZekResult direct = Zek({"*.TMP", "/DEL"}, "nn");
+  auto without_time = [](std::string t) {
+    std::size_t p = t.find("Suchdauer:");
+    return p == std::string::npos ? t : t.substr(0, p);
+  };
+  EXPECT_EQ(without_time(whole), without_time(direct.out));
 }
 
 TEST_F(ActionRun, EscAtAPromptEndsTheRunAfterThatHit) {

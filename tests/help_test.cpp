@@ -2,11 +2,17 @@
 // every Linux tool writes its help to a pipe.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "tests/run_zek.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -81,6 +87,131 @@ TEST(HelpAsText, OtherFirstWordsAreNoHelp) {
         << word;
     EXPECT_NE(r.out.find("Syntax: ZEK Suchmaske"), std::string::npos) << word;
   }
+}
+
+std::string Cp437ToUtf8Text(const std::string& cp437) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no iconv>";
+  std::string in = cp437, out(cp437.size() * 4, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  size_t il = in.size(), ol = out.size();
+  iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+std::vector<std::string> SplitCrLf(const std::string& s) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t e; (e = s.find("\r\n", at)) != std::string::npos; at = e + 2)
+    lines.push_back(s.substr(at, e - at));
+  lines.push_back(s.substr(at));
+  return lines;
+}
+
+// The help window in a real terminal: "d" prints the help on ZEK_LPT1 (its
+// bytes checked against the help as plain text), Esc closes the window,
+// the closing block and the key prompt stand on the main screen, and any
+// key ends the program with the terminal as it was.
+TEST(HelpOnTerminal, WindowPrintsOnLpt1AndEndsOnTheMainScreen) {
+  ASSERT_TRUE(Tmux::Installed()) << "tmux is not installed (scripts/setup.sh)";
+  TestTempDir temp;
+  std::vector<std::string> plain = Help("?").Lines();
+  ASSERT_EQ(plain.size(), 66u);
+  std::string lpt1 = temp / "lpt1";
+  Tmux tmux(temp / "tmux.socket");
+  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm HOME=" +
+                        ShellQuote(temp.path) + " ZEK_LPT1=" + ShellQuote(lpt1) +
+                        " " + ShellQuote(ZekBin()) + " '?'; echo ENDE-$?; exec sleep 100";
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
+                     ShellQuote("sh -c " + ShellQuote(command))),
+            0);
+  ASSERT_TRUE(tmux.WaitFor(" Onlinehilfe ")) << tmux.Screen();
+  std::string s = tmux.Screen();
+  EXPECT_NE(s.find("\xe2\x94\x82   Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("\xe2\x95\x98 \xe2\x96\xb2\xe2\x96\xbc BILD\xe2\x96\xb2 BILD"
+                   "\xe2\x96\xbc Zeile wechseln, Onlinehilfe drucken, ESC zum "
+                   "Beenden "),
+            std::string::npos)
+      << s;
+  tmux.Run("send-keys -t zek PgDn d");
+  for (int i = 0; i < 100 && !std::filesystem::exists(lpt1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Line 1 again after printing.
+  EXPECT_NE(tmux.Screen().find("\xe2\x94\x82   Syntax: ZEK"), std::string::npos);
+
+  std::ifstream in(lpt1, std::ios::binary);
+  std::string printout(std::istreambuf_iterator<char>(in), {});
+  ASSERT_GE(printout.size(), 3u);
+  EXPECT_EQ(printout.substr(printout.size() - 3), "\f\r\n");
+  std::vector<std::string> lines = SplitCrLf(printout);
+  ASSERT_EQ(lines.size(), 1u + 1u + 61u + 1u + 1u);
+  auto trimmed = [](std::string l) {
+    l.erase(l.find_last_not_of(' ') + 1);
+    return l;
+  };
+  EXPECT_EQ(trimmed(Cp437ToUtf8Text(lines[0])), kTitle);
+  EXPECT_EQ(lines[1], "");
+  for (int i = 1; i <= 61; ++i) {
+    const std::string& l = lines[1 + i];
+    // 90 characters less the markers taken out.
+    EXPECT_LE(l.size(), 90u) << i;
+    EXPECT_GE(l.size(), 82u) << i;
+    if (plain[2 + i].empty()) {
+      EXPECT_EQ(l, std::string(90, ' ')) << i;
+    }
+    EXPECT_EQ(trimmed(Cp437ToUtf8Text(l)), plain[2 + i]) << i;
+  }
+  // Raw CP437: "größer" as the printer's code page has it.
+  EXPECT_NE(lines[1 + 17].find("gr\x94\xe1" "er"), std::string::npos);
+  EXPECT_EQ(lines[63], "\f");
+
+  tmux.Run("send-keys -t zek Escape");
+  ASSERT_TRUE(tmux.WaitFor("Bitte beliebige Taste dr\xc3\xbc" "cken.")) << tmux.Screen();
+  s = tmux.Screen();
+  EXPECT_EQ(s.find(" Onlinehilfe "), std::string::npos) << s;
+  EXPECT_NE(s.find(plain[64] + "\n" + plain[65] + "\n"), std::string::npos) << s;
+  tmux.Run("send-keys -t zek x");
+  ASSERT_TRUE(tmux.WaitFor("ENDE-0")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Bitte beliebige"), std::string::npos);
+  // Printed once, the main screen back.
+  std::ifstream again(lpt1, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), printout);
+  FILE* p = popen(("tmux -S " + ShellQuote(temp / "tmux.socket") +
+                   " display -p -t zek '#{alternate_on}'").c_str(), "r");
+  char buf[8] = {};
+  ASSERT_TRUE(p && fgets(buf, sizeof buf, p));
+  pclose(p);
+  EXPECT_EQ(std::string(buf), "0\n");
+}
+
+// A printer that cannot be reached ends the program from the window: the
+// terminal as it was, one line on standard error, exit code 160.
+TEST(HelpOnTerminal, PrinterErrorEndsWithTheTerminalRestored) {
+  ASSERT_TRUE(Tmux::Installed());
+  TestTempDir temp;
+  std::string err = temp / "err";
+  Tmux tmux(temp / "tmux.socket");
+  std::string command = "env -i PATH=/nonexistent TERM=xterm ZEK_LPT1=" +
+                        ShellQuote(temp / "no/such/dir") + " " +
+                        ShellQuote(ZekBin()) + " '?' 2> " + ShellQuote(err) +
+                        "; echo ENDE-$?; exec /bin/sleep 100";
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
+                     ShellQuote("/bin/sh -c " + ShellQuote(command))),
+            0);
+  ASSERT_TRUE(tmux.WaitFor(" Onlinehilfe ")) << tmux.Screen();
+  tmux.Run("send-keys -t zek d");
+  ASSERT_TRUE(tmux.WaitFor("ENDE-160")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find(" Onlinehilfe "), std::string::npos);
+  std::ifstream in(err);
+  std::string line(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(line.rfind("Fehler : Der Drucker ist nicht erreichbar (", 0), 0u) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
 }
 
 }  // namespace

@@ -31,11 +31,6 @@ const std::set<std::string> kInstalledFiles = {
     "share/zek/zek.sh",
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every file below root (directories left out), relative to it.
 std::set<std::string> FilesBelow(const std::string& root) {
   std::set<std::string> files;
@@ -76,8 +71,8 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
     SCOPED_TRACE(f);
     std::string name = fs::path(f).filename();
     std::string dir = name == "zek.1" ? "/share/man/man1/" : "/share/zek/";
-    EXPECT_EQ(ReadFile(prefix + dir + name),
-              ReadFile(std::string(ZEK_TEST_SOURCE_DIR) + "/" + f));
+    EXPECT_EQ(ReadFileBytes(prefix + dir + name),
+              ReadFileBytes(std::string(ZEK_TEST_SOURCE_DIR) + "/" + f));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -163,6 +164,17 @@ std::vector<std::string> ZekResult::HitPaths() const {
   return paths;
 }
 
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
 std::string ZekBin() {
   // The build names the program it made for these tests.
   return ZEK_TEST_BIN;
@@ -205,6 +217,11 @@ ZekResult RunZek(const ZekCall& call) {
     close(out_pipe[0]);
     close(out_pipe[1]);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(125);
+    if (call.fd_limit > 0) {
+      struct rlimit lim = {rlim_t(call.fd_limit), rlim_t(call.fd_limit)};
+      if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(124);
+    }
+    if (call.in_child) call.in_child();
     std::vector<char*> args, envp;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -251,16 +268,22 @@ ZekResult RunZek(const ZekCall& call) {
 
 std::string Shown(const std::string& cp437) { return Cp437ToUtf8(cp437); }
 
-ZekResult RunOverDriveC(const FixtureTree& tree,
-                        const std::vector<std::string>& args,
-                        const std::string& keys) {
+ZekCall DriveCCall(const FixtureTree& tree,
+                   const std::vector<std::string>& args,
+                   const std::string& keys) {
   ZekCall call;
   call.args = args;
   call.keys = keys;
   call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
   call.env["TMPDIR"] = tree.Path("work");
   call.cwd = tree.Path("work");
-  ZekResult r = RunZek(call);
+  return call;
+}
+
+ZekResult RunOverDriveC(const FixtureTree& tree,
+                        const std::vector<std::string>& args,
+                        const std::string& keys) {
+  ZekResult r = RunZek(DriveCCall(tree, args, keys));
   EXPECT_EQ(r.status, 0) << r.err;
   return r;
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ struct ZekCall {
   std::string cwd;   // where the program starts; empty: the test's own
   // Runs the program under script(1), standard output a terminal.
   bool on_terminal = false;
+  // Runs in the child just before the program starts, with the standard
+  // descriptors in place (to close one, redirect one, set a limit).
+  std::function<void()> in_child;
+  // The descriptor limit of the run (RLIMIT_NOFILE); 0: inherited.
+  int fd_limit = 0;
 };
 
 struct ZekResult {
@@ -70,12 +76,20 @@ struct ZekResult {
   std::vector<std::string> HitPaths() const;
 };
 
+// s quoted for sh: in single quotes, any single quote in it escaped.
+std::string ShellQuote(const std::string& s);
+
 // The path of the program under test.
 std::string ZekBin();
 
 // Runs the program and waits for it (at most 60 seconds, then it is
 // killed). ZEK_CWD_FILE always names a fresh file of the test's own.
 ZekResult RunZek(const ZekCall& call);
+
+// The call RunOverDriveC makes, for a test that changes it first.
+ZekCall DriveCCall(const FixtureTree& tree,
+                   const std::vector<std::string>& args,
+                   const std::string& keys = "");
 
 // The usual run over a fixture: drive C: is the tree's "c", the program
 // starts in the tree's "work", which also takes its scratch files; keys

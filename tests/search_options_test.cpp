@@ -2,9 +2,11 @@
 // the drive choice and the start directory, end to end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/run_command.h"
 #include "tests/run_zek.h"
 
 namespace {
@@ -87,6 +89,42 @@ TEST_F(OptionRun, ListFilesGiveMasksAndSkipComments) {
                               "C:\\A.DOC", "C:\\README.TXT", "C:\\SUB\\B.DOC"}));
 }
 
+// A list file is read a bounded line at a time: a line without end, from
+// a pipe, leaves the memory as it was, and the next line still counts.
+TEST_F(OptionRun, EndlessListLineNeverGrowsTheMemory) {
+  const std::string script =
+      "\"$0\" X.TXT @<(head -c 128M /dev/zero; printf '\\nREADME.TXT\\n') "
+      "> out.txt & p=$!; hwm=0\n"
+      "while kill -0 $p 2>/dev/null; do\n"
+      "  v=$(awk '/^VmHWM/ {print $2}' /proc/$p/status 2>/dev/null)\n"
+      "  [ -n \"$v\" ] && hwm=$v; sleep 0.01\n"
+      "done\n"
+      "wait $p; echo \"$? $hwm\"\n";
+  CommandResult r = RunCommand(
+      {"bash", "-c", script, ZekBin()},
+      {{"ZEK_DRIVES", drives}, {"ZEK", std::nullopt}, {"PROMPT", std::nullopt}},
+      tree.Path("work"));
+  int status = -1;
+  long hwm_kb = -1;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "%d %ld", &status, &hwm_kb), 2)
+      << r.out << r.err;
+  EXPECT_EQ(status, 0) << r.err;
+  EXPECT_GT(hwm_kb, 0);
+  EXPECT_LT(hwm_kb, 64 * 1024) << "the line was kept whole";
+  EXPECT_NE(tree.Read("work/out.txt").find("C:\\README.TXT"),
+            std::string::npos);
+}
+
+TEST_F(OptionRun, ListLinesAreCutAtTheirLength) {
+  // The rest of a line longer than 255 characters is skipped, not read as
+  // another mask.
+  tree.File("work/LANG.LST",
+            std::string(255, ' ') + "README.TXT\r\nZZZZZZZZ.ZZZ" +
+                std::string(300, 'Z') + "\r\nX.TXT\r\n");
+  ZekResult r = Run({"@LANG.LST"});
+  EXPECT_EQ(Shows(r, "Suchmaske .. : "), "ZZZZZZZZ.ZZZ X.TXT");
+}
+
 struct DriveCase {
   std::vector<std::string> options;
   std::string shown;
@@ -157,6 +195,56 @@ TEST_F(OptionRun, RefusalsEndTheRunWithTheirLineAndCode) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Parameter"), std::string::npos) << r.out;
   }
+}
+
+// A working directory removed before the run: what counts from it ends
+// the run before anything is walked or written; a run that needs it not
+// goes on.
+TEST_F(OptionRun, GoneWorkingDirEndsTheRunsThatNeedIt) {
+  const std::string out = tree.Path("work/abs.out");
+  struct GoneCase {
+    std::vector<std::string> args;
+    int status;
+  };
+  const GoneCase cases[] = {
+      {{"X.TXT", "/SUB"}, 2},
+      {{"X.TXT", "/SUB", "/DEL"}, 2},
+      {{"X.TXT", "/SUBsub"}, 2},
+      {{"X.TXT", "/COPY"}, 2},
+      {{"X.TXT", "/MOVEziel"}, 2},
+      {{"X.TXT", "/L"}, 2},
+      {{"X.TXT", "/@liste.lst"}, 2},
+      {{"X.TXT", "@masken.lst"}, 2},
+      {{"X.TXT", "/SUBC:"}, 2},
+      {{"X.TXT"}, 0},
+      {{"X.TXT", "/SUBC:\\", "/L" + out}, 0},
+      {{"X.TXT", "/COPY" + tree.Path("work")}, 0},
+  };
+  for (const GoneCase& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    tree.Dir("work/gone");
+    ZekCall call;
+    call.bin = "/bin/sh";
+    call.args = {"-c", "rmdir \"$PWD\" && exec \"$0\" \"$@\"", ZekBin()};
+    call.args.insert(call.args.end(), c.args.begin(), c.args.end());
+    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+    call.cwd = tree.Path("work/gone");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_EQ(r.err,
+                "Fehler: Das aktuelle Verzeichnis existiert nicht mehr.\n");
+      EXPECT_EQ(r.out.find("Parameter"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find("Ergebniss:"), std::string::npos) << r.out;
+    }
+  }
+  EXPECT_NE(tree.Read("work/abs.out").find("C:\\X.TXT"), std::string::npos);
+  EXPECT_TRUE(tree.Exists("work/X.TXT"));
+  EXPECT_TRUE(tree.Exists("c/X.TXT"));
 }
 
 }  // namespace

@@ -81,6 +81,63 @@ struct FileCase {
   bool hits_listed;
 };
 
+// A path word is taken as typed, whole: a name CP437 cannot hold and a
+// path longer than 255 bytes name their own file, never a converted or cut
+// one; a DOS path that cannot name a file ends the run before anything
+// is written.
+TEST_F(OutputRun, PathWordsNameTheFileTyped) {
+  tree.File("work/_.txt", "bleibt");
+  tree.File("c/__/ANDERS.TXT", "bleibt");
+  tree.File("c/日本/IN.TXT", "hier");
+  std::string long_dir = tree.Path("work");
+  while (long_dir.size() < 280) {
+    long_dir += "/" + std::string(40, 'v');
+    tree.Dir(long_dir.substr(tree.root.size() + 1));
+  }
+  const std::string long_file = long_dir + "/ergebnis.lst";
+  ASSERT_GT(long_file.size(), 300u);
+  const std::string cut = long_file.substr(0, 255);
+
+  Run({"X.BAT", "/L" + tree.Path("work/日.txt")});
+  EXPECT_TRUE(tree.Exists("work/日.txt"));
+  EXPECT_EQ(tree.Read("work/_.txt"), "bleibt");
+
+  // A name in another encoding (Latin-1 "ä") names its own bytes, not
+  // the UTF-8 "ä" its CP437 reading would give.
+  Run({"X.BAT", "/L" + tree.Path("work/\xe4.txt")});
+  EXPECT_TRUE(tree.Exists("work/\xe4.txt"));
+  EXPECT_FALSE(tree.Exists("work/ä.txt"));
+
+  // A list file of masks is read from the name typed as well.
+  tree.File("work/本.lst", "X.BAT\r\n");
+  tree.File("work/_.lst", "*.TXT\r\n");
+  Run({"@" + tree.Path("work/本.lst"), "/@" + tree.Path("work/m.lst")});
+  EXPECT_EQ(tree.Read("work/m.lst"), "C:\\X.BAT\r\n");
+
+  Run({"X.BAT", "/@" + long_file});
+  EXPECT_EQ(tree.Read(long_file.substr(tree.root.size() + 1)), "C:\\X.BAT\r\n");
+  EXPECT_FALSE(std::filesystem::exists(cut));
+
+  Run({"*.TXT", "/SUB" + tree.Path("c/日本"), "/@" + tree.Path("work/l.lst")});
+  std::string list = tree.Read("work/l.lst");
+  EXPECT_TRUE(list.ends_with("\\IN.TXT\r\n")) << list;
+  EXPECT_EQ(list.find("ANDERS"), std::string::npos);
+
+  Run({"X.BAT", "/COPY" + tree.Path("c/日本")});
+  EXPECT_EQ(tree.Read("c/日本/X.BAT"), "1234567");
+  EXPECT_FALSE(tree.Exists("c/__/X.BAT"));
+
+  ZekCall call;
+  call.args = {"X.BAT", "/LC:\\日.TXT"};
+  call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+  call.cwd = tree.Path("work");
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "Fehler: Die Ausgabedatei C:\\日.TXT ist kein gültiger Pfad.\n");
+  EXPECT_FALSE(tree.Exists("c/_.TXT"));
+}
+
 TEST_F(OutputRun, EachOptionChoosesItsLine) {
   const FileCase cases[] = {
       {"the file list", {"*.BAT", "*.TXT", "/@"}, "ZEK.LST",
@@ -162,11 +219,53 @@ TEST_F(OutputRun, FileErrorsEndTheRunWithTheirCode) {
   EXPECT_EQ(r.err, "Fehler bei Datei /dev/full: Schreibfehler (Code 101)\n");
   EXPECT_FALSE(r.end_dir_written);
 
-  call.args = {"*.*", "/L" + tree.Path("nowhere/ZEK.OUT")};
-  r = RunZek(call);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("nowhere/ZEK.OUT"), std::string::npos) << r.err;
-  EXPECT_FALSE(r.end_dir_written);
+  // A file in a directory that does not exist: path not found, DOS error 3.
+  for (const char* option : {"/L", "/@"}) {
+    call.args = {"*.*", option + tree.Path("nowhere/ZEK.OUT")};
+    r = RunZek(call);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Fehler bei Datei " + tree.Path("nowhere/ZEK.OUT") +
+                         ": Pfad nicht gefunden (Code 3)\n");
+    EXPECT_FALSE(r.end_dir_written);
+  }
+}
+
+// The default names land in the working directory, which others may
+// write to: a link planted there is refused, dangling or not, and what it
+// points at stays as it was. A name the user typed goes through a link.
+TEST_F(OutputRun, LinksInThePlaceOfADefaultNameAreRefused) {
+  struct LinkCase {
+    std::vector<std::string> args;
+    const char* name;
+  };
+  const LinkCase cases[] = {
+      {{"X.BAT", "/L"}, "ZEK.OUT"},
+      {{"X.BAT", "/@"}, "ZEK.LST"},
+      {{"X.BAT", "/MAKBAT\"ECHO #\""}, "MAKBAT.BAT"},
+  };
+  tree.File("secret", "keep");
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* target : {"../secret", "../planted"}) {
+      std::filesystem::remove(tree.Path(std::string("work/") + c.name));
+      tree.Link(std::string("work/") + c.name, target);
+      ZekCall call;
+      call.args = c.args;
+      call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+      call.cwd = tree.Path("work");
+      ZekResult r = RunZek(call);
+      EXPECT_EQ(r.status, 5) << target;
+      EXPECT_NE(r.err.find(c.name), std::string::npos) << r.err;
+      EXPECT_EQ(tree.Read("secret"), "keep");
+      EXPECT_FALSE(tree.Exists("planted"));
+    }
+  }
+  tree.Link("work/mine", "../planted");
+  Run({"X.BAT", "/Lmine"});
+  EXPECT_NE(tree.Read("planted").find("C:\\X.BAT"), std::string::npos);
+  Run({"X.BAT", "/L/dev/null"});
+  ZekResult r = Run({"X.BAT", "/@/dev/stdout"});
+  EXPECT_NE(r.out.find("C:\\X.BAT\r\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 // shows, the keys it reads, and the page prompt.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -113,17 +119,152 @@ TEST_F(WalkRun, TheLabelIsMatchedLikeAFileName) {
             (std::vector<Listed>{{"C:\\LANGESLA.BEL", "....", "0"}}));
 }
 
-TEST_F(WalkRun, PathsBeyondSixtyFourCharactersAreCountedNotSearched) {
-  const std::string f = "c/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
-  tree.File(f + "/F.TXT");
-  tree.File(f + "/GGGGGGG/IN.TXT");   // C:\...\GGGGGGG: 64 characters
-  tree.File(f + "/GGGGGGGG/IN.TXT");  // 65 characters
-  ZekResult r = Zek({"*.TXT", "/@"}, "", "C=" + tree.Path("c"));
-  const std::string dos =
-      "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
-  EXPECT_EQ(tree.Read("ZEK.LST"),
-            dos + "\\F.TXT\r\n" + dos + "\\GGGGGGG\\IN.TXT\r\n");
-  EXPECT_EQ(Summary1(r), "Ergebniss:    8 Verz. mit 2 Dateien (=0MB)");
+// Makes the directories names[0]/names[1]/... below dir, each relative to
+// its parent's handle (the whole path may pass PATH_MAX), and the file
+// file_name in the last one; with every, also the file "ZZ.TXT" in every
+// every-th of them (it comes after the subdirectory in the listing).
+// Returns the host path of the last directory.
+std::string DeepDirs(const std::string& dir,
+                     const std::vector<std::string>& names,
+                     const std::string& file_name, int every = 0) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_GE(fd, 0);
+  std::string path = dir;
+  int level = 0;
+  for (const std::string& n : names) {
+    if (every > 0 && ++level % every == 0) {
+      int z = openat(fd, "ZZ.TXT", O_WRONLY | O_CREAT, 0644);
+      EXPECT_EQ(write(z, "tief", 4), 4);
+      close(z);
+    }
+    EXPECT_EQ(mkdirat(fd, n.c_str(), 0755), 0) << n;
+    int child = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_GE(child, 0);
+    close(fd);
+    fd = child;
+    path += "/" + n;
+  }
+  int f = openat(fd, file_name.c_str(), O_WRONLY | O_CREAT, 0644);
+  EXPECT_GE(f, 0);
+  EXPECT_EQ(write(f, "tief", 4), 4);
+  close(f);
+  close(fd);
+  return path;
+}
+
+std::string FindCount(const std::string& root) {
+  std::string cmd = "find '" + root + "' -xdev ! -type d | wc -l";
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[64] = {};
+  EXPECT_TRUE(p && fgets(buf, sizeof buf, p));
+  pclose(p);
+  std::string n = buf;
+  while (!n.empty() && (n.back() == '\n' || n.back() == ' ')) n.pop_back();
+  return n;
+}
+
+// DOS paths of 65, 100 and 300 characters and more, a tree 1,000 levels
+// deep, and host paths beyond PATH_MAX: every file is reached, under a
+// descriptor limit far below the depth.
+class DeepTree : public WalkRun {
+ protected:
+  void SetUp() override {
+    const std::string f =
+        "c/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
+    tree.File(f + "/F.TXT");
+    tree.File(f + "/GGGGGGG/IN.TXT");   // C:\...\GGGGGGG: 64 characters
+    tree.File(f + "/GGGGGGGG/IN.TXT");  // 65 characters
+    std::vector<std::string> eights;
+    for (int i = 0; i < 33; ++i) eights.push_back("L" + std::to_string(1000000 + i));
+    DeepDirs(tree.Path("c"), eights, "L300.TXT");  // 300 characters and more
+    std::vector<std::string> ds(1000, "d");
+    deep_dir = DeepDirs(tree.Path("c"), ds, "DEEP.TXT", 100);
+    std::vector<std::string> wide(20, std::string(250, 'w'));
+    wide_dir = DeepDirs(tree.Path("c"), wide, "WIDE.TXT");  // past PATH_MAX
+    deep_dos = "C:";
+    for (int i = 0; i < 1000; ++i) deep_dos += "\\D";
+  }
+  ZekResult Deep(const std::vector<std::string>& args) {
+    ZekCall call;
+    call.args = args;
+    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+    call.cwd = tree.root;
+    call.fd_limit = 64;
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+  std::string deep_dir, wide_dir, deep_dos;
+};
+
+TEST_F(DeepTree, EveryFileIsFoundWithItsWholePath) {
+  ZekResult r = Deep({"*.*", "/@"});
+  std::string found;
+  for (const std::string& l : r.LinesStartingWith("  ")) {
+    if (l.find("File(s) mit") != std::string::npos)
+      found = l.substr(0, l.find(" File(s)"));
+  }
+  EXPECT_EQ(found.substr(found.find_first_not_of(' ')),
+            FindCount(tree.Path("c")));
+  std::string list = tree.Read("ZEK.LST");
+  EXPECT_NE(list.find("\\GGGGGGGG\\IN.TXT\r\n"), std::string::npos);
+  EXPECT_NE(list.find("\\L1000032\\L300.TXT\r\n"), std::string::npos);
+  EXPECT_NE(list.find("\r\n" + deep_dos + "\\DEEP.TXT\r\n"),
+            std::string::npos);
+  EXPECT_NE(list.find("\\WIDE.TXT\r\n"), std::string::npos);
+}
+
+// A file that comes after a deep subdirectory is examined through its
+// directory's handle again, reopened from an ancestor once the walk is
+// back: the content search reads every one of them.
+TEST_F(DeepTree, EntriesAfterADeepSubtreeAreReadThroughTheirHandle) {
+  ZekResult r = Deep({"ZZ.TXT", "/F+\"tief\"", "/@"});
+  std::string list = tree.Read("ZEK.LST");
+  int count = 0;
+  for (std::size_t p = 0; (p = list.find("\\ZZ.TXT\r\n", p)) != std::string::npos; ++p)
+    ++count;
+  EXPECT_EQ(count, 10) << list.substr(0, 300);
+}
+
+TEST_F(DeepTree, ASingleDeepHitEndsInItsDirectory) {
+  ZekResult r = Deep({"DEEP.TXT"});
+  EXPECT_EQ(r.end_dir, deep_dir);
+}
+
+TEST_F(DeepTree, CopyReachesTheDeepFile) {
+  tree.Dir("out");
+  Deep({"DEEP.TXT", "/COPY" + tree.Path("out")});
+  EXPECT_EQ(tree.Read("out/DEEP.TXT"), "tief");
+  // Past PATH_MAX the file is reached by the walk's handle.
+  Deep({"WIDE.TXT", "/COPY" + tree.Path("out")});
+  EXPECT_EQ(tree.Read("out/WIDE.TXT"), "tief");
+}
+
+TEST_F(DeepTree, SubtreeIntoADeepDirectory) {
+  std::string half = tree.Path("c");
+  for (int i = 0; i < 500; ++i) half += "/d";
+  ZekResult r = Deep({"DEEP.TXT", "/SUB" + half, "/@"});
+  EXPECT_EQ(tree.Read("ZEK.LST"), deep_dos + "\\DEEP.TXT\r\n");
+  // The same directory as its DOS path.
+  r = Deep({"DEEP.TXT", "/SUB" + deep_dos.substr(0, 2 + 2 * 500), "/@"});
+  EXPECT_EQ(tree.Read("ZEK.LST"), deep_dos + "\\DEEP.TXT\r\n");
+}
+
+// A hit takes the row of a progress line that reaches the last column
+// (a long start path): nothing of that line stays behind the hit.
+TEST_F(WalkRun, AHitClearsTheProgressLineItReplaces) {
+  tree.File("c/AAAAAAAA/BBBBBBBB/CCCCCCCC/X.TXT");
+  ZekResult r = Zek({"X.TXT", "/SUB" + tree.Path("c/AAAAAAAA/BBBBBBBB/CCCCCCCC")},
+                    "", "C=" + tree.Path("c"));
+  std::vector<std::string> hits = r.LinesStartingWith("C:\\AAAAAAAA");
+  ASSERT_EQ(hits.size(), 1u);
+  // 78 characters; the middle dots and the blank before the time (FFh)
+  // take two bytes each in UTF-8.
+  std::string line = hits[0];
+  for (const char* two : {"·", "\u00a0"})
+    for (std::size_t p; (p = line.find(two)) != std::string::npos;)
+      line.replace(p, 2, ".");
+  EXPECT_EQ(line.size(), 78u) << hits[0];
 }
 
 TEST_F(WalkRun, EscEndsTheWalkAndEveryFurtherDrive) {
@@ -142,7 +283,7 @@ TEST_F(WalkRun, EscEndsTheWalkAndEveryFurtherDrive) {
 
 struct PageCase {
   const char* what;
-  bool dir_first;  // a directory before the hits: the walk reads a key
+  bool dir_first;  // a directory before the hits: the walk looks at a key
   std::string keys;
   std::size_t listed;
   std::string found;
@@ -150,16 +291,17 @@ struct PageCase {
 
 // Twenty hits after the six-line header: the page prompt follows the
 // 16th. A key read at the prompt goes on, Esc (or the end of the keys)
-// ends the run, the 16th hit then not counted. A key typed before it is
-// taken by the walk after the first directory and dropped.
+// ends the run, the 16th hit then not counted. A key from the file is left
+// by the walk after the first directory for the prompt, unless it is Esc.
 TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
   const PageCase cases[] = {
       {"a key goes on", false, "x", 20, "20"},
       {"Esc ends the run", false, "\x1b", 16, "15"},
       {"no key left ends the run", false, "", 16, "15"},
-      {"the walk drops a key", true, "x", 16, "15"},
-      {"the walk drops an extended key whole", true, "\x1b[B", 16, "15"},
-      {"the walk drops one key only", true, "xy", 20, "20"},
+      // Keys from a file wait for the prompt; only Esc ends the walk.
+      {"the walk leaves a key for the prompt", true, "x", 20, "20"},
+      {"the walk leaves an extended key whole", true, "\x1b[B", 20, "20"},
+      {"Esc after a directory ends the walk", true, "\x1b", 0, "0"},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,17 +14,18 @@ class Tmux {
 
   static bool Installed();
 
-  // Runs a tmux command line (its words already quoted for the shell).
+  // Runs a tmux command line (its words already quoted for the shell);
+  // its exit code.
   int Run(const std::string& args) const;
+  // What tmux prints for these arguments.
+  std::string Output(const std::string& args) const;
   // Types the text as it stands, then Enter.
   void TypeLine(const std::string& text) const;
+  // The pane's screen as text.
   std::string Screen() const;
-  // Waits up to ten seconds for the text on the screen.
-  bool WaitFor(const std::string& text) const;
+  // Waits up to timeout_ms for the text on the screen.
+  bool WaitFor(const std::string& text, int timeout_ms = 10000) const;
 
  private:
   std::string socket_;
 };
-
-// The text as one word for /bin/sh.
-std::string ShellQuote(const std::string& s);

@@ -115,6 +115,8 @@ void RemoveShadow(const Str& bottom_save, const Str& right_save) {
 
 int ScreenRows() { return screen_rows; }
 
+void SetScreenRows(int rows) { screen_rows = rows; }
+
 void StartFrames() {
   SetFill(7, 0, 0xB1);
   top_line = {};

@@ -38,8 +38,10 @@ void ShadowWindow(int left, int top, int right, int bottom, Str& bottom_save,
 // shadow. Characters drawn in the meantime stay.
 void RemoveShadow(const Str& bottom_save, const Str& right_save);
 
-// The number of screen rows, noted at start-up.
+// The number of screen rows, noted at start-up and set with the text
+// mode.
 int ScreenRows();
+void SetScreenRows(int rows);
 
 // Box-drawing characters (CP437) of one frame style.
 struct FrameChars {

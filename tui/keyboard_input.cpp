@@ -47,6 +47,10 @@ Keyboard kb;
 struct termios saved_modes;
 struct termios raw_modes;
 volatile sig_atomic_t raw_mode_on = 0;
+// A child program has the terminal: a stop and a resume leave its modes
+// alone.
+volatile sig_atomic_t handed_over = 0;
+void (*interrupt_hook)() = nullptr;
 
 void RestoreTerminalModes() {
   if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
@@ -120,7 +124,9 @@ bool InputReady(int timeout_ms) {
     switch (kb.source->WaitReadable(wait)) {
       case KeyboardSource::Wait::kReadable: return true;
       case KeyboardSource::Wait::kTimedOut: return false;
-      case KeyboardSource::Wait::kInterrupted: break;
+      case KeyboardSource::Wait::kInterrupted:
+        if (interrupt_hook) interrupt_hook();
+        break;
     }
   }
 }
@@ -333,7 +339,7 @@ Key DecodeUtf8(uint8_t lead) {
   }
   char32_t cp;
   if (Utf8Decode(bytes, 0, cp) == 0) return Char('_');
-  std::string cp437 = Utf8ToCp437(bytes, Utf8Input::Word);
+  std::string cp437 = Utf8ToCp437(bytes, Utf8Input::Key);
   return Char(static_cast<uint8_t>(cp437[0]));
 }
 
@@ -418,9 +424,22 @@ uint8_t KeyboardTakeByte() {
 }
 
 void SuspendKeyboard() {
-  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+  if (raw_mode_on && !handed_over)
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
 }
 
 void ResumeKeyboard() {
-  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+  if (raw_mode_on && !handed_over) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
 }
+
+void HandKeyboardToChild() {
+  SuspendKeyboard();
+  handed_over = 1;
+}
+
+void TakeKeyboardFromChild() {
+  handed_over = 0;
+  ResumeKeyboard();
+}
+
+void SetKeyboardInterruptHook(void (*hook)()) { interrupt_hook = hook; }

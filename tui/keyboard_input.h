@@ -48,6 +48,15 @@ uint8_t KeyboardTakeByte();
 void SuspendKeyboard();
 void ResumeKeyboard();
 
+// A child program gets the terminal in the modes it was found in; until it
+// is taken back, a stop and a resume leave the child's modes alone.
+void HandKeyboardToChild();
+void TakeKeyboardFromChild();
+
+// Called when a signal cuts into a wait for a key (a resize redraws the
+// screen there); nullptr for none.
+void SetKeyboardInterruptHook(void (*hook)());
+
 // Where the keyboard's bytes come from, and the clock its waits are
 // measured on: standard input and the monotonic clock in the program. A
 // test gives its own (test_keyboard.h); the decoding and the waits are the

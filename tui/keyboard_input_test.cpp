@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EAcute", "\xc3\xa9", {0x82}},
         DecodeCase{"BoxChar", "\xe2\x94\x80", {0xC4}},
         DecodeCase{"EuroHasNoCode", "\xe2\x82\xac", {'_'}},
+        // The German keyboard's § and ¶ are keys 21 and 20; other glyphs of
+        // 01h-1Fh would be editor commands and stay "_".
+        DecodeCase{"Paragraph", "\xc2\xa7", {21}},
+        DecodeCase{"Pilcrow", "\xc2\xb6", {20}},
+        DecodeCase{"HeartIsNoCtrlC", "\xe2\x99\xa5", {'_'}},
         DecodeCase{"NotUtf8", "\xff", {'_'}},
         DecodeCase{"CutCharacter", "\xc3(", {'_', '('}},
         DecodeCase{"Overlong", "\xc0\xaf", {'_', '_'}},

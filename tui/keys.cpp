@@ -10,6 +10,9 @@ CharSet ExitKeys;
 namespace {
 
 Text<80> key_queue;
+// A key taken from the keyboard to be looked at and given back (NextKeyIsEsc):
+// its bytes as the keyboard gave them, read again before the keyboard.
+Text<2> held_key;
 uint8_t last_key = 0;
 int input_fg = 0;
 int input_bg = 7;
@@ -74,9 +77,19 @@ uint8_t TakeQueuedEditCode() {
   return EditCode(c, scan);
 }
 
+// The keyboard with the held key in front of it.
+bool RawReady() { return !held_key.empty() || KeyboardKeyReady(); }
+uint8_t RawTake() {
+  if (held_key.empty()) return KeyboardTakeByte();
+  uint8_t c = held_key[0];
+  held_key.Delete(0, 1);
+  return c;
+}
+
 // Sleeps until the keyboard has a key, with the screen brought up to date
 // first; false when the input has ended.
 bool WaitForKeyboard() {
+  if (!held_key.empty()) return true;
   FlushScreen();
   BeginKeyWait();
   bool got = KeyboardWaitForKey();
@@ -105,6 +118,7 @@ void StartKeys() {
        {kEditWordLeft, kEditF1, kEditUp, kEnter, kEditDown, kEsc})
     ExitKeys.set(c);
   key_queue.Clear();
+  held_key.Clear();
   last_key = 0;
   input_fg = 0;
   input_bg = 7;
@@ -114,16 +128,26 @@ void StartKeys() {
 // stretch of the run gets its last screen changes shown.
 bool KeyWaiting() {
   ScreenIdle();
-  return !key_queue.empty() || KeyboardKeyReady();
+  return !key_queue.empty() || RawReady();
+}
+
+bool NextKeyIsEsc() {
+  if (!key_queue.empty()) return key_queue[0] == kEsc;
+  if (held_key.empty() && KeyboardKeyReady()) {
+    uint8_t c = KeyboardTakeByte();
+    held_key += c;
+    if (c == 0) held_key += KeyboardTakeByte();
+  }
+  return !held_key.empty() && held_key[0] == kEsc;
 }
 
 uint8_t ReadKeyIdle() {
-  if (!KeyboardKeyReady() && !WaitForKeyboard()) return kEsc;
-  return KeyboardTakeByte();
+  if (!RawReady() && !WaitForKeyboard()) return kEsc;
+  return RawTake();
 }
 
 uint8_t ReadChar() {
-  last_key = key_queue.empty() ? KeyboardTakeByte() : TakeQueuedEditCode();
+  last_key = key_queue.empty() ? RawTake() : TakeQueuedEditCode();
   return last_key;
 }
 
@@ -134,7 +158,7 @@ uint8_t ReadEditKey() {
   } else {
     c = ReadKeyIdle();
     int scan = -1;
-    if (c == 0 && KeyboardKeyReady()) scan = KeyboardTakeByte();
+    if (c == 0 && RawReady()) scan = RawTake();
     c = EditCode(c, scan);
   }
   last_key = c;
@@ -179,7 +203,7 @@ uint8_t LastKey() { return last_key; }
 void SetLastKey(const Str& key) { last_key = key.empty() ? 0 : key[0]; }
 
 void FlushKeys() {
-  while (KeyboardKeyReady()) ReadKeyIdle();
+  while (RawReady()) ReadKeyIdle();
 }
 
 void SetInputColors(int foreground, int background) {

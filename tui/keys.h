@@ -30,6 +30,10 @@ void StartKeys();
 // True when the key queue holds a key or the keyboard has one. Never
 // waits (see KeyboardKeyReady).
 bool KeyWaiting();
+// Whether the next key (of the queue, else of the keyboard) is Esc, the
+// key left where it is for the next read; false when none is waiting. An
+// extended key is one key and never Esc.
+bool NextKeyIsEsc();
 // Waits for a key and returns its first byte (0 for an extended key,
 // whose scan code is the next byte); Esc when the input has ended. The key
 // queue is not read.

@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                  0, 1, false, true},
         EditCase{"WordRight", "ab cd", 10, HOME CTRL_RIGHT "x\r", "ab xcd", 4,
                  13, false, true},
+        // A typed § is code 21, which input type 1 does not take: refused
+        // with the click (never turned into an accepted "_").
+        EditCase{"ParagraphRefused", "a", 10, "\xc2\xa7\r", "a", 1, 13, true},
         EditCase{"WordRightToEnd", "ab cd", 10, HOME CTRL_RIGHT CTRL_RIGHT
                  "x\r", "ab cdx", 6, 13, false, true},
         // For input type 1 the blank is accepted: all of it is one word.

@@ -56,6 +56,14 @@ struct MarkedPiece {
 
 // A piece written as it stands, in the colour the markup before it left.
 inline MarkedPiece Unmarked(const Str& text) { return MarkedPiece(text, true); }
+// A text of any length, shown as far as a line holds.
+inline MarkedPiece Unmarked(const LongStr& text) {
+  return MarkedPiece(Str::FromBytes(text), true);
+}
+template <std::size_t K>
+MarkedPiece Unmarked(const char (&text)[K]) {
+  return MarkedPiece(Str::FromBytes(std::string_view(text, K - 1)), true);
+}
 
 // The pieces at the cursor as one marked text (markup through WriteMarked)
 // of at most limit bytes, markers counted, and of at most cols printed

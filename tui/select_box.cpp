@@ -243,8 +243,12 @@ void KeyDown() {
     return;
   }
   if (box.bottom >= box.last) return;
-  if (box.select_mode) DrawListLine(box.current, false);
-  ++box.current;
+  // A page of one row that starts at line 0 has the bar below it, on line
+  // 1: the page scrolls onto the bar, which stays on its line (moved on,
+  // it would leave the list).
+  bool bar_below = box.current > box.bottom;
+  if (box.select_mode && !bar_below) DrawListLine(box.current, false);
+  if (!bar_below) ++box.current;
   SetPage(box.top + 1);
   ScrollInside(true);
   DrawListLine(box.bottom, box.select_mode);

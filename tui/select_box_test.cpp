@@ -185,6 +185,24 @@ TEST_F(SelectBoxTest, StartLineZeroInAShortList) {
   EXPECT_EQ(seen[3].top_row, "Zeile 1");
 }
 
+// A single line from start 0: the page of one row shows line 0 and the
+// bar stands below it on line 1; Down brings line 1 onto the row, the bar
+// with it, and Enter returns it (moved on too, the bar would leave the
+// list, and the frame line below would get the line).
+TEST_F(SelectBoxTest, StartLineZeroWithASingleLine) {
+  int w = ListWindow(20);
+  Keys("X" + kDown + "X" + kDown + kEnter);
+  EXPECT_EQ(SBoxSelect(w, 0, 1, Numbered), 1);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].top_row, "");
+  EXPECT_EQ(seen[0].line, 1);
+  EXPECT_EQ(seen[1].top_row, "Zeile 1");
+  EXPECT_EQ(seen[1].line, 1);
+  EXPECT_EQ(seen[1].bar_row, 1);
+  // The bottom frame line kept its key bar.
+  EXPECT_EQ(CharAt(2, 5), 0xD4);
+}
+
 struct MoveCase {
   const char* name;
   int32_t start, count;

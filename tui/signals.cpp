@@ -10,7 +10,27 @@
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Every signal whose default action ends the program from outside. The
+// signals of a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) are not
+// among them: after a fault nothing may be trusted, and the sanitizers
+// report it.
+constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
+                               SIGPIPE, SIGUSR1, SIGUSR2,   SIGALRM,
+                               SIGVTALRM, SIGPROF, SIGXCPU};
+
+// The terminal calls of a handler may come from a background process group
+// (the shell of a script has taken the terminal back at Ctrl-Z): held
+// back, SIGTTOU lets them through instead of stopping the handler midway.
+struct TtouHeld {
+  sigset_t old;
+  TtouHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &set, &old);
+  }
+  ~TtouHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
 
 void Install(int sig, void (*handler)(int)) {
   struct sigaction sa = {};
@@ -41,15 +61,25 @@ void RaiseDefault(int sig) {
 }
 
 void OnEnd(int sig) {
-  RunExitHooks();
+  {
+    TtouHeld held;
+    RunExitHooks();
+  }
   RaiseDefault(sig);
   _exit(128 + sig);  // a default action that did not end the program
 }
 
+// The program stops once, by the SIGTSTP raised here, never inside a
+// terminal call of the suspend. On resume the terminal is taken as any
+// job takes it: after fg the program is in the foreground; after bg the
+// first terminal call stops it by SIGTTOU until fg.
 void OnStop(int) {
   int saved_errno = errno;
-  SuspendTerminal();
-  SuspendKeyboard();
+  {
+    TtouHeld held;
+    SuspendTerminal();
+    SuspendKeyboard();
+  }
   RaiseDefault(SIGTSTP);
   // Here the program goes on after SIGCONT.
   Install(SIGTSTP, OnStop);
@@ -66,4 +96,9 @@ void StartSignals() {
   for (int s : kEndSignals) Catch(s, OnEnd);
   Catch(SIGTSTP, OnStop);
   Install(SIGWINCH, OnResize);
+  // A file that reaches the size limit is a write error (EFBIG) the
+  // writer reports, not an end without a word.
+  signal(SIGXFSZ, SIG_IGN);
+  // A wait for a key is where a resize is seen at once.
+  SetKeyboardInterruptHook(RedrawIfResized);
 }

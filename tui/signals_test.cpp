@@ -77,7 +77,8 @@ void WriteSession() {
 }
 
 TEST(SignalsTest, EndingSignalWritesTheRemainingRowsAndIsRaisedAgain) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                  SIGVTALRM, SIGPROF, SIGXCPU}) {
     Child child;
     child.Start(TerminalMode::kPlain, [sig](int) {
       WriteSession();

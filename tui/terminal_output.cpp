@@ -43,6 +43,12 @@ struct Renderer {
   TerminalSetup setup;
   bool active = false;
   bool full_screen = false;
+  // Plain mode with a terminal for the keyboard: the full-screen view is
+  // drawn on that terminal (prompt_fd) while the page's lines go to
+  // standard output.
+  bool tty_view = false;
+  // A child program has the terminal: the signal handlers leave it alone.
+  bool child_has_terminal = false;
   bool finishing = false;
   // Line mode: the bottom `own` rows of the page are lines this run has put
   // out on the terminal, for a page of `page_rows` rows; the terminal's
@@ -65,6 +71,10 @@ struct Renderer {
   bool bell_waiting = false;
   // Plain mode: once a row has gone out, every row that leaves goes out.
   bool plain_started = false;
+  // Plain mode: the top rows of the page that are final (MarkRowsAboveFinal)
+  // and how many of them have gone out already; those never go out again.
+  int plain_final = 0;
+  int plain_done = 0;
   // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
   // away for a stop and shown again on resume.
   int prompt_len = -1;
@@ -92,10 +102,11 @@ struct Glyph {
 Glyph glyphs[256];
 
 // The SGR sequence of every attribute, and a class number that is the same
-// for attributes that look the same (in NO_COLOR most of them).
-char sgr_seq[256][48];
-uint8_t sgr_len[256];
-int sgr_class[256];
+// for attributes that look the same (in NO_COLOR most of them): one table
+// for the line output [0], one for the full-screen views [1].
+char sgr_seq[2][256][48];
+uint8_t sgr_len[2][256];
+int sgr_class[2][256];
 
 char out[kOutCapacity];
 int out_len = 0;
@@ -126,13 +137,28 @@ bool WriteOut(int fd, std::string* capture, const char* p, size_t n) {
   return true;
 }
 
+// The descriptor the escape sequences go to: the terminal of the view, or
+// standard output.
+int DrawFd() { return R.tty_view ? R.setup.prompt_fd : R.setup.out_fd; }
+std::string* DrawCapture() {
+  return R.tty_view ? R.setup.prompt_capture : R.setup.capture;
+}
+
+// Drawn with escape sequences: the terminal of line mode, or the view on
+// the keyboard's terminal.
+bool Draws() { return R.setup.mode == TerminalMode::kLines || R.tty_view; }
+
 void Drain() {
   if (out_len == 0) return;
   int n = out_len;
   out_len = 0;
   R.bell_waiting = false;
-  if (!WriteOut(R.setup.out_fd, R.setup.capture, out, n) && !R.finishing)
+  if (!WriteOut(DrawFd(), DrawCapture(), out, n) && !R.finishing) {
+    // The keyboard's terminal gone while the view is open: nobody to
+    // show anything to, and the keys end the view.
+    if (R.tty_view) return;
     OutputFailed(errno);
+  }
 }
 
 void Put(const char* p, int n) {
@@ -180,9 +206,10 @@ int PlainRowEnd(int r) {
 }
 
 void SetSgr(uint8_t attr) {
-  if (sgr_class[attr] == R.sgr) return;
-  Put(sgr_seq[attr], sgr_len[attr]);
-  R.sgr = sgr_class[attr];
+  int t = R.full_screen ? 1 : 0;
+  if (sgr_class[t][attr] == R.sgr) return;
+  Put(sgr_seq[t][attr], sgr_len[t][attr]);
+  R.sgr = sgr_class[t][attr];
 }
 
 // Every row ends in the terminal's default colours, so the shell's text
@@ -377,8 +404,20 @@ void PutPlainRow(int r) {
   Put("\n");
 }
 
+// The final rows that have not gone out yet, in order.
+void PutFinalPlainRows() {
+  int r = R.plain_done;
+  if (!R.plain_started) {
+    while (r < R.plain_final && !Page.row_written[r]) ++r;
+    if (r >= R.plain_final) return;
+  }
+  R.plain_started = true;
+  for (; r < R.plain_final; ++r) PutPlainRow(r);
+  R.plain_done = R.plain_final;
+}
+
 void PutRemainingPlainRows() {
-  int start = 0;
+  int start = R.plain_done;
   if (!R.plain_started) {
     while (start < Page.rows && !Page.row_written[start]) ++start;
   }
@@ -389,10 +428,11 @@ void PutRemainingPlainRows() {
 
 // --- Key-wait prompt -----------------------------------------------------
 
-bool HasPrompt() {
+bool HasPromptTerminal() {
   return R.setup.mode == TerminalMode::kPlain &&
          (R.setup.prompt_fd >= 0 || R.setup.prompt_capture);
 }
+bool HasPrompt() { return HasPromptTerminal() && !R.full_screen; }
 
 void WritePrompt(const char* p, int n) {
   WriteOut(R.setup.prompt_fd, R.setup.prompt_capture, p, n);
@@ -461,7 +501,7 @@ void FreshLine() {
 void GiveBackTerminal() {
   ResetSgr();
   if (R.full_screen) Put("\x1b[?1049l");
-  if (R.drew) FreshLine();
+  if (R.drew && !R.tty_view) FreshLine();
   if (R.cursor_off) Put("\x1b[?25h");
   if (R.shape_set) Put("\x1b[0 q");
 }
@@ -472,7 +512,7 @@ void GiveBackTerminal() {
 // them back.
 void TakeTerminal() {
   resumed = 0;
-  if (R.setup.mode != TerminalMode::kLines) return;
+  if (!Draws()) return;
   R.own = 1;
   R.row = R.page_rows - 1;
   R.col = -1;
@@ -492,7 +532,7 @@ void TakeTerminal() {
 void ReadTerminalSize() {
   resized = 0;
   winsize ws;
-  if (R.setup.capture || ioctl(R.setup.out_fd, TIOCGWINSZ, &ws) != 0) return;
+  if (DrawCapture() || ioctl(DrawFd(), TIOCGWINSZ, &ws) != 0) return;
   if (ws.ws_col > 0 && ws.ws_row > 0) SetTerminalSize(ws.ws_col, ws.ws_row);
 }
 
@@ -510,10 +550,16 @@ std::string Rgb(int base, uint32_t rgb) {
 }
 
 // The SGR parameters of an attribute. Light grey on black, the program's
-// normal colours, is the terminal's own default.
-std::string SgrParams(uint8_t attr, ColorMode mode) {
+// normal colours, is the terminal's own default. In the line output black
+// is the terminal's own background too, whatever the foreground, and on
+// it light grey is the default foreground and white that one in bold: the
+// lines then read as well on a light theme as on a dark one, where real
+// black boxes and white letters would not. The full-screen views keep the
+// DOS colours; their frames and shadows need a real black.
+std::string SgrParams(uint8_t attr, ColorMode mode, bool line_output) {
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   bool normal = (attr & 0x7F) == 0x07;
+  bool own_background = line_output && bg == 0 && mode != ColorMode::kNoColor;
   std::string p;
   auto add = [&p](const std::string& s) {
     if (!p.empty()) p += ';';
@@ -521,13 +567,19 @@ std::string SgrParams(uint8_t attr, ColorMode mode) {
   };
   switch (mode) {
     case ColorMode::kAnsi16:
-      if (!normal) {
+      if (own_background) {
+        if (fg == 15) add("1");
+        else if (fg != 7) add(std::to_string((fg < 8 ? 30 : 90) + kAnsiOfDos[fg & 7]));
+      } else if (!normal) {
         add(std::to_string((fg < 8 ? 30 : 90) + kAnsiOfDos[fg & 7]));
         add(std::to_string(40 + kAnsiOfDos[bg]));
       }
       break;
     case ColorMode::kTrueColor:
-      if (!normal) {
+      if (own_background) {
+        if (fg == 15) add("1");
+        else if (fg != 7) add(Rgb(38, kCgaRgb[fg]));
+      } else if (!normal) {
         add(Rgb(38, kCgaRgb[fg]));
         add(Rgb(48, kCgaRgb[bg]));
       }
@@ -546,12 +598,14 @@ std::string SgrParams(uint8_t attr, ColorMode mode) {
 void BuildTables(ColorMode mode) {
   std::map<std::string, int> classes = {{"", 0}};
   for (int a = 0; a < 256; ++a) {
-    std::string p = SgrParams(static_cast<uint8_t>(a), mode);
-    std::string seq = p.empty() ? "\x1b[0m" : "\x1b[0;" + p + "m";
-    std::memcpy(sgr_seq[a], seq.data(), seq.size());
-    sgr_len[a] = static_cast<uint8_t>(seq.size());
-    auto it = classes.emplace(p, static_cast<int>(classes.size())).first;
-    sgr_class[a] = it->second;
+    for (int t = 0; t < 2; ++t) {
+      std::string p = SgrParams(static_cast<uint8_t>(a), mode, t == 0);
+      std::string seq = p.empty() ? "\x1b[0m" : "\x1b[0;" + p + "m";
+      std::memcpy(sgr_seq[t][a], seq.data(), seq.size());
+      sgr_len[t][a] = static_cast<uint8_t>(seq.size());
+      auto it = classes.emplace(p, static_cast<int>(classes.size())).first;
+      sgr_class[t][a] = it->second;
+    }
 
     std::string g;
     AppendCp437Glyph(g, static_cast<uint8_t>(a));
@@ -613,6 +667,9 @@ void StartTerminalOutputWith(const TerminalSetup& setup) {
                                                       : kNoBudget);
   SetToneOutput(TerminalBell);
   AddExitHook(FinishAtExit);
+  // An orderly end reports a write that fails, as a write during the run
+  // does: the last rows are output like all the others.
+  AddOrderlyEndHook(FinishTerminalOutput);
 }
 
 namespace {
@@ -643,6 +700,11 @@ void BeforePageScroll() {
   if (!R.active || R.full_screen) return;
   BusyScope scope;
   if (R.setup.mode == TerminalMode::kPlain) {
+    if (R.plain_final > 0) --R.plain_final;
+    if (R.plain_done > 0) {
+      --R.plain_done;  // gone out already
+      return;
+    }
     if (!R.plain_started && !Page.row_written[0]) return;
     R.plain_started = true;
     PutPlainRow(0);
@@ -668,15 +730,27 @@ void FinishTerminalOutput() {
   // already in the buffer is sure to be whole.
   bool interrupted = busy > 0;
   BusyScope scope;
+  if (R.tty_view) {
+    if (!R.child_has_terminal) DrawAndGiveBack(interrupted);
+    Drain();
+    R.tty_view = false;
+    R.full_screen = false;
+  }
   if (R.setup.mode == TerminalMode::kPlain) {
     ClearPrompt();
     PutRemainingPlainRows();
-  } else {
+  } else if (!R.child_has_terminal) {
     DrawAndGiveBack(interrupted);
   }
   Drain();
   R.active = false;
   SetPageChangeNotice(kNoBudget);
+}
+
+void MarkRowsAboveFinal() {
+  if (!R.active || R.setup.mode != TerminalMode::kPlain || R.full_screen)
+    return;
+  R.plain_final = std::max(R.plain_final, std::min(Page.cur_row, Page.rows));
 }
 
 bool OutputIsTerminal() {
@@ -688,9 +762,11 @@ void FlushScreen() {
   BusyScope scope;
   if (resized) ReadTerminalSize();
   if (resumed) TakeTerminal();
-  if (R.setup.mode == TerminalMode::kLines) {
+  if (Draws()) {
     RenderRows();
     PlaceCursor();
+  } else if (R.setup.mode == TerminalMode::kPlain && !R.full_screen) {
+    PutFinalPlainRows();
   }
   Drain();
   R.last_flush = NowNs();
@@ -698,10 +774,15 @@ void FlushScreen() {
                                             : kNoBudget);
 }
 
+// A timed flush on a terminal waits while a line is being written (the
+// cursor not at the start of its row): the terminal would show the half
+// line until the next change, which in a long quiet stretch comes late.
 void ScreenIdle() {
-  if (R.active && R.setup.timed_flushes &&
-      NowNs() - R.last_flush >= kFlushIntervalNs)
-    FlushScreen();
+  if (!R.active || !R.setup.timed_flushes) return;
+  if (R.setup.mode == TerminalMode::kLines && !R.full_screen &&
+      Page.cur_col != 0)
+    return;
+  if (NowNs() - R.last_flush >= kFlushIntervalNs) FlushScreen();
 }
 
 void EnterFullScreen() {
@@ -710,21 +791,106 @@ void EnterFullScreen() {
   if (R.setup.mode == TerminalMode::kLines) {
     RenderRows();
     PlaceCursor();
-    Put("\x1b[?1049h");
+  } else if (HasPromptTerminal()) {
+    // What the page has put out so far goes to standard output first.
+    ClearPrompt();
+    Drain();
+    R.tty_view = true;
+    R.sgr = 0;
+    R.cursor_off = false;
+    R.shape = kOwnShape;
+    R.shape_set = false;
+    winsize ws;
+    if (!R.setup.prompt_capture &&
+        ioctl(R.setup.prompt_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+        ws.ws_row > 0) {
+      R.setup.cols = ws.ws_col;
+      R.setup.rows = ws.ws_row;
+    }
   }
   R.full_screen = true;
-  if (R.setup.mode == TerminalMode::kLines) ClearFullScreen();
+  if (Draws()) {
+    Put("\x1b[?1049h");
+    ClearFullScreen();
+  }
 }
 
 void LeaveFullScreen() {
   if (!R.active || !R.full_screen) return;
   BusyScope scope;
-  R.full_screen = false;
-  if (R.setup.mode == TerminalMode::kLines) {
+  if (Draws()) {
     ResetSgr();
     // The terminal puts back the main screen and its cursor.
     Put("\x1b[?1049l");
   }
+  if (R.tty_view) {
+    if (R.cursor_off) Put("\x1b[?25h");
+    if (R.shape_set) Put("\x1b[0 q");
+    Drain();
+    R.tty_view = false;
+  }
+  R.full_screen = false;
+}
+
+bool FullScreenOnTerminal() { return R.active && R.full_screen && Draws(); }
+
+int FullScreenFd() { return FullScreenOnTerminal() ? DrawFd() : -1; }
+
+int TerminalRows() { return R.setup.rows; }
+
+void HandTerminalToChild(int show_rows) {
+  if (!R.active || R.child_has_terminal) return;
+  BusyScope scope;
+  if (Draws()) {
+    RenderRows();
+    PlaceCursor();
+  }
+  if (FullScreenOnTerminal()) {
+    ResetSgr();
+    Put("\x1b[?1049l");
+    if (!R.tty_view && R.drew) FreshLine();
+    Put("\r");
+    // The page's first rows, as lines on the main screen above the child.
+    for (int r = 0; r < std::min(show_rows, Page.rows); ++r) {
+      int e = PlainRowEnd(r);
+      for (int c = 0; c < std::min(e, R.setup.cols); ++c) {
+        SetSgr(Page.cells[r][c].attr);
+        PutGlyph(Page.cells[r][c].ch);
+      }
+      ResetSgr();
+      Put("\r\n");
+    }
+    if (R.cursor_off) Put("\x1b[?25h");
+    if (R.shape_set) Put("\x1b[0 q");
+  }
+  Drain();
+  R.child_has_terminal = true;
+}
+
+void TakeTerminalFromChild() {
+  if (!R.active || !R.child_has_terminal) return;
+  BusyScope scope;
+  R.child_has_terminal = false;
+  resumed = 0;
+  R.sgr = 0;
+  R.cursor_off = false;
+  R.shape = kOwnShape;
+  R.shape_set = false;
+  if (!FullScreenOnTerminal()) return;
+  if (!R.tty_view) {
+    // The child has written on the main screen, below the page's lines:
+    // its cursor line is the page's bottom row now, and the page's rows
+    // come again below what the child left when the view closes.
+    R.own = 1;
+    R.row = R.page_rows - 1;
+    R.col = -1;
+    R.drew = false;
+    InvalidateRows(R.lines);
+  }
+  if (resized) ReadTerminalSize();
+  Put("\x1b[?1049h");
+  ClearFullScreen();
+  R.last_flush = 0;
 }
 
 void BeginKeyWait() {
@@ -739,7 +905,7 @@ void EndKeyWait() {
 }
 
 void TerminalBell() {
-  if (!OutputIsTerminal() || R.bell_waiting) return;
+  if (!(OutputIsTerminal() || R.tty_view) || R.bell_waiting) return;
   BusyScope scope;
   Put("\a");
   R.bell_waiting = true;
@@ -749,14 +915,17 @@ void SetTerminalSize(int cols, int rows) {
   R.setup.cols = std::max(1, cols);
   R.setup.rows = std::max(1, rows);
   InvalidateRows(R.lines);
-  if (R.active && R.full_screen && R.setup.mode == TerminalMode::kLines)
-    ClearFullScreen();
+  if (R.active && R.full_screen && Draws()) ClearFullScreen();
 }
 
 void NoteTerminalResized() { resized = 1; }
 
+void RedrawIfResized() {
+  if (resized && !R.child_has_terminal) FlushScreen();
+}
+
 void SuspendTerminal() {
-  if (!R.active) return;
+  if (!R.active || R.child_has_terminal) return;
   bool interrupted = busy > 0;
   BusyScope scope;
   if (R.setup.mode == TerminalMode::kPlain) {
@@ -770,8 +939,8 @@ void SuspendTerminal() {
 }
 
 void ResumeTerminal() {
-  if (!R.active) return;
-  if (R.setup.mode == TerminalMode::kPlain) {
+  if (!R.active || R.child_has_terminal) return;
+  if (R.setup.mode == TerminalMode::kPlain && !R.tty_view) {
     if (R.prompt_len == -2) {
       R.prompt_len = -1;
       ShowPrompt();

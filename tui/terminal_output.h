@@ -80,14 +80,39 @@ bool OutputIsTerminal();
 
 // Brings the terminal up to date with the page now.
 void FlushScreen();
+// Plain mode: every row above the cursor's row is final (a hit line with
+// the progress line below it, the lines before a prompt); it goes out at
+// the next flush, timed or before a key wait, and never again. So a pipe
+// gets the hits while the walk goes on, the same text as at the end.
+void MarkRowsAboveFinal();
 // Flushes when the last flush is 50 ms old: cheap enough for every poll of
-// the keyboard, so that a long quiet stretch still shows the last changes.
+// the keyboard and every entry of a walk, so that a long quiet stretch
+// still shows the last changes. On a terminal it waits while a line is
+// being written, so no half line is left on the screen.
 void ScreenIdle();
 
 // The full-screen views. Call EnterFullScreen before drawing the view on
-// the page and LeaveFullScreen after putting the page back.
+// the page and LeaveFullScreen after putting the page back. Where standard
+// output is no terminal but the keyboard's is, the view is drawn on that
+// terminal (/dev/tty) and standard output gets only the lines; without any
+// terminal nothing of the view is shown anywhere.
 void EnterFullScreen();
 void LeaveFullScreen();
+// True while a full-screen view is drawn on a terminal; the descriptor of
+// that terminal, -1 when there is none.
+bool FullScreenOnTerminal();
+int FullScreenFd();
+// The height of the terminal the page is shown on, in rows.
+int TerminalRows();
+
+// A child program gets the terminal: the page brought up to date, the
+// alternate screen left, the first show_rows rows of the page written as
+// lines on the main screen, the cursor shown in the terminal's own shape.
+// Until TakeTerminalFromChild the signal handlers leave the terminal to
+// the child; taking it again enters the alternate screen afresh, so the
+// next flush draws the whole view.
+void HandTerminalToChild(int show_rows);
+void TakeTerminalFromChild();
 
 // Around every wait for a key. When standard output is not a terminal but
 // standard input is, the page's current row (the prompt) is shown on the
@@ -105,5 +130,7 @@ void SetTerminalSize(int cols, int rows);
 // For the signal handlers: note a resize (the size is read at the next
 // flush); give the terminal back before a stop and take it again after.
 void NoteTerminalResized();
+// Outside the handler: a noted resize drawn now.
+void RedrawIfResized();
 void SuspendTerminal();
 void ResumeTerminal();

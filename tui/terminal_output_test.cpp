@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cp437.h"
@@ -439,23 +441,30 @@ TEST_F(TerminalOutputTest, LinesOnALowTerminalStayOnIt) {
   EXPECT_EQ(term.Transcript(3), want);
 }
 
+// In the line output black is the terminal's own background and, on it,
+// grey and white are its own foreground, plain and bold (a light theme
+// shows them as well as a dark one); the full-screen views keep the DOS
+// colours.
 TEST_F(TerminalOutputTest, ColoursInEachMode) {
   struct Case {
     ColorMode mode;
     uint8_t attr;
-    const char* sgr;  // what comes before the "A"
+    const char* sgr;  // what comes before the "A" in the line output
+    const char* full_sgr = nullptr;  // the same in a full-screen view
   };
   const Case cases[] = {
-      {ColorMode::kAnsi16, 0x07, ""},
-      {ColorMode::kAnsi16, 0x1F, "\x1b[0;97;44m"},  // white on blue
+      {ColorMode::kAnsi16, 0x07, "", ""},
+      {ColorMode::kAnsi16, 0x1F, "\x1b[0;97;44m", "\x1b[0;97;44m"},
       {ColorMode::kAnsi16, 0x4E, "\x1b[0;93;41m"},  // yellow on red
-      {ColorMode::kAnsi16, 0x06, "\x1b[0;33;40m"},  // brown
-      {ColorMode::kAnsi16, 0x03, "\x1b[0;36;40m"},  // cyan
-      {ColorMode::kAnsi16, 0x0F, "\x1b[0;97;40m"},
+      {ColorMode::kAnsi16, 0x06, "\x1b[0;33m", "\x1b[0;33;40m"},  // brown
+      {ColorMode::kAnsi16, 0x03, "\x1b[0;36m"},  // cyan
+      {ColorMode::kAnsi16, 0x0F, "\x1b[0;1m", "\x1b[0;97;40m"},
+      {ColorMode::kAnsi16, 0x00, "\x1b[0;30m", "\x1b[0;30;40m"},
       {ColorMode::kAnsi16, 0x87, "\x1b[0;5m"},      // blinking normal
       {ColorMode::kAnsi16, 0xF1, "\x1b[0;34;47;5m"},
-      {ColorMode::kTrueColor, 0x06,
+      {ColorMode::kTrueColor, 0x06, "\x1b[0;38;2;170;85;0m",
        "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+      {ColorMode::kTrueColor, 0x0F, "\x1b[0;1m"},
       {ColorMode::kTrueColor, 0x1F,
        "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
       {ColorMode::kNoColor, 0x4E, "\x1b[0;1m"},  // a highlight is bold
@@ -474,7 +483,51 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
     std::string want = std::string("\r") + c.sgr + "A" +
                        (*c.sgr ? "\x1b[0m" : "") + "\x1b[K\r";
     EXPECT_EQ(Take(), want) << "attr " << int(c.attr);
+    if (!c.full_sgr) continue;
+    EnterFullScreen();
+    PutCell(5, 3, 'B', c.attr);
+    FlushScreen();
+    std::string full = Take();
+    EXPECT_NE(full.find(std::string(c.full_sgr) + "B"), std::string::npos)
+        << "attr " << int(c.attr) << " " << full;
+    LeaveFullScreen();
+    Take();
   }
+}
+
+// A timed flush never shows a half-written line: it waits until the line
+// is complete, and the next idle moment shows the whole of it.
+TEST_F(TerminalOutputTest, TimedFlushesWaitForTheWholeLine) {
+  TerminalSetup s = CaptureSetup(TerminalMode::kLines, &out, &prompt);
+  s.timed_flushes = true;
+  StartTerminalOutputWith(s);
+  FlushScreen();
+  Take();
+  W("Durchsuche");
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  ScreenIdle();
+  EXPECT_EQ(Take(), "");
+  W(" Laufwerk C:\r");
+  ScreenIdle();
+  EXPECT_NE(Take().find("Durchsuche Laufwerk C:"), std::string::npos);
+}
+
+// Plain output: rows marked final go out at the next flush and never
+// again, also when they scroll off later; the rest comes at the end.
+TEST_F(TerminalOutputTest, FinalRowsReachAPipeOnce) {
+  Start(TerminalMode::kPlain);
+  W("Kopf\r\nTreffer 1\r\nFortschritt");
+  MarkRowsAboveFinal();
+  FlushScreen();
+  EXPECT_EQ(Take(), "Kopf\nTreffer 1\n");
+  W("\rTreffer 2  \r\n");
+  for (int i = 0; i < 30; ++i) W("Zeile\r\n");  // both scroll off
+  W("Ende");
+  FinishTerminalOutput();
+  std::string rest = Take();
+  EXPECT_EQ(rest.find("Kopf"), std::string::npos) << rest;
+  EXPECT_EQ(rest.rfind("Treffer 2\nZeile\n", 0), 0u) << rest;
+  EXPECT_TRUE(rest.ends_with("Zeile\nEnde\n")) << rest;
 }
 
 TEST_F(TerminalOutputTest, ColoursChangeOnlyWhereTheyChange) {
@@ -730,6 +783,87 @@ TEST(TerminalOutputDeathTest, AFailedWriteEndsTheProgramWithAWriteError) {
       },
       ::testing::ExitedWithCode(101),
       "Fehler bei Datei /dev/full: Schreibfehler \\(Code 101\\)");
+}
+
+}  // namespace
+
+namespace {
+
+// Output to a pipe, keys from a terminal: the view goes to the terminal
+// (the prompt's descriptor, /dev/tty), the pipe gets only the lines.
+TEST_F(TerminalOutputTest, FullScreenOnTheKeyboardsTerminalWhenOutputIsAPipe) {
+  Start(TerminalMode::kPlain);
+  W("Zeile vorher\r\n");
+  TextPage before = Page;
+  EnterFullScreen();
+  EXPECT_TRUE(FullScreenOnTerminal());
+  for (int c = 0; c < 4; ++c) PutCell(c, 1, 0xCD, 0x1F);
+  BeginKeyWait();  // the view's flush, no prompt row
+  EndKeyWait();
+  EXPECT_NE(prompt.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(prompt.find("\x1b[2;1H\x1b[0;97;44m════\x1b[0m"), std::string::npos)
+      << prompt;
+  Page = before;
+  LeaveFullScreen();
+  EXPECT_FALSE(FullScreenOnTerminal());
+  EXPECT_EQ(prompt.substr(prompt.size() - 8), "\x1b[?1049l");
+  W("nachher\r\n");
+  FinishTerminalOutput();
+  EXPECT_EQ(out, "Zeile vorher\nnachher\n");
+}
+
+// Without a terminal for the keys the view is drawn nowhere.
+TEST_F(TerminalOutputTest, FullScreenWithoutAnyTerminalShowsNothing) {
+  TerminalSetup s = CaptureSetup(TerminalMode::kPlain, &out);
+  StartTerminalOutputWith(s);
+  W("Zeile\r\n");
+  TextPage before = Page;
+  EnterFullScreen();
+  EXPECT_FALSE(FullScreenOnTerminal());
+  EXPECT_EQ(FullScreenFd(), -1);
+  PutCell(0, 0, 'X', 0x1F);
+  FlushScreen();
+  Page = before;
+  LeaveFullScreen();
+  FinishTerminalOutput();
+  EXPECT_EQ(out, "Zeile\n");
+}
+
+// A child gets the main screen with the page's first rows above it, and
+// the view is drawn whole when it is taken back.
+TEST_F(TerminalOutputTest, ChildGetsTheMainScreenAndTheViewComesBackWhole) {
+  Start(TerminalMode::kLines);
+  W("Lauf\r\n");
+  TextPage before = Page;
+  EnterFullScreen();
+  for (int r = 0; r < Page.rows; ++r) PutCell(0, r, '#', 0x1F);
+  FlushScreen();
+  Take();
+  // The shell key's page: two rows of text.
+  TextPage view = Page;
+  StartTextPage();
+  Page.cur_row = 0;
+  W("Titel\r\n\x1b-Meldung\r\n");
+  HandTerminalToChild(2);
+  std::string handed = Take();
+  // The page brought up to date, then the main screen and the rows.
+  size_t main = handed.find("\x1b[?1049l");
+  ASSERT_NE(main, std::string::npos) << handed;
+  EXPECT_NE(handed.find("Titel\r\n\xe2\x86\x90-Meldung\r\n", main),
+            std::string::npos) << handed;
+  // While the child has it, a stop and a resume leave the terminal alone.
+  SuspendTerminal();
+  ResumeTerminal();
+  EXPECT_EQ(Take(), "");
+  Page = view;
+  TakeTerminalFromChild();
+  FlushScreen();
+  std::string back = Take();
+  EXPECT_EQ(back.find("\x1b[?1049h\x1b[H\x1b[2J"), 0u) << back;
+  EXPECT_NE(back.find("\x1b[25;1H\x1b[0;97;44m#"), std::string::npos) << back;
+  Page = before;
+  LeaveFullScreen();
+  FinishTerminalOutput();
 }
 
 }  // namespace

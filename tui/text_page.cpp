@@ -84,6 +84,20 @@ bool CursorInWindow() {
 
 void StartTextPage() { Page = TextPage{}; }
 
+void SetPageRows(int rows) {
+  rows = rows < 1 ? 1 : rows > kMaxPageRows ? kMaxPageRows : rows;
+  for (int r = Page.rows; r < rows; ++r) {
+    for (Cell& c : Page.cells[r]) c = Cell{};
+    Page.row_written[r] = false;
+  }
+  Page.rows = rows;
+  Page.win_left = 1;
+  Page.win_top = 1;
+  Page.win_right = kPageCols;
+  Page.win_bottom = rows;
+  if (Page.cur_row >= rows) Page.cur_row = rows - 1;
+}
+
 void SetPageObserver(const PageObserver& o) {
   observer = o;
   changes_left = kNoNotice;

@@ -46,6 +46,10 @@ extern TextPage Page;
 // does).
 void StartTextPage();
 
+// The page's number of rows (the text mode's): the whole page becomes the
+// window; rows that come in are blank.
+void SetPageRows(int rows);
+
 // The console window layer. Coordinates of GotoXY, WhereX and WhereY are
 // 1-based and relative to the current window.
 void SetWindow(int left, int top, int right, int bottom);

@@ -11,6 +11,7 @@
 #include "tui/cursor.h"
 #include "tui/screen_save.h"
 #include "tui/screen_writer.h"
+#include "tui/test_page_text.h"
 #include "tui/text_page.h"
 #include "tui/windows.h"
 
@@ -48,10 +49,8 @@ inline uint8_t CharAt(int col, int row) {
 inline uint8_t AttrAt(int col, int row) {
   return Page.cells[row - 1][col - 1].attr;
 }
-// The characters of a screen row from col, count of them.
+// The characters of screen row row (1-based, as the windows count) from
+// column col on, count of them.
 inline std::string RowText(int row, int col = 1, int count = kPageCols) {
-  std::string s;
-  for (int c = col; c < col + count; ++c)
-    s += static_cast<char>(CharAt(c, row));
-  return s;
+  return PageText(row - 1, col - 1, count);
 }
