@@ -2,6 +2,9 @@
 //
 //   gen_tree names ROOT [--scale S]    about 200,000 entries in 10,000 dirs
 //   gen_tree content ROOT [--scale S]  about 1 GB of text with planted texts
+//   gen_tree small ROOT [--scale S]    30,000 text files of tens of KB, a
+//                                      longer text planted in a few dozen
+//   gen_tree flat ROOT [--scale S]     one directory of 400,000 empty files
 //
 // Every run with the same arguments makes the same tree: names, sizes,
 // contents, modes and times come from one fixed-seed generator whose
@@ -923,8 +926,108 @@ void MakeContent(const std::string& root, double scale) {
   WriteManifest(root, m);
 }
 
+// The tree of many small files: opening and status calls weigh more
+// than reading here.
+const std::string kLongNeedle = "a needle in the haystack";
+
+void MakeSmall(const std::string& root, double scale) {
+  rng.seed(0x5A454B534D414CULL);  // "ZEKSMAL"
+  int root_fd = OpenRoot(root);
+  int tops = Scaled(50 * std::sqrt(scale), 1.0, 2);
+  std::vector<std::string> dirs;
+  for (int t = 0; t < tops; ++t) {
+    std::string top = "D" + std::to_string(1000 + t).substr(1);
+    dirs.push_back(top);
+    for (int s = 1; s <= 4; ++s) dirs.push_back(top + "/SUB" + std::to_string(s));
+  }
+  for (const std::string& d : dirs)
+    if (mkdirat(root_fd, d.c_str(), 0755) != 0) Die("cannot make " + d);
+  const int n_files = Scaled(30000, scale, 20);
+  const int n_plants = Scaled(40, scale, 8);
+  std::string pool = MakeTextPool(200 << 10);
+  std::vector<int> planted(static_cast<size_t>(n_files), 0);
+  for (int i = 0; i < n_plants; ++i) {
+    size_t k;
+    do k = Below(static_cast<uint64_t>(n_files)); while (planted[k]);
+    planted[k] = 1 + i % 4;  // 1, 2: inside; 3: at the start; 4: across
+  }
+  int64_t bytes = 0, hits = 0;
+  std::unordered_set<std::string> taken;
+  std::string buf;
+  for (int i = 0; i < n_files; ++i) {
+    const std::string& dir = Pick(dirs);
+    std::string path;
+    do path = dir + "/" + ContentFileName(i);
+    while (taken.count(UpperKey(path)));
+    taken.insert(UpperKey(path));
+    int64_t size = planted[static_cast<size_t>(i)] == 4
+                       ? kBoundary1 + Between(1024, 8192)
+                       : Between(4 << 10, 48 << 10);
+    auto start = static_cast<size_t>(
+        Below(pool.size() - static_cast<size_t>(size) + 1));
+    buf.assign(pool, start, static_cast<size_t>(size));
+    int64_t len = static_cast<int64_t>(kLongNeedle.size());
+    switch (planted[static_cast<size_t>(i)]) {
+      case 1: case 2:
+        buf.replace(static_cast<size_t>(Between(0, size - len)), len,
+                    RandomCase(kLongNeedle));
+        break;
+      case 3: buf.replace(0, len, kLongNeedle); break;
+      case 4:
+        buf.replace(static_cast<size_t>(kBoundary1 - len / 2), len,
+                    RandomCase(kLongNeedle));
+        break;
+    }
+    hits += planted[static_cast<size_t>(i)] != 0;
+    bytes += size;
+    int fd = openat(root_fd, path.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) Die("cannot create " + path);
+    WriteAll(fd, buf.data(), buf.size(), path);
+    int64_t time = RandomTime();
+    timespec times[2] = {Stamp(time), Stamp(time)};
+    if (futimens(fd, times) != 0 || close(fd) != 0)
+      Die("cannot finish " + path);
+  }
+  close(root_fd);
+  Manifest m;
+  m.Add("kind", "small");
+  m.Add("scale", std::to_string(scale));
+  m.Add("dirs", static_cast<int64_t>(dirs.size()));
+  m.Add("files", n_files);
+  m.Add("file_bytes", bytes);
+  m.Add("long_needle", kLongNeedle);
+  m.Add("long_needle_files", hits);
+  WriteManifest(root, m);
+}
+
+// One flat directory: the listing of a very large directory.
+void MakeFlat(const std::string& root, double scale) {
+  rng.seed(0x5A454B464C4154ULL);  // "ZEKFLAT"
+  int root_fd = OpenRoot(root);
+  const int n_files = Scaled(400000, scale, 100);
+  for (int i = 0; i < n_files; ++i) {
+    double u = Unit();
+    std::string name = u < 0.4   ? "F" + std::to_string(i) + ".DAT"
+                       : u < 0.8 ? "file" + std::to_string(100000 + i) + ".dat"
+                                 : "Report " + std::to_string(i) + ".final.txt";
+    int fd = openat(root_fd, name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || close(fd) != 0) Die("cannot create " + name);
+  }
+  close(root_fd);
+  Manifest m;
+  m.Add("kind", "flat");
+  m.Add("scale", std::to_string(scale));
+  m.Add("dirs", 0);
+  m.Add("files", n_files);
+  m.Add("file_bytes", 0);
+  WriteManifest(root, m);
+}
+
 [[noreturn]] void Usage() {
-  std::fputs("usage: gen_tree names|content ROOT [--scale S]\n", stderr);
+  std::fputs("usage: gen_tree names|content|small|flat ROOT [--scale S]\n",
+             stderr);
   std::exit(2);
 }
 
@@ -948,6 +1051,10 @@ int main(int argc, char** argv) {
     MakeNames(root, scale);
   } else if (mode == "content") {
     MakeContent(root, scale);
+  } else if (mode == "small") {
+    MakeSmall(root, scale);
+  } else if (mode == "flat") {
+    MakeFlat(root, scale);
   } else {
     Usage();
   }

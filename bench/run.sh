@@ -9,7 +9,7 @@
 # jobs whenever zek is built here.
 #
 # usage: bench/run.sh [--work DIR] [--scale S] [--runs N] [--zek BINARY]
-#                     [--peers-only]
+#                     [--peers-only] [--cold]
 #   --work DIR    trees, results and the jobs' working directory
 #                 (default /tmp/zek-bench); the trees are made once and
 #                 reused while their manifests exist
@@ -18,6 +18,8 @@
 #   --runs N      timed runs per command after 2 warm-up runs (default 5)
 #   --zek BINARY  use this zek instead of building build-release/zek
 #   --peers-only  leave zek out: build nothing of it, time only the peers
+#   --cold        also time the walk with a cold page cache (the caches are
+#                 dropped before every run; needs root, skipped otherwise)
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +28,7 @@ scale=1
 runs=5
 zek=
 peers_only=0
+cold=0
 while (($#)); do
   case $1 in
     --work) work=$2; shift 2 ;;
@@ -33,7 +36,8 @@ while (($#)); do
     --runs) runs=$2; shift 2 ;;
     --zek) zek=$2; shift 2 ;;
     --peers-only) peers_only=1; shift ;;
-    *) sed -n '11,20s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    --cold) cold=1; shift ;;
+    *) sed -n '11,22s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
   esac
 done
 work=$(realpath -m "$work")
@@ -96,7 +100,7 @@ if [[ ! -x $gen || $repo/bench/gen_tree.cpp -nt $gen ]]; then
 fi
 # A tree is reused only when it was made by this generator at this scale.
 stamp="$(sha256sum < "$repo/bench/gen_tree.cpp" | cut -c1-16) $scale"
-for kind in names content; do
+for kind in names content small flat; do
   if [[ -f $work/$kind.manifest && -f $work/$kind.stamp &&
         $(< "$work/$kind.stamp") == "$stamp" ]]; then
     continue
@@ -109,11 +113,13 @@ for kind in names content; do
 done
 names=$work/names
 content=$work/content
+small=$work/small
+flat=$work/flat
 manifest() { sed -n "s/^$2=//p" "$work/$1.manifest"; }
 
 log "warming the page cache"
-du -sb "$names" "$content" > /dev/null
-find "$content" -type f -exec cat {} + > /dev/null
+du -sb "$names" "$content" "$small" "$flat" > /dev/null
+find "$content" "$small" -type f -exec cat {} + > /dev/null
 
 # --- Checks ----------------------------------------------------------------
 failures=0
@@ -168,7 +174,9 @@ quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 # time_job ID TITLE ROOT NAME COMMAND [NAME COMMAND]...: hyperfine over the
 # commands, run from the working directory with ROOT as drive C:. The
 # first command is zek, which the others are compared with (with
-# --peers-only there is no ratio).
+# --peers-only there is no ratio). PREPARE, when set, runs before each
+# timed run.
+prepare=()
 time_job() {
   local id=$1 title=$2 root=$3
   shift 3
@@ -185,7 +193,7 @@ time_job() {
   if ! (cd "$work/run" &&
         ZEK_DRIVES="C=$root" hyperfine --style basic --output=pipe \
           --warmup 2 --runs "$runs" --export-json "$work/results/$id.json" \
-          "${args[@]}") > "$work/results/$id.log" 2>&1; then
+          "${prepare[@]}" "${args[@]}") > "$work/results/$id.log" 2>&1; then
     cat "$work/results/$id.log" >&2
     table+=("| $title | hyperfine failed (see above) | | |")
     failures=$((failures + 1))
@@ -236,8 +244,10 @@ if ((!peers_only)); then
     "$z_found"
   time_job 1 "1 walk, sum sizes" "$names" \
     "zek '*.*' /Q" "$z '*.*' /Q" \
+    "ZEK_THREADS=1 zek '*.*' /Q" "ZEK_THREADS=1 $z '*.*' /Q" \
     "find ROOT -printf '%s\n'" "find $N -printf '%s\n'" \
-    "du -sb ROOT" "du -sb $N"
+    "du -sb ROOT" "du -sb $N" \
+    "fdfind -u ROOT (all threads)" "fdfind -u . $N"
 else
   time_job 1 "1 walk, sum sizes" "$names" \
     "find ROOT -printf '%s\n'" "find $N -printf '%s\n'" \
@@ -251,8 +261,10 @@ txt=$(manifest names txt_files)
 expect "find -iname '*.txt'" "$txt" "$(find "$names" -iname '*.txt' | lines)"
 expect "fdfind -u -j1 -g -i '*.txt'" "$txt" \
   "$(fdfind -u -j1 -g -i '*.txt' "$names" | lines)"
+expect "fdfind -u -e txt" "$txt" "$(fdfind -u -e txt . "$names" | lines)"
 peers2=("find ROOT -iname '*.txt'" "find $N -iname '*.txt'"
-        "fdfind -u -j1 -g -i '*.txt' ROOT" "fdfind -u -j1 -g -i '*.txt' $N")
+        "fdfind -u -j1 -g -i '*.txt' ROOT" "fdfind -u -j1 -g -i '*.txt' $N"
+        "fdfind -u -e txt ROOT (all threads)" "fdfind -u -e txt . $N")
 if ((!peers_only)); then
   zek_once "$names" '*.TXT' /Q
   zek_summary
@@ -267,35 +279,65 @@ else
 fi
 
 # Job 3 and 3b: content search, ignoring case.
-content_job() {  # content_job ID TITLE EXPECTED ZEK_WORD GREP RG
-  local id=$1 title=$2 expected=$3 word=$4 grep_cmd=$5 rg_cmd=$6
+# content_job ID TITLE TREE EXPECTED ZEK_WORD GREP RG RG_ALL: RG with one
+# thread, RG_ALL with all.
+content_job() {
+  local id=$1 title=$2 tree=$3 expected=$4 word=$5 grep_cmd=$6 rg_cmd=$7
+  local rg_all=$8 kind=${3##*/}
+  local T
+  T=$(quote "$tree")
   log "job $id: content search"
   job_ok=1
   expect "$grep_cmd" "$expected" "$(eval "$grep_cmd" | lines)"
   expect "$rg_cmd" "$expected" "$(eval "$rg_cmd" | lines)"
-  local shown_grep=${grep_cmd//"$C"/ROOT} shown_rg=${rg_cmd//"$C"/ROOT}
+  expect "$rg_all" "$expected" "$(eval "$rg_all" | lines)"
+  local shown_grep=${grep_cmd//"$T"/ROOT} shown_rg=${rg_cmd//"$T"/ROOT}
+  local shown_all="${rg_all//"$T"/ROOT} (all threads)"
   shown_grep=${shown_grep//"$(quote "$work/umlaut.pat")"/PATTERNS}
+  local peers=("$shown_grep" "$grep_cmd" "$shown_rg" "$rg_cmd"
+               "$shown_all" "$rg_all")
   if ((!peers_only)); then
-    zek_once "$content" '*.*' "$word" /@
-    zek_summary
-    expect "zek: files walked" "$(manifest content files)" \
-      "$(cut -d' ' -f2 <<< "$z_walk")"
-    expect "zek: hits" "$expected" "${z_found%% *}"
-    expect "zek: lines of ZEK.LST" "$expected" "$(zek_list_lines)"
-    time_job "$id" "$title" "$content" \
+    local counts=()
+    for threads in 1 ""; do
+      ZEK_THREADS=$threads zek_once "$tree" '*.*' "$word" /@
+      zek_summary
+      expect "zek ${threads:+(one thread)}: files walked" \
+        "$(manifest "$kind" files)" "$(cut -d' ' -f2 <<< "$z_walk")"
+      expect "zek ${threads:+(one thread)}: hits" "$expected" "${z_found%% *}"
+      expect "zek ${threads:+(one thread)}: lines of ZEK.LST" "$expected" \
+        "$(zek_list_lines)"
+      counts+=("$(md5sum < "$work/run/ZEK.LST")")
+    done
+    expect "zek: the same ZEK.LST with one thread and with all" \
+      "${counts[0]}" "${counts[1]}"
+    time_job "$id" "$title" "$tree" \
       "zek '*.*' '$word' /@" "$z '*.*' $(quote "$word") /@" \
-      "$shown_grep" "$grep_cmd" "$shown_rg" "$rg_cmd"
+      "ZEK_THREADS=1 zek (one thread)" \
+      "ZEK_THREADS=1 $z '*.*' $(quote "$word") /@" "${peers[@]}"
   else
-    time_job "$id" "$title" "$content" \
-      "$shown_grep" "$grep_cmd" "$shown_rg" "$rg_cmd"
+    time_job "$id" "$title" "$tree" "${peers[@]}"
   fi
 }
-content_job 3 "3 content, needle" "$(manifest content needle_files)" \
-  '/F-"needle"' "grep -rliF needle $C" "rg -j1 -uuu -l -i -F needle $C"
-content_job 3b "3b content, $umlaut" "$(manifest content umlaut_files)" \
-  "/F-\"$umlaut\"" \
+S=$(quote "$small")
+long_needle=$(manifest small long_needle)
+content_job 3 "3 content, needle" "$content" \
+  "$(manifest content needle_files)" '/F-"needle"' \
+  "grep -rliF needle $C" "rg -j1 -uuu -l -i -F needle $C" \
+  "rg -uuu -l -i -F needle $C"
+# The generator counts no exact hits; the commands are checked against
+# each other.
+content_job 3a "3a content, exact needle" "$content" \
+  "$(grep -rlF needle "$content" | lines)" '/F+"needle"' \
+  "grep -rlF needle $C" "rg -j1 -uuu -l -F needle $C" \
+  "rg -uuu -l -F needle $C"
+content_job 3b "3b content, $umlaut" "$content" \
+  "$(manifest content umlaut_files)" "/F-\"$umlaut\"" \
   "LC_ALL=C grep -rliF -f $(quote "$work/umlaut.pat") $C" \
-  "rg -j1 -uuu -l -i '$umlaut_rg' $C"
+  "rg -j1 -uuu -l -i '$umlaut_rg' $C" "rg -uuu -l -i '$umlaut_rg' $C"
+content_job 3c "3c many small files, '$long_needle'" "$small" \
+  "$(manifest small long_needle_files)" "/F-\"$long_needle\"" \
+  "grep -rliF '$long_needle' $S" "rg -j1 -uuu -l -i -F '$long_needle' $S" \
+  "rg -uuu -l -i -F '$long_needle' $S"
 
 # Job 4: tree size to depth 2. The name tree has no files in its root or
 # at depth 1, so each depth-2 directory's line covers exactly its own
@@ -371,6 +413,49 @@ else
     "du -b --max-depth=2 ROOT" "du -b --max-depth=2 $N"
 fi
 
+# Job 5: one directory of many entries.
+log "job 5: one flat directory"
+job_ok=1
+F=$(quote "$flat")
+expect "find: files in the flat directory" "$(manifest flat files)" \
+  "$(find "$flat" -mindepth 1 | lines)"
+if ((!peers_only)); then
+  zek_once "$flat" '*.*' /Q
+  zek_summary
+  expect "zek: files walked" "0 $(manifest flat files) 0" "$z_walk"
+  time_job 5 "5 one directory of $(manifest flat files) files" "$flat" \
+    "zek '*.*' /Q" "$z '*.*' /Q" "du -sb ROOT" "du -sb $F" \
+    "fdfind -u ROOT (all threads)" "fdfind -u . $F"
+else
+  time_job 5 "5 one directory of $(manifest flat files) files" "$flat" \
+    "du -sb ROOT" "du -sb $F" "fdfind -u ROOT (all threads)" "fdfind -u . $F"
+fi
+
+# Job 1c: job 1 with a cold page cache.
+cold_note=""
+if ((cold)); then
+  if [[ $(id -u) -eq 0 && -w /proc/sys/vm/drop_caches ]]; then
+    log "job 1c: the walk with a cold page cache"
+    job_ok=1
+    prepare=(--prepare 'sync; echo 3 > /proc/sys/vm/drop_caches')
+    if ((!peers_only)); then
+      time_job 1c "1c walk, cold cache" "$names" \
+        "zek '*.*' /Q" "$z '*.*' /Q" \
+        "ZEK_THREADS=1 zek '*.*' /Q" "ZEK_THREADS=1 $z '*.*' /Q" \
+        "du -sb ROOT" "du -sb $N" "fdfind -u ROOT (all threads)" "fdfind -u . $N"
+    else
+      time_job 1c "1c walk, cold cache" "$names" \
+        "du -sb ROOT" "du -sb $N" "fdfind -u ROOT (all threads)" "fdfind -u . $N"
+    fi
+    prepare=()
+    # The next jobs' trees are warm again.
+    du -sb "$names" > /dev/null
+  else
+    cold_note="The cold-cache job was skipped: dropping the page cache needs root."
+    log "$cold_note"
+  fi
+fi
+
 # --- Peak memory -------------------------------------------------------------
 peak_kb() {  # peak_kb ROOT COMMAND...: maximum resident set size in KB
   local root=$1
@@ -383,8 +468,13 @@ memory=()
 if ((!peers_only)); then
   memory+=("zek '*.*' /Q on the name tree ($n_files files): $(
     peak_kb "$names" "$zek" '*.*' /Q) KB")
+  memory+=("the same with one thread: $(
+    ZEK_THREADS=1 peak_kb "$names" "$zek" '*.*' /Q) KB")
   memory+=("zek '*.*' /Q on the content tree ($(manifest content files) files): $(
     peak_kb "$content" "$zek" '*.*' /Q) KB")
+  memory+=("zek '*.*' '/F-\"needle\"' /@ on the content tree: $(
+    peak_kb "$content" "$zek" '*.*' '/F-"needle"' /@) KB, one thread $(
+    ZEK_THREADS=1 peak_kb "$content" "$zek" '*.*' '/F-"needle"' /@) KB")
 fi
 memory+=("du -sb on the name tree: $(peak_kb "$names" du -sb "$names") KB")
 
@@ -421,7 +511,11 @@ text_mb=$(($(manifest content file_bytes) / 1048576))
     "output to a pipe."
   echo "Trees (bench/gen_tree.cpp, scale $scale):" \
     "$n_files files in $n_dirs directories;"
-  echo "$(manifest content files) text files of $text_mb MB."
+  echo "$(manifest content files) text files of $text_mb MB;" \
+    "$(manifest small files) small text files of" \
+    "$(($(manifest small file_bytes) / 1048576)) MB;" \
+    "one directory of $(manifest flat files) empty files."
+  [[ -z $cold_note ]] || echo "$cold_note"
   echo
   echo "| Job | Command | Median (s) | zek / this |"
   echo "|---|---|---:|---:|"

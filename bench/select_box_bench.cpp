@@ -23,6 +23,7 @@
 #include "tui/cursor.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
+#include "tui/test_keyboard.h"
 #include "tui/screen_save.h"
 #include "tui/screen_writer.h"
 #include "tui/select_box.h"

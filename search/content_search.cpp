@@ -143,7 +143,9 @@ struct ContentSearchState {
   std::unique_ptr<uint8_t[]> buffer;
 };
 
-ContentSearchState state;
+// Never destroyed: a worker told to stop by an exit hook may still be
+// scanning a block while the program's static objects go away.
+ContentSearchState& state = *new ContentSearchState;
 
 Needle Cp437Needle(std::string_view text, bool ignore_case) {
   Needle n;
@@ -353,22 +355,31 @@ bool FillBlock(int fd, uint8_t* block, int& have, bool& at_end) {
   return true;
 }
 
+// The main thread's hooks: the spinner for every block, and a key test
+// after every block without the text.
+void SpinHook(void*, int count) { TurnSpinner(count); }
+bool KeyHook(void*, int) {
+  TakeWaitingKey();
+  return !RunState.Abort;
+}
+
+}  // namespace
+
 // The blocks of the file in turn, each but the first starting with the
 // last kBlockOverlap bytes of the one before. A block of exactly that many
 // bytes holds nothing new: the file has ended.
-bool SearchFile(int fd) {
-  uint8_t* block = state.buffer.get();
+ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks) {
   int carry = 0;
   bool at_end = false;
   for (int count = 1;; ++count) {
     int size = carry;
-    if (!at_end && !FillBlock(fd, block, size, at_end)) return false;
-    ConsoleWrite('\b');
-    ConsoleWrite(kSpinnerText[count % kSpinnerText.size()]);
-    if (SearchBuffer(block, size)) return true;
-    TakeWaitingKey();
-    if (RunState.Abort) return false;
-    if (size == 0 || size == kBlockOverlap) return false;
+    if (!at_end && !FillBlock(fd, block, size, at_end))
+      return ScanEnd::kNotFound;
+    if (hooks.read) hooks.read(hooks.ctx, count);
+    if (SearchBuffer(block, size)) return ScanEnd::kFound;
+    if (hooks.missed && !hooks.missed(hooks.ctx, count))
+      return ScanEnd::kStopped;
+    if (size == 0 || size == kBlockOverlap) return ScanEnd::kNotFound;
     // After a block shorter than the overlap the file is at its end, and
     // the next block is empty.
     carry = size < kBlockOverlap ? 0 : kBlockOverlap;
@@ -376,20 +387,37 @@ bool SearchFile(int fd) {
   }
 }
 
-}  // namespace
-
 void StartContentSearch() { state = ContentSearchState{}; }
 
-bool SearchContent(std::string_view entry_dir, const DosEntry& e,
-                   int dir_fd) {
+bool SkipsContent(const DosEntry& e) {
   // Anything but a regular file (FIFO, device, socket, link) is listed as
   // a system entry and never opened: opening a FIFO alone releases a
   // writer waiting in it, whose message is then lost.
-  if (e.attr & (kAttrLabel | kAttrDirectory | kAttrSystem)) return false;
-  if (e.name == "WIN386.SWP" || e.name == "PAGEFILE.SYS") return false;
-  if (!state.prepared) Prepare();
-  if (!state.buffer) state.buffer = std::make_unique<uint8_t[]>(kReadSize);
+  return (e.attr & (kAttrLabel | kAttrDirectory | kAttrSystem)) ||
+         e.name == "WIN386.SWP" || e.name == "PAGEFILE.SYS";
+}
 
+void PrepareContentSearch() {
+  if (!state.prepared) Prepare();
+}
+
+int OpenContentFile(int dir_fd, const std::string& host_name,
+                    struct stat& st) {
+  // Opened without following a link and without blocking, and read only
+  // when it is a regular file: a FIFO or device put in the file's place
+  // since the directory was read is never read.
+  int fd = openat(dir_fd, host_name.c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+void ShowSearchLine(std::string_view entry_dir, const DosEntry& e) {
   // The line must end before the last column: a line that wrapped would
   // scroll the screen and leave its first row behind. A long path keeps
   // its end, where the name is.
@@ -402,26 +430,38 @@ bool SearchContent(std::string_view entry_dir, const DosEntry& e,
   // The cursor ends on the closing bracket; each block steps back onto
   // the blank between the brackets and draws the spinner there.
   WriteMarked(7, 0, 15, "Durchsuche: $" + path + "%  [ ]" + '\b');
+}
 
-  bool found = false;
-  // Opened without following a link and without blocking, and read only
-  // when it is still a regular file: a FIFO or device put in the file's
-  // place since the directory was read is never read.
-  int fd = openat(dir_fd, e.host_name.c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) found = SearchFile(fd);
-    close(fd);
-  }
+void TurnSpinner(int count) {
+  ConsoleWrite('\b');
+  ConsoleWrite(kSpinnerText[count % kSpinnerText.size()]);
+}
 
+void EraseSearchLine() {
   ConsoleWrite('\r');
   ClearToLineEnd();
+}
+
+bool SearchContent(std::string_view entry_dir, const DosEntry& e,
+                   int dir_fd) {
+  if (SkipsContent(e)) return false;
+  PrepareContentSearch();
+  if (!state.buffer) state.buffer = std::make_unique<uint8_t[]>(kReadSize);
+  ShowSearchLine(entry_dir, e);
+  bool found = false;
+  struct stat st;
+  int fd = OpenContentFile(dir_fd, e.host_name, st);
+  if (fd >= 0) {
+    found = ScanFileBlocks(fd, state.buffer.get(), {SpinHook, KeyHook}) ==
+            ScanEnd::kFound;
+    close(fd);
+  }
+  EraseSearchLine();
   return found;
 }
 
 bool SearchBuffer(const uint8_t* data, int n) {
-  if (!state.prepared) Prepare();
+  PrepareContentSearch();
   std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
   for (int i = 0; i < state.form_count; ++i) {
     const Needle& nd = state.forms[i];

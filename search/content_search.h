@@ -19,7 +19,10 @@
 // file included.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/dos_dir.h"
@@ -31,6 +34,45 @@ inline constexpr int kBlockOverlap = 64;
 // Forgets the prepared search text and releases the read buffer. The
 // search text is taken from SearchSettings at the first search after this.
 void StartContentSearch();
+
+// Whether the content search passes the entry by without opening it:
+// directories, the volume label, the Windows swap and page files.
+bool SkipsContent(const DosEntry& e);
+
+// Takes the search text from SearchSettings, if that has not been done
+// since StartContentSearch. Scans on worker threads need it done first.
+void PrepareContentSearch();
+
+// Opens the file host_name in the directory dir_fd as the content search
+// reads it: without following a link, without blocking, and only when it
+// is a regular file, whose status st receives. -1 otherwise, with errno
+// set (EINVAL for anything but a regular file).
+int OpenContentFile(int dir_fd, const std::string& host_name,
+                    struct stat& st);
+
+// What a scan of one file calls around its blocks: read once a block has
+// been read (count blocks so far), before it is searched; missed after a
+// block without the text, false to stop the scan there.
+struct BlockHooks {
+  void (*read)(void* ctx, int count) = nullptr;
+  bool (*missed)(void* ctx, int count) = nullptr;
+  void* ctx = nullptr;
+};
+
+// How a scan ended: the text found, the file read to its end (or a read
+// error) without it, or stopped by the missed hook.
+enum class ScanEnd : uint8_t { kFound, kNotFound, kStopped };
+
+// Scans the open file fd block by block in block (kReadSize bytes).
+// Safe on any thread once the search text is prepared.
+ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks);
+
+// The search line: "Durchsuche: " with the path highlighted in place of
+// the progress line, the spinner between its brackets turned for block
+// count, and the line erased again.
+void ShowSearchLine(std::string_view entry_dir, const DosEntry& e);
+void TurnSpinner(int count);
+void EraseSearchLine();
 
 // Whether the file of entry e in the directory dir_fd (entry_dir is that
 // directory's DOS path with its final "\") holds the search text. Shows

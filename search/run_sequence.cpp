@@ -12,6 +12,7 @@
 #include "options/hit_routes.h"
 #include "options/online_help.h"
 #include "options/option_parser.h"
+#include "options/run_end.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "search/content_search.h"
@@ -28,6 +29,7 @@
 #include "support/exit_hooks.h"
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
+#include "support/thread_count.h"
 #include "support/std_descriptors.h"
 #include "support/xerror.h"
 #include "tui/color_maps.h"
@@ -341,6 +343,10 @@ void StartProgram(int argc, char** argv) {
   if (!OpenStandardDescriptors()) FailProgram(2);
   picked_host_dir.clear();
   StartDrives();
+  // An unusable thread count ends the run before anything is shown, as an
+  // unusable drive table does.
+  RunEnd threads{.due = true, .exit_code = 2, .message = {}};
+  if (!StartThreadCount(threads.message)) EndRun(threads);
   StartScratchDir();
   StartEndDirectory();
   StartProgramArgs(argc, argv);

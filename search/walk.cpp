@@ -10,7 +10,7 @@
 #include "actions/file_actions.h"
 #include "options/hit_routes.h"
 #include "options/settings.h"
-#include "search/content_search.h"
+#include "search/content_read_ahead.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
 #include "search/progress.h"
@@ -42,6 +42,26 @@
 // all, and never more than kOpenDirHandles + 2 handles are open.
 
 namespace {
+
+// The walk enters a directory entry unless it is "." or "..".
+bool EntersDir(const DosEntry& e) {
+  return (e.attr & kAttrDirectory) && e.name[0] != '.';
+}
+
+// ScanEntry's tests before the content search: masks, attributes, size,
+// date. base and ext receive the split name.
+bool PassesEntryTests(const DosEntry& e, Text<8>& base, Text<4>& ext) {
+  SplitDosName(e.name.view(), base, ext);
+  return MatchMasks(base.view(), ext.view()) && PassAttrFilter(e.attr) &&
+         PassSizeFilter(e.size) && PassDateFilter(e.time);
+}
+
+bool ReachesContent(const DosEntry& e) {
+  if (EntersDir(e) || e.attr == kAttrDirectory) return false;
+  Text<8> base;
+  Text<4> ext;
+  return PassesEntryTests(e, base, ext);
+}
 
 std::string HostChild(const std::string& dir, const std::string& name) {
   std::string path = dir;
@@ -118,6 +138,11 @@ void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of) {
       f.ino = st.st_ino;
     }
     f.listing = ReadDirListing(f.fd, root_of);
+    if (ReadingAhead()) {
+      const DosEntry* first = f.listing.entries.data();
+      OfferEntries(f.fd, first, first + f.listing.entries.size(),
+                   ReachesContent);
+    }
   } else {
     f.unreadable = true;
   }
@@ -129,6 +154,7 @@ void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of) {
 void Leave(std::vector<Frame>& stack) {
   RunStateRecord& r = RunState;
   Frame& f = stack.back();
+  if (ReadingAhead()) ForgetEntries(f.listing.entries.data());
   CloseFrame(f);
   if (r.DirDepth > 0) --r.DirDepth;
   ReportTreeSize(f.dos, f.host);
@@ -154,6 +180,7 @@ void WalkTree(std::string_view path) {
   start.fd = OpenDosDir(open_path, dev, root_of);
   if (start.fd >= 0 && !DosToHostPath(open_path, start.host)) CloseFrame(start);
   std::vector<Frame> stack;
+  StartContentReadAhead();
   Enter(stack, std::move(start), root_of);
 
   while (!stack.empty()) {
@@ -171,7 +198,7 @@ void WalkTree(std::string_view path) {
     // A long directory still gets its last screen changes shown.
     ScreenIdle();
     const DosEntry& e = f.listing.entries[f.next++];
-    if ((e.attr & kAttrDirectory) && e.name[0] != '.') {
+    if (EntersDir(e)) {
       ++r.DirCount;
       CountTreeDir();
       Frame child;
@@ -191,18 +218,16 @@ void WalkTree(std::string_view path) {
   }
   // Ended by Esc: the handles still open are closed without more lines.
   for (Frame& f : stack) CloseFrame(f);
+  // No worker outlives the walk, nor a handle it read through.
+  StopContentReadAhead();
 }
 
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   RunStateRecord& r = RunState;
   SearchSettingsRecord& s = SearchSettings;
   r.ByteCount += e.size;
-  SplitDosName(e.name.view(), r.EntryBase, r.EntryExt);
-  if (!MatchMasks(r.EntryBase.view(), r.EntryExt.view())) return;
-  if (!PassAttrFilter(e.attr) || !PassSizeFilter(e.size) ||
-      !PassDateFilter(e.time))
-    return;
-  if (s.ContentSearch && !SearchContent(dir.dos, e, dir.fd)) return;
+  if (!PassesEntryTests(e, r.EntryBase, r.EntryExt)) return;
+  if (s.ContentSearch && !TestContent(dir.dos, e, dir.fd)) return;
   CountTreeFile(e.size);
 
   const HitRoutesRecord& to = HitRoutes;

@@ -20,10 +20,8 @@ bool ReadHostNames(int dir_fd, std::vector<std::string>& names) {
     ssize_t n = getdents64(dir_fd, buf, sizeof buf);
     if (n < 0) return false;
     if (n == 0) return true;
-    ssize_t count = 0;
-    for (ssize_t pos = 0; pos < n; ++count)
-      pos += reinterpret_cast<struct dirent64*>(buf + pos)->d_reclen;
-    names.reserve(names.size() + count);
+    // The vector grows by its own doubling: reserving each chunk's size
+    // on top would copy the whole list again for every chunk.
     for (ssize_t pos = 0; pos < n;) {
       auto* d = reinterpret_cast<struct dirent64*>(buf + pos);
       pos += d->d_reclen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "support/convert.h"
@@ -253,6 +254,18 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
               return hosts[a.index] < hosts[b.index];
             });
   NameTable next_number(aliased.size());
+  // Where the aliases of different stems meet (FILE10 and FILE11 both
+  // shorten to FILE1~10, FILE~100, ...), each stem would step over the
+  // numbers the others took before it, which grows with the square of the
+  // names in a large directory. So a band of aliases (the kept base, the
+  // number's width, the extension) that a search had to step through
+  // remembers a number below which all of its aliases are taken, and the
+  // next search that meets a taken alias there jumps to it: the same alias
+  // as stepping finds. (A stem's own numbers below its next one are all
+  // taken, so that is where a search stands after each step.) Made only
+  // when a search has stepped more than a few times.
+  constexpr int kStepsBeforeFloor = 8;
+  std::optional<NameTable> band_floor;
   for (const ByHost& entry : by_host) {
     uint32_t i = entry.index;
     Text<6> base;
@@ -276,9 +289,9 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
       next.key = stem_key;
       next.value = 1;
     }
-    // "~" and up to ten digits, a base cut to make room, a dot and the
-    // extension: at most 15 bytes, of which the name keeps 12.
-    for (;; ++next.value) {
+    for (int steps = 0;; ++steps) {
+      // "~" and up to ten digits, a base cut to make room, a dot and the
+      // extension: at most 15 bytes, of which the name keeps 12.
       char tail[12] = {'~'};
       int tail_len =
           static_cast<int>(std::to_chars(tail + 1, tail + sizeof tail,
@@ -294,11 +307,33 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
         for (int j = 0; j < ext.size(); ++j) alias[len++] = ext.data()[j];
       }
       NameTable::Slot& slot = taken.Find(key);
-      if (!taken.Free(slot)) continue;
-      slot.key = key;
-      slot.value = i;
-      names[i] = Text<12>::FromBytes(std::string_view(alias, len));
-      break;
+      if (taken.Free(slot)) {
+        slot.key = key;
+        slot.value = i;
+        names[i] = Text<12>::FromBytes(std::string_view(alias, len));
+        break;
+      }
+      // A few steps are cheaper than the band's floor.
+      if (steps < kStepsBeforeFloor) {
+        ++next.value;
+        continue;
+      }
+      // The band: the kept base, the width and the extension.
+      NameKey band;
+      char* b = reinterpret_cast<char*>(band.w);
+      int band_len = 0;
+      for (int j = 0; j < keep; ++j) b[band_len++] = base.data()[j];
+      b[band_len++] = '~';
+      b[band_len++] = static_cast<char>('0' + tail_len);
+      for (int j = 0; j < ext.size(); ++j) b[band_len++] = ext.data()[j];
+      if (!band_floor) band_floor.emplace(aliased.size());
+      NameTable::Slot& floor = band_floor->Find(band);
+      if (band_floor->Free(floor)) {
+        floor.key = band;
+        floor.value = 0;
+      }
+      next.value = std::max(next.value + 1, floor.value);
+      floor.value = next.value;
     }
     ++next.value;
   }

@@ -88,6 +88,55 @@ TEST(DosNames, AliasNumbersSkipStandingNamesAndShrinkTheBase) {
   }
 }
 
+TEST(DosNames, StemsThatMeetInShortenedAliasesShareTheirNumbers) {
+  // AAAAAA, AAAAAB and AAAAAC all shorten to AAAAA~nn; a name standing
+  // as AAAAA~15 is skipped as well. Numbers go in byte order of the host
+  // names: xyz0, xyz1, xyz10, xyz11, xyz2, ...
+  std::vector<std::string> hosts = {"AAAAA~15"};
+  for (char stem : {'a', 'b', 'c'})
+    for (int i = 0; i < 12; ++i)
+      hosts.push_back(std::string("aaaaa") + stem + "xyz" + std::to_string(i));
+  std::vector<std::string_view> views(hosts.begin(), hosts.end());
+  auto m = Map(views);
+  struct Case {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"aaaaaaxyz0", "AAAAAA~1"},  {"aaaaaaxyz6", "AAAAAA~9"},
+      {"aaaaaaxyz10", "AAAAAA~3"}, {"aaaaaaxyz9", "AAAAA~12"},
+      {"aaaaabxyz7", "AAAAA~13"},  {"aaaaabxyz8", "AAAAA~14"},
+      {"aaaaabxyz9", "AAAAA~16"},  {"aaaaacxyz7", "AAAAA~17"},
+      {"aaaaacxyz9", "AAAAA~19"},  {"AAAAA~15", "AAAAA~15"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(m[c.host], c.dos) << c.host;
+  std::set<std::string> all;
+  for (auto& [host, dos] : m) EXPECT_TRUE(all.insert(dos).second) << dos;
+}
+
+TEST(DosNames, FlatDirectoryOfStemsThatMeetMapsQuickly) {
+  // file10000 .. file409999: forty stems FILE10 .. FILE49 whose aliases
+  // meet in FILE1~nn, FILE~nnn and FIL~nnnn; compared with as many names
+  // of one stem, whatever the build's speed.
+  auto time_of = [](const std::vector<std::string>& hosts) {
+    std::vector<std::string_view> views(hosts.begin(), hosts.end());
+    auto start = std::chrono::steady_clock::now();
+    std::vector<Text<12>> names = MapDosNames(views);
+    auto took = std::chrono::steady_clock::now() - start;
+    std::set<std::string> distinct;
+    for (auto& n : names) distinct.insert(n.str());
+    EXPECT_EQ(distinct.size(), hosts.size());
+    return took;
+  };
+  std::vector<std::string> meeting, one_stem;
+  for (int i = 0; i < 400000; ++i) {
+    meeting.push_back("file" + std::to_string(10000 + i));
+    one_stem.push_back("a long name " + std::to_string(i));
+  }
+  auto linear = time_of(one_stem);
+  // Stepping over the other stems' numbers takes many times as long.
+  EXPECT_LT(time_of(meeting), 3 * linear + std::chrono::milliseconds(200));
+}
+
 TEST(DosNames, SameDirectoryGivesSameNamesInAnyOrder) {
   std::vector<std::string_view> a = {"x y", "x  y", "X.Y", "x.y", ".x y"};
   std::vector<std::string_view> b(a.rbegin(), a.rend());

@@ -59,6 +59,8 @@ std::string ScratchPath(std::string_view name) {
   return path;
 }
 
+std::string ScratchDirPath() { return have_dir ? scratch_dir : ""; }
+
 void RemoveScratchDir() {
   if (!have_dir || getpid() != owner) return;
   int fd = open(scratch_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

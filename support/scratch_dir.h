@@ -20,6 +20,9 @@ void StartScratchDir();
 // a fatal file error.
 std::string ScratchPath(std::string_view name);
 
+// The directory's host path; empty while it has not been made.
+std::string ScratchDirPath();
+
 // Removes the files in the directory and the directory itself. Safe in a
 // signal handler; does nothing in a forked child, whose parent still needs
 // the files. This is the exit hook.

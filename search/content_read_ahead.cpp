@@ -1,0 +1,378 @@
+#include "search/content_read_ahead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "options/settings.h"
+#include "search/content_search.h"
+#include "search/esc_key.h"
+#include "search/run_state.h"
+#include "support/scratch_dir.h"
+#include "support/thread_count.h"
+#include "support/worker_pool.h"
+
+namespace {
+
+// Verdicts held at most: files being read ahead and those waiting for the
+// main thread.
+constexpr int kWindow = 256;
+// Of them, files of directories the walk goes back to only after the one
+// it is in (their entries after a subdirectory).
+constexpr int kLaterShare = kWindow / 2;
+// Directories with entries offered at once: the walk's depth is bounded.
+constexpr int kMaxRuns = 48;
+// Waits of a millisecond for a free descriptor before a worker leaves
+// the file to the main thread.
+constexpr int kOpenTries = 200;
+constexpr int kMaxOwnFiles = 4;
+// The main thread, waiting, scans only small files itself: meanwhile it
+// hands out no jobs.
+constexpr int64_t kHelpSize = 256 << 10;
+
+// How a job ended.
+enum : uint32_t {
+  kRunning = 0,
+  kFound = 1,
+  kNotFound = 2,
+  kMainThread = 3,  // the main thread must search the file itself
+};
+
+// How long the main thread waits for a verdict before it takes the key
+// tests of the blocks read so far: a worker does not wake it for every
+// block, which would cost both a system call each.
+constexpr int kKeyTestMs = 20;
+
+struct ReadJob {
+  PoolJob job;
+  std::atomic<uint32_t> misses{0};  // blocks read without the text so far
+  WaitWord end;
+  // Whoever takes the job first runs it: a worker, or the main thread
+  // while it would otherwise wait. The pool may still hold the job when
+  // the main thread has taken it, or even when the slot holds a new job;
+  // a worker that finds it taken passes it by.
+  std::atomic<uint32_t> taken{1};
+  int dir_fd = -1;
+  const DosEntry* entry = nullptr;  // compared, never read by the worker
+  std::string name;                 // the host name, the worker's own copy
+};
+
+// The entries of one directory listing, in the walk's order, with the
+// read-ahead's own copy of the directory's handle. The listings form a
+// stack: the walk examines the top one's entries before it goes back to
+// the rest of those below.
+struct Run {
+  int fd = -1;
+  const DosEntry* first = nullptr;
+  const DosEntry* next = nullptr;  // the first not yet handed out
+  const DosEntry* last = nullptr;
+  ReachesContentTest reaches = nullptr;
+  std::deque<int> jobs;  // the slots of its jobs, in its order
+};
+
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+struct ReadAheadState {
+  bool on = false;
+  ReadJob jobs[kWindow];
+  std::vector<int> free_slots;
+  Run runs[kMaxRuns];
+  int run_count = 0;  // runs[run_count - 1] is the top
+  int held = 0;       // jobs handed out and not yet taken by the walk
+  // Fixed while the workers run.
+  FileId own[kMaxOwnFiles];
+  int own_count = 0;
+  bool have_scratch = false;
+  FileId scratch;
+};
+
+// Never destroyed, like the worker pool: workers told to stop by an exit
+// hook may still be at a job while static objects go away.
+ReadAheadState& ra = *new ReadAheadState;
+
+thread_local std::unique_ptr<uint8_t[]> worker_block;
+
+bool IsOwnFile(const struct stat& st) {
+  for (int i = 0; i < ra.own_count; ++i)
+    if (ra.own[i].dev == st.st_dev && ra.own[i].ino == st.st_ino) return true;
+  return false;
+}
+
+bool MissHook(void* ctx, int count) {
+  static_cast<ReadJob*>(ctx)->misses.store(static_cast<uint32_t>(count));
+  return !WorkersStopping();
+}
+
+uint32_t ScanAhead(ReadJob& job) {
+  struct stat st;
+  int fd;
+  for (int tries = 0;; ++tries) {
+    fd = OpenContentFile(job.dir_fd, job.name, st);
+    if (fd >= 0) break;
+    if (errno != EMFILE && errno != ENFILE) return kNotFound;
+    if (tries == kOpenTries || WorkersStopping()) return kMainThread;
+    struct timespec ms = {0, 1000000};
+    nanosleep(&ms, nullptr);
+  }
+  if (IsOwnFile(st)) {
+    close(fd);
+    return kMainThread;
+  }
+  if (!worker_block) worker_block = std::make_unique<uint8_t[]>(kReadSize);
+  ScanEnd end = ScanFileBlocks(fd, worker_block.get(), {nullptr, MissHook, &job});
+  close(fd);
+  return end == ScanEnd::kFound      ? kFound
+         : end == ScanEnd::kNotFound ? kNotFound
+                                     : kMainThread;
+}
+
+void ScanJob(ReadJob& job) {
+  uint32_t end = ScanAhead(job);
+  // A file left to the main thread has shown it no block yet.
+  if (end == kMainThread) job.misses.store(0);
+  PublishWord(job.end, end);
+}
+
+bool Take(ReadJob& job) { return job.taken.exchange(1) == 0; }
+
+void RunReadJob(void* ctx) {
+  ReadJob& job = *static_cast<ReadJob*>(ctx);
+  if (Take(job)) ScanJob(job);
+}
+
+bool Reaches(const Run& r, const DosEntry& e) {
+  return !SkipsContent(e) && r.reaches(e);
+}
+
+uint32_t WaitForEnd(ReadJob& job) {
+  uint32_t v = job.end.value.load();
+  while (v == kRunning) v = WaitWordChange(job.end, v);
+  return v;
+}
+
+// The oldest job of a run, ended, gives its slot back.
+void DropOldest(Run& r) {
+  int slot = r.jobs.front();
+  ReadJob& job = ra.jobs[slot];
+  WaitForEnd(job);
+  job.entry = nullptr;
+  r.jobs.pop_front();
+  ra.free_slots.push_back(slot);
+  --ra.held;
+}
+
+// Hands out jobs, the top listing's first, until the window is full.
+void TopUp() {
+  for (int k = ra.run_count - 1; k >= 0; --k) {
+    Run& r = ra.runs[k];
+    int limit = k == ra.run_count - 1 ? kWindow : kLaterShare;
+    while (r.next != r.last) {
+      if (ra.held >= limit) return;
+      const DosEntry& e = *r.next++;
+      if (!Reaches(r, e)) continue;
+      int slot = ra.free_slots.back();
+      ReadJob& job = ra.jobs[slot];
+      job.misses.store(0);
+      job.end.value.store(kRunning);
+      job.dir_fd = r.fd;
+      job.entry = &e;
+      job.name = e.host_name;
+      job.taken.store(0);  // last: the job is ready to be taken
+      if (!SubmitJob(&job.job)) {
+        // Not queued: the main thread searches this one itself.
+        if (Take(job)) {
+          job.entry = nullptr;
+          continue;
+        }
+      }
+      ra.free_slots.pop_back();
+      r.jobs.push_back(slot);
+      ++ra.held;
+    }
+  }
+}
+
+// Drops a run: its jobs end first, as they read through its handle.
+void DropRun(int k) {
+  Run& r = ra.runs[k];
+  while (!r.jobs.empty()) DropOldest(r);
+  close(r.fd);
+  for (int i = k; i + 1 < ra.run_count; ++i)
+    ra.runs[i] = std::move(ra.runs[i + 1]);
+  ra.runs[--ra.run_count] = Run();
+}
+
+// The run that holds entry e, or -1.
+int RunOf(const DosEntry& e) {
+  for (int k = ra.run_count - 1; k >= 0; --k)
+    if (&e >= ra.runs[k].first && &e < ra.runs[k].last) return k;
+  return -1;
+}
+
+// The job of entry e, the oldest of its run; jobs before it (entries the
+// walk did not ask for) are dropped. nullptr when e has none.
+ReadJob* JobOf(Run& r, const DosEntry& e) {
+  if (r.next <= &e) r.next = &e + 1;  // never handed out after this
+  while (!r.jobs.empty() && ra.jobs[r.jobs.front()].entry < &e) DropOldest(r);
+  if (r.jobs.empty() || ra.jobs[r.jobs.front()].entry != &e) return nullptr;
+  return &ra.jobs[r.jobs.front()];
+}
+
+// While the main thread waits for a job, it scans one that no worker has
+// taken yet, as a worker would: the first the walk needs. False when
+// there is none.
+bool HelpWithLaterJob() {
+  for (int k = ra.run_count - 1; k >= 0; --k)
+    for (int slot : ra.runs[k].jobs)
+      if (ra.jobs[slot].entry->size <= kHelpSize && Take(ra.jobs[slot])) {
+        ScanJob(ra.jobs[slot]);
+        return true;
+      }
+  return false;
+}
+
+// The worker's blocks, as they come in: a key test after each block
+// without the text, at the same point as the main thread's own search.
+// The search line shows while the verdict is not ready.
+uint32_t FollowJob(ReadJob& job, std::string_view entry_dir, const DosEntry& e,
+                   bool& shown) {
+  int taken = 0;
+  for (;;) {
+    // The end first: the blocks then are all the blocks there are.
+    uint32_t end = job.end.value.load();
+    if (end == kMainThread) return kMainThread;
+    if (end == kRunning && !shown) {
+      ShowSearchLine(entry_dir, e);
+      shown = true;
+    }
+    for (int misses = static_cast<int>(job.misses.load()); taken < misses;) {
+      ++taken;
+      if (shown) TurnSpinner(taken);
+      TakeWaitingKey();
+      if (RunState.Abort) return kNotFound;
+    }
+    if (end != kRunning) {
+      if (end == kFound && shown) TurnSpinner(taken + 1);
+      return end;
+    }
+    TopUp();
+    if (!HelpWithLaterJob()) WaitWordChange(job.end, kRunning, kKeyTestMs);
+  }
+}
+
+void NoteOwnFile(int fd) {
+  struct stat st;
+  if (fd < 0 || ra.own_count == kMaxOwnFiles || fstat(fd, &st) != 0) return;
+  ra.own[ra.own_count++] = FileId{st.st_dev, st.st_ino};
+}
+
+// The files the run writes while it walks: they are searched when the
+// walk gets to them, as they stand then.
+void NoteOwnFiles() {
+  ra.own_count = 0;
+  if (RunState.OutFile) NoteOwnFile(fileno(RunState.OutFile));
+  if (RunState.SelectorFile) NoteOwnFile(fileno(RunState.SelectorFile));
+  NoteOwnFile(STDOUT_FILENO);
+  NoteOwnFile(STDERR_FILENO);
+  std::string scratch = ScratchDirPath();
+  struct stat st;
+  ra.have_scratch = !scratch.empty() && stat(scratch.c_str(), &st) == 0;
+  if (ra.have_scratch) ra.scratch = FileId{st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
+void StartContentReadAhead() {
+  StopContentReadAhead();
+  const SearchSettingsRecord& s = SearchSettings;
+  if (ThreadCount() < 2 || !s.ContentSearch || s.FileAction != kNoAction)
+    return;
+  PrepareContentSearch();
+  NoteOwnFiles();
+  StartWorkers(ThreadCount() - 1);
+  ra.on = WorkerCount() > 0;
+}
+
+void StopContentReadAhead() {
+  StopWorkers();
+  for (int k = 0; k < ra.run_count; ++k) close(ra.runs[k].fd);
+  for (Run& r : ra.runs) r = Run();
+  // Set once, with no worker running: a worker may read a slot's job
+  // long after it was queued, while the slot holds the next one.
+  for (ReadJob& job : ra.jobs) {
+    job.job = PoolJob{RunReadJob, &job};
+    job.entry = nullptr;
+    job.taken.store(1);
+  }
+  ra.free_slots.clear();
+  for (int i = kWindow - 1; i >= 0; --i) ra.free_slots.push_back(i);
+  ra.run_count = 0;
+  ra.held = 0;
+  ra.on = false;
+}
+
+bool ReadingAhead() { return ra.on; }
+
+void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
+                  ReachesContentTest reaches) {
+  if (!ra.on || ra.run_count == kMaxRuns) return;
+  Run r;
+  r.reaches = reaches;
+  r.first = first;
+  r.last = last;
+  r.next = first;
+  while (r.next != r.last && !Reaches(r, *r.next)) ++r.next;
+  if (r.next == r.last) return;
+  if (ra.have_scratch) {
+    struct stat st;
+    if (fstat(dir_fd, &st) != 0 ||
+        (st.st_dev == ra.scratch.dev && st.st_ino == ra.scratch.ino))
+      return;
+  }
+  r.fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (r.fd < 0) return;  // no descriptor to spare: the main thread reads
+  ra.runs[ra.run_count++] = std::move(r);
+  TopUp();
+}
+
+void ForgetEntries(const DosEntry* first) {
+  for (int k = ra.run_count - 1; k >= 0; --k)
+    if (ra.runs[k].first == first) DropRun(k);
+}
+
+bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd) {
+  int k = ra.on && !SkipsContent(e) ? RunOf(e) : -1;
+  ReadJob* job = k >= 0 ? JobOf(ra.runs[k], e) : nullptr;
+  if (!job) return SearchContent(entry_dir, e, dir_fd);
+  Run& r = ra.runs[k];
+  if (Take(*job)) {
+    // No worker has got to it: the main thread searches it itself.
+    PublishWord(job->end, kMainThread);
+    DropOldest(r);
+    TopUp();
+    return SearchContent(entry_dir, e, dir_fd);
+  }
+  bool shown = false;
+  uint32_t end = FollowJob(*job, entry_dir, e, shown);
+  // After Esc the job may still run; the walk ends and stops it.
+  if (RunState.Abort) {
+    if (shown) EraseSearchLine();
+    return false;
+  }
+  DropOldest(r);
+  TopUp();
+  if (end == kMainThread) return SearchContent(entry_dir, e, dir_fd);
+  if (shown) EraseSearchLine();
+  return end == kFound;
+}

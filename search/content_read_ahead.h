@@ -1,0 +1,60 @@
+// Reading ahead for "/F": worker threads read and scan the files the walk
+// will give the content search next, so the main thread mostly finds
+// their verdicts waiting.
+//
+// Nothing the user sees changes. The main thread still takes every
+// verdict in the walk's order and makes one key test for every block of
+// a file at the point where it would make it reading the file itself, so
+// Esc, from a terminal or from standard input, stops at the same file.
+// While a verdict is not ready, the search line and its spinner show the
+// file, turning as the worker's blocks come in.
+//
+// The walk offers each directory's listing, in its order and with the
+// directory's handle, when it enters the directory; only the entries that
+// reach the content test are read ahead, no more than a fixed number at a
+// time, those of the directory it is in first, then those it comes back
+// to after a subdirectory; each listing on its own copy of the handle. A file that is one of the program's own
+// (its output channels, anything in its scratch directory, standard output
+// and error) is left to the main thread, which searches it when it gets
+// there, as it grows while the run goes on. A worker that cannot open a
+// file for want of descriptors waits and tries again, and in the end
+// leaves the file to the main thread: never a wrong verdict.
+//
+// Runs with a file action do not read ahead: a copy may change a file
+// before the walk gets to it.
+#pragma once
+
+#include <string_view>
+
+#include "support/dos_dir.h"
+#include "support/text.h"
+
+// At the start of a walk: starts the workers when the run reads ahead
+// (more than one thread, a content search, no file action) and notes the
+// program's own files.
+void StartContentReadAhead();
+// At the end of a walk: stops and joins the workers, drops every verdict
+// and closes every handle.
+void StopContentReadAhead();
+
+// Whether the walk needs to offer anything.
+bool ReadingAhead();
+
+// Which offered entries reach the content test (the masks and filters);
+// the read-ahead leaves out those the content search never opens.
+using ReachesContentTest = bool (*)(const DosEntry& e);
+
+// The listing [first, last) of the directory dir_fd, in the order the
+// walk examines it. It stays where it is until ForgetEntries(first), and
+// the walk examines every entry of a listing offered after it before it
+// goes on with this one.
+void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
+                  ReachesContentTest reaches);
+// The walk is done with the listing that begins at first.
+void ForgetEntries(const DosEntry* first);
+
+// The content test of entry e in the directory dir_fd (entry_dir its DOS
+// path with the final "\"): a worker's verdict when it read the file
+// ahead, otherwise SearchContent. As SearchContent, Esc sets
+// RunState.Abort and the file then counts as not holding the text.
+bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd);

@@ -1,0 +1,56 @@
+// Worker threads that work ahead of the main thread.
+//
+// The main thread alone decides what is done ahead and in which order: it
+// puts jobs into a bounded queue, and the workers take them in that order
+// and run them. A job tells its owner how far it has come through a word of
+// its own (PublishWord, WaitWordChange), so the owner waits only for the
+// job it needs next, and only when that job is not ready. Jobs must not
+// touch anything the main thread shows or writes.
+//
+// Workers block every signal: the main thread handles them as it would
+// without workers. StopWorkers ends them at once: jobs no worker has taken
+// are dropped, running jobs see WorkersStopping() and end early, and every
+// worker is joined. On any other end of the program (a signal, a fatal
+// error) an exit hook tells the workers to stop; the process ends with
+// them, and until then they use only the pool's own state and their jobs,
+// which live as long as the process.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// A word one thread changes and another waits on.
+struct WaitWord {
+  std::atomic<uint32_t> value{0};
+  std::atomic<uint32_t> waiters{0};
+};
+
+// Stores value and wakes the threads waiting on w (one or all).
+void PublishWord(WaitWord& w, uint32_t value, bool wake_all = true);
+// Waits until w holds anything but seen, or at most timeout_ms when that
+// is not negative; returns what it holds then.
+uint32_t WaitWordChange(WaitWord& w, uint32_t seen, int timeout_ms = -1);
+
+struct PoolJob {
+  void (*run)(void* ctx) = nullptr;  // called on a worker
+  void* ctx = nullptr;
+};
+
+inline constexpr int kPoolQueueSize = 256;
+
+// Starts the workers (none for 0), after stopping those of an earlier
+// start.
+void StartWorkers(int workers);
+int WorkerCount();
+
+// Hands a job to the workers. False when there are none, when they are
+// stopping, or when kPoolQueueSize jobs are waiting: the job is then not
+// run, and the caller does the work itself.
+bool SubmitJob(PoolJob* job);
+
+// Whether the workers are told to stop; a long job asks between its steps.
+bool WorkersStopping();
+
+// Stops the workers at once and joins them. Jobs still queued are never
+// run. Safe to call when none run.
+void StopWorkers();
