@@ -67,7 +67,7 @@ void Release(int slot);
 
 void ReleaseAll(SubdirsAhead& a) {
   for (std::size_t i = a.next; i < a.slots.size(); ++i)
-    if (a.slots[i] != kNotAhead) {
+    if (a.slots[i] >= 0) {
       Release(a.slots[i]);
       a.slots[i] = kNotAhead;
     }
