@@ -36,7 +36,8 @@ void MakeRandomTree(const FixtureTree& tree, unsigned seed) {
     if (below(5) == 0) {
       std::string d = dirs[below(static_cast<int>(dirs.size()))];
       if (std::count(d.begin(), d.end(), '/') < 4) {
-        d += "/" + std::string(stems[below(10)]) + std::to_string(i);
+        // The "_" keeps it apart from the files of the same number.
+        d += "/" + std::string(stems[below(10)]) + std::to_string(i) + "_";
         tree.Dir(d);
         dirs.push_back(d);
       }
@@ -169,7 +170,8 @@ std::string MakeDirTree(const FixtureTree& tree, unsigned seed) {
     tree.Dir(d);
     dirs.push_back(d);
     for (int f = below(6); f > 0; --f) {
-      std::string name = d + "/" + stems[below(8)] + std::to_string(f) +
+      // The "-" keeps it apart from the subdirectories made later.
+      std::string name = d + "/" + stems[below(8)] + "-" + std::to_string(f) +
                          exts[below(5)];
       tree.File(name, std::string(static_cast<std::size_t>(below(3000)), 'n'));
       tree.Stamp(name, UtcTime(1985 + below(40), 1 + below(12),
