@@ -15,8 +15,9 @@
 #include "options/settings.h"
 #include "search/content_search.h"
 #include "search/esc_key.h"
+#include "search/own_files.h"
 #include "search/run_state.h"
-#include "support/scratch_dir.h"
+#include "search/walk.h"
 #include "support/thread_count.h"
 #include "support/worker_pool.h"
 
@@ -33,7 +34,6 @@ constexpr int kMaxRuns = 48;
 // Waits of a millisecond for a free descriptor before a worker leaves
 // the file to the main thread.
 constexpr int kOpenTries = 200;
-constexpr int kMaxOwnFiles = 4;
 // The main thread, waiting, scans only small files itself: meanwhile it
 // hands out no jobs.
 constexpr int64_t kHelpSize = 256 << 10;
@@ -78,23 +78,14 @@ struct Run {
   std::deque<int> jobs;  // the slots of its jobs, in its order
 };
 
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
-
 struct ReadAheadState {
   bool on = false;
+  int max_runs = kMaxRuns;  // fewer where the descriptor limit is low
   ReadJob jobs[kWindow];
   std::vector<int> free_slots;
   Run runs[kMaxRuns];
   int run_count = 0;  // runs[run_count - 1] is the top
   int held = 0;       // jobs handed out and not yet taken by the walk
-  // Fixed while the workers run.
-  FileId own[kMaxOwnFiles];
-  int own_count = 0;
-  bool have_scratch = false;
-  FileId scratch;
 };
 
 // Never destroyed, like the worker pool: workers told to stop by an exit
@@ -102,12 +93,6 @@ struct ReadAheadState {
 ReadAheadState& ra = *new ReadAheadState;
 
 thread_local std::unique_ptr<uint8_t[]> worker_block;
-
-bool IsOwnFile(const struct stat& st) {
-  for (int i = 0; i < ra.own_count; ++i)
-    if (ra.own[i].dev == st.st_dev && ra.own[i].ino == st.st_ino) return true;
-  return false;
-}
 
 bool MissHook(void* ctx, int count) {
   static_cast<ReadJob*>(ctx)->misses.store(static_cast<uint32_t>(count));
@@ -125,7 +110,7 @@ uint32_t ScanAhead(ReadJob& job) {
     struct timespec ms = {0, 1000000};
     nanosleep(&ms, nullptr);
   }
-  if (IsOwnFile(st)) {
+  if (IsOwnFile(st.st_dev, st.st_ino)) {
     close(fd);
     return kMainThread;
   }
@@ -271,26 +256,6 @@ uint32_t FollowJob(ReadJob& job, std::string_view entry_dir, const DosEntry& e,
   }
 }
 
-void NoteOwnFile(int fd) {
-  struct stat st;
-  if (fd < 0 || ra.own_count == kMaxOwnFiles || fstat(fd, &st) != 0) return;
-  ra.own[ra.own_count++] = FileId{st.st_dev, st.st_ino};
-}
-
-// The files the run writes while it walks: they are searched when the
-// walk gets to them, as they stand then.
-void NoteOwnFiles() {
-  ra.own_count = 0;
-  if (RunState.OutFile) NoteOwnFile(fileno(RunState.OutFile));
-  if (RunState.SelectorFile) NoteOwnFile(fileno(RunState.SelectorFile));
-  NoteOwnFile(STDOUT_FILENO);
-  NoteOwnFile(STDERR_FILENO);
-  std::string scratch = ScratchDirPath();
-  struct stat st;
-  ra.have_scratch = !scratch.empty() && stat(scratch.c_str(), &st) == 0;
-  if (ra.have_scratch) ra.scratch = FileId{st.st_dev, st.st_ino};
-}
-
 }  // namespace
 
 void StartContentReadAhead() {
@@ -298,9 +263,15 @@ void StartContentReadAhead() {
   const SearchSettingsRecord& s = SearchSettings;
   if (ThreadCount() < 2 || !s.ContentSearch || s.FileAction != kNoAction)
     return;
+  // The directory handles it holds leave the walk and the main thread's
+  // own files enough descriptors under any limit.
+  int workers = ThreadCount() - 1;
+  ra.max_runs = SpareDescriptors(3 * kOpenDirHandles + 32 + workers);
+  if (ra.max_runs < 4) return;
+  if (ra.max_runs > kMaxRuns) ra.max_runs = kMaxRuns;
   PrepareContentSearch();
   NoteOwnFiles();
-  StartWorkers(ThreadCount() - 1);
+  StartWorkers(workers);
   ra.on = WorkerCount() > 0;
 }
 
@@ -326,7 +297,7 @@ bool ReadingAhead() { return ra.on; }
 
 void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
                   ReachesContentTest reaches) {
-  if (!ra.on || ra.run_count == kMaxRuns) return;
+  if (!ra.on || ra.run_count >= ra.max_runs) return;
   Run r;
   r.reaches = reaches;
   r.first = first;
@@ -334,12 +305,8 @@ void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
   r.next = first;
   while (r.next != r.last && !Reaches(r, *r.next)) ++r.next;
   if (r.next == r.last) return;
-  if (ra.have_scratch) {
-    struct stat st;
-    if (fstat(dir_fd, &st) != 0 ||
-        (st.st_dev == ra.scratch.dev && st.st_ino == ra.scratch.ino))
-      return;
-  }
+  struct stat st;
+  if (fstat(dir_fd, &st) != 0 || IsScratchDir(st.st_dev, st.st_ino)) return;
   r.fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
   if (r.fd < 0) return;  // no descriptor to spare: the main thread reads
   ra.runs[ra.run_count++] = std::move(r);

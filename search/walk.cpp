@@ -1,6 +1,7 @@
 #include "search/walk.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "options/hit_routes.h"
 #include "options/settings.h"
 #include "search/content_read_ahead.h"
+#include "search/dir_read_ahead.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
 #include "search/progress.h"
@@ -42,11 +44,6 @@
 // all, and never more than kOpenDirHandles + 2 handles are open.
 
 namespace {
-
-// The walk enters a directory entry unless it is "." or "..".
-bool EntersDir(const DosEntry& e) {
-  return (e.attr & kAttrDirectory) && e.name[0] != '.';
-}
 
 // ScanEntry's tests before the content search: masks, attributes, size,
 // date. base and ext receive the split name.
@@ -80,7 +77,16 @@ struct Frame {
   ino_t ino = 0;
   DirListing listing;
   std::size_t next = 0;  // the next entry to examine
+  SubdirsAhead ahead;    // its subdirectories read ahead
 };
+
+// When the walk finds no descriptor free, those the directory read-ahead
+// holds are given back: a directory is never missed for their sake.
+bool FreedReadAheadHandles(std::vector<Frame>& stack) {
+  if ((errno != EMFILE && errno != ENFILE) || DirsHeld() == 0) return false;
+  for (Frame& f : stack) ForgetDirs(f.ahead);
+  return true;
+}
 
 void CloseFrame(Frame& f) {
   if (f.fd >= 0) close(f.fd);
@@ -89,9 +95,12 @@ void CloseFrame(Frame& f) {
 
 // Opens name in parent as the directory (dev, ino): -1 when it is gone or
 // another one now.
-int ReopenChild(int parent_fd, const Frame& f) {
+int ReopenChild(std::vector<Frame>& stack, int parent_fd, const Frame& f) {
   int fd = openat(parent_fd, f.host_name.c_str(),
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && FreedReadAheadHandles(stack))
+    fd = openat(parent_fd, f.host_name.c_str(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
@@ -111,7 +120,7 @@ void ReopenTop(std::vector<Frame>& stack) {
   while (open > 0 && stack[open].fd < 0) --open;
   for (std::size_t i = open + 1; i <= top; ++i) {
     int parent = stack[i - 1].fd;
-    stack[i].fd = parent >= 0 ? ReopenChild(parent, stack[i]) : -1;
+    stack[i].fd = parent >= 0 ? ReopenChild(stack, parent, stack[i]) : -1;
     if (stack[i].fd < 0) {
       // Gone or swapped: the rest of it is not examined.
       stack[i].unreadable = true;
@@ -129,7 +138,46 @@ void CloseFarHandles(std::vector<Frame>& stack) {
   if (top > kOpenDirHandles) CloseFrame(stack[top - kOpenDirHandles]);
 }
 
-void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of) {
+// The next child e of the top frame: its handle and, when it was read
+// ahead, its listing.
+bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
+               Frame& child) {
+  Frame& f = stack.back();
+  int fd = -1;
+  bool read = ReadingDirsAhead() &&
+              TakeNextDir(f.ahead, fd, child.listing, child.ahead);
+  if (f.fd < 0) {
+    // Its parent is gone meanwhile: so is the child, as without reading
+    // ahead.
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (!read) {
+    fd = OpenDosSubdir(f.fd, e, dev);
+    if (fd < 0 && FreedReadAheadHandles(stack))
+      fd = OpenDosSubdir(f.fd, e, dev);
+  }
+  child.fd = fd;
+  return read;
+}
+
+// Hands the read-ahead the directories the walk is in with a handle, the
+// deepest first.
+void OfferSubdirs(std::vector<Frame>& stack, dev_t dev) {
+  if (!ReadingDirsAhead()) return;
+  AheadLevel levels[kOpenDirHandles];
+  std::size_t count = 0;
+  for (std::size_t i = stack.size(); i-- > 0 && count < kOpenDirHandles;) {
+    Frame& f = stack[i];
+    if (f.unreadable) continue;
+    if (f.fd < 0) break;
+    levels[count++] = AheadLevel{f.fd, &f.listing, &f.ahead};
+  }
+  TopUpDirs(levels, count, dev);
+}
+
+void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
+           bool read_ahead) {
   ++RunState.DirDepth;
   if (f.fd >= 0) {
     struct stat st;
@@ -137,13 +185,18 @@ void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of) {
       f.dev = st.st_dev;
       f.ino = st.st_ino;
     }
-    f.listing = ReadDirListing(f.fd, root_of);
+    if (!read_ahead) {
+      f.listing = ReadDirListing(f.fd, root_of);
+      if (ReadingDirsAhead()) f.ahead = SubdirsOf(f.listing);
+    }
     if (ReadingAhead()) {
       const DosEntry* first = f.listing.entries.data();
       OfferEntries(f.fd, first, first + f.listing.entries.size(),
                    ReachesContent);
     }
   } else {
+    f.listing = DirListing();
+    f.ahead = SubdirsAhead();
     f.unreadable = true;
   }
   stack.push_back(std::move(f));
@@ -155,6 +208,7 @@ void Leave(std::vector<Frame>& stack) {
   RunStateRecord& r = RunState;
   Frame& f = stack.back();
   if (ReadingAhead()) ForgetEntries(f.listing.entries.data());
+  if (ReadingDirsAhead()) ForgetDirs(f.ahead);
   CloseFrame(f);
   if (r.DirDepth > 0) --r.DirDepth;
   ReportTreeSize(f.dos, f.host);
@@ -162,12 +216,6 @@ void Leave(std::vector<Frame>& stack) {
 }
 
 }  // namespace
-
-DirListing ReadDirListing(int dir_fd, const Drive* root_of) {
-  DirListing l;
-  l.readable = ReadDosDir(dir_fd, root_of, l.entries);
-  return l;
-}
 
 void WalkTree(std::string_view path) {
   RunStateRecord& r = RunState;
@@ -181,7 +229,9 @@ void WalkTree(std::string_view path) {
   if (start.fd >= 0 && !DosToHostPath(open_path, start.host)) CloseFrame(start);
   std::vector<Frame> stack;
   StartContentReadAhead();
-  Enter(stack, std::move(start), root_of);
+  StartDirReadAhead();
+  Enter(stack, std::move(start), root_of, false);
+  OfferSubdirs(stack, dev);
 
   while (!stack.empty()) {
     ReopenTop(stack);
@@ -204,11 +254,10 @@ void WalkTree(std::string_view path) {
       Frame child;
       child.dos = f.dos + '\\' + LongStr(e.name.view());
       child.host_name = e.host_name;
-      if (f.fd >= 0) {
-        child.fd = OpenDosSubdir(f.fd, e, dev);
-        child.host = HostChild(f.host, e.host_name);
-      }
-      Enter(stack, std::move(child), nullptr);
+      bool read_ahead = OpenChild(stack, e, dev, child);
+      if (f.fd >= 0) child.host = HostChild(f.host, e.host_name);
+      Enter(stack, std::move(child), nullptr, read_ahead);
+      OfferSubdirs(stack, dev);
     } else if (e.attr != kAttrDirectory) {
       EntryDir here{f.dos + '\\', f.host, f.fd};
       ScanEntry(here, e);
@@ -220,6 +269,7 @@ void WalkTree(std::string_view path) {
   for (Frame& f : stack) CloseFrame(f);
   // No worker outlives the walk, nor a handle it read through.
   StopContentReadAhead();
+  StopDirReadAhead();
 }
 
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {

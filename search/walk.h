@@ -8,7 +8,10 @@
 // a link while the walk runs leads nowhere. It stays on the filesystem it
 // starts on. Neither the descriptor limit nor the stack bounds its depth:
 // the walk keeps its directories in a list of its own, not in recursion,
-// and holds at most kOpenDirHandles of them open (see walk.cpp).
+// and holds at most kOpenDirHandles of them open (see walk.cpp). With
+// more than one thread, workers read the directories it enters next ahead
+// of it (search/dir_read_ahead.h); it walks their listings as it would
+// have read them.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/dir_listing.h"
 #include "support/dos_dir.h"
 #include "support/text.h"
 
@@ -30,17 +34,6 @@ struct EntryDir {
 
 // How many directory handles the walk keeps open at most.
 inline constexpr int kOpenDirHandles = 32;
-
-// One directory as the walk reads it: its whole listing in DOS order,
-// read at once, so the walk may close the handle while it is below.
-struct DirListing {
-  std::vector<DosEntry> entries;
-  bool readable = false;
-};
-
-// Reads the directory dir_fd (its handle stays the caller's): every entry,
-// sorted into DOS order. root_of as for ReadDosDir.
-DirListing ReadDirListing(int dir_fd, const Drive* root_of);
 
 // Walks the tree below the DOS directory path ("C:" for a drive's root,
 // no trailing "\"); returns early once RunState.Abort is set.

@@ -1,7 +1,8 @@
 #include "support/dos_time.h"
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
+#include <mutex>
 
 #include "support/convert.h"
 
@@ -72,11 +73,19 @@ constexpr int64_t kEndDay = DaysFromCivil(2109, 1, 1);
 constexpr uint8_t kNotKnown = 0;
 constexpr uint8_t kChanges = 255;
 
+constexpr int kMaxOffsets = kChanges;
+
+// Worker threads read directories too: a day's number is written once,
+// after its offset, and read without a lock; finding a new one takes the
+// lock, so two threads never add the same offset twice.
 struct ZoneCache {
-  std::vector<uint8_t> day_offset;  // per UTC day from kFirstDay
-  std::vector<int32_t> offsets;     // [0] unused, then each offset seen
+  std::atomic<uint8_t> day_offset[kEndDay - kFirstDay];  // per UTC day
+  int32_t offsets[kMaxOffsets];  // [0] unused, then each offset seen
+  std::atomic<int> offset_count{1};
+  std::mutex lock;
 };
-ZoneCache zone;
+// Never destroyed: a worker stopped by an exit hook may still ask.
+ZoneCache& zone = *new ZoneCache;
 
 // The offset at t; false where localtime_r would not agree with it.
 bool OffsetAt(std::time_t t, int32_t& offset) {
@@ -86,30 +95,38 @@ bool OffsetAt(std::time_t t, int32_t& offset) {
   return SameClock(ClockOf(static_cast<int64_t>(t) + offset), ClockOf(tm));
 }
 
-// The number of the offset of the whole UTC day, or kChanges.
+// The number of the offset of the whole UTC day, or kChanges; zone.lock
+// held.
 uint8_t DayOffsetNumber(int64_t day) {
   int32_t first, last;
   if (!OffsetAt(static_cast<std::time_t>(day * 86400), first) ||
       !OffsetAt(static_cast<std::time_t>(day * 86400 + 86399), last) ||
       first != last)
     return kChanges;
-  for (std::size_t i = 1; i < zone.offsets.size(); ++i)
+  int count = zone.offset_count.load(std::memory_order_relaxed);
+  for (int i = 1; i < count; ++i)
     if (zone.offsets[i] == first) return static_cast<uint8_t>(i);
-  if (zone.offsets.size() == kChanges) return kChanges;
-  zone.offsets.push_back(first);
-  return static_cast<uint8_t>(zone.offsets.size() - 1);
+  if (count == kMaxOffsets) return kChanges;
+  zone.offsets[count] = first;
+  zone.offset_count.store(count + 1, std::memory_order_relaxed);
+  return static_cast<uint8_t>(count);
 }
 
 // Whether the offset at t is known for its whole day.
 bool DayOffset(std::time_t t, int32_t& offset) {
   if (t < kFirstDay * 86400 || t >= kEndDay * 86400) return false;
-  int64_t day = t / 86400;
-  if (zone.day_offset.empty()) {
-    zone.day_offset.assign(kEndDay - kFirstDay, kNotKnown);
-    zone.offsets.assign(1, 0);
+  std::atomic<uint8_t>& slot = zone.day_offset[t / 86400 - kFirstDay];
+  uint8_t number = slot.load(std::memory_order_acquire);
+  if (number == kNotKnown) {
+    std::lock_guard<std::mutex> hold(zone.lock);
+    number = slot.load(std::memory_order_relaxed);
+    if (number == kNotKnown) {
+      number = DayOffsetNumber(t / 86400);
+      // After the offset it names: a thread that sees the number without
+      // the lock sees the offset too.
+      slot.store(number, std::memory_order_release);
+    }
   }
-  uint8_t& number = zone.day_offset[day - kFirstDay];
-  if (number == kNotKnown) number = DayOffsetNumber(day);
   if (number == kChanges) return false;
   offset = zone.offsets[number];
   return true;
@@ -118,8 +135,10 @@ bool DayOffset(std::time_t t, int32_t& offset) {
 }  // namespace
 
 void StartDosTime() {
-  zone.day_offset.clear();
-  zone.offsets.clear();
+  // Called with no worker running.
+  for (std::atomic<uint8_t>& d : zone.day_offset)
+    d.store(kNotKnown, std::memory_order_relaxed);
+  zone.offset_count.store(1, std::memory_order_relaxed);
 }
 
 uint32_t DosTimeFromUnix(std::time_t t) {

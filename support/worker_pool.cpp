@@ -2,6 +2,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -142,4 +143,15 @@ void StopWorkers() {
   for (std::thread& t : pool.threads) t.join();
   pool.threads.clear();
   pool.head.store(pool.tail.load());
+}
+
+int SpareDescriptors(int reserved) {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return 0;
+  constexpr rlim_t kPlenty = 1 << 20;
+  rlim_t limit = rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > kPlenty
+                     ? kPlenty
+                     : rl.rlim_cur;
+  long spare = (static_cast<long>(limit) - reserved) / 2;
+  return spare > 0 ? static_cast<int>(spare) : 0;
 }

@@ -54,3 +54,9 @@ bool WorkersStopping();
 // Stops the workers at once and joins them. Jobs still queued are never
 // run. Safe to call when none run.
 void StopWorkers();
+
+// How many descriptors work done ahead may hold at most: half of what the
+// descriptor limit leaves beyond reserved (those the main thread needs
+// for itself), never below 0. The main thread must never run short of a
+// descriptor for the sake of what is read ahead.
+int SpareDescriptors(int reserved);

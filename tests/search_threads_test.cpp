@@ -36,7 +36,8 @@ void MakeRandomTree(const FixtureTree& tree, unsigned seed) {
     if (below(5) == 0) {
       std::string d = dirs[below(static_cast<int>(dirs.size()))];
       if (std::count(d.begin(), d.end(), '/') < 4) {
-        d += "/" + std::string(stems[below(10)]) + std::to_string(i);
+        // The "_" keeps it apart from the files of the same number.
+        d += "/" + std::string(stems[below(10)]) + std::to_string(i) + "_";
         tree.Dir(d);
         dirs.push_back(d);
       }
@@ -74,11 +75,22 @@ std::string WithoutDuration(const std::string& out) {
                             "Suchdauer:");
 }
 
+// The lines from the first one where a and b differ on; empty when equal.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (at == a.size() && at == b.size()) return "";
+  std::size_t line = a.rfind('\n', at);
+  line = line == std::string::npos ? 0 : line + 1;
+  return a.substr(line, 300) + "\n--- against ---\n" + b.substr(line, 300);
+}
+
 Outcome RunWith(const FixtureTree& tree, const std::string& threads,
                 const std::vector<std::string>& args, const std::string& keys,
-                const std::vector<std::string>& files) {
+                const std::vector<std::string>& files, int fd_limit = 0) {
   for (const std::string& f : files) std::remove(tree.Path(f).c_str());
   ZekCall call;
+  call.fd_limit = fd_limit;
   call.args = args;
   call.keys = keys;
   call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
@@ -131,6 +143,139 @@ TEST(ThreadsRun, ManyThreadsGiveWhatOneGives) {
       }
     }
   }
+}
+
+// A tree of many directories, some wide and one deeper than the walk
+// keeps handles for, with random names (aliases among them), sizes, dates
+// and a few unreadable or link entries. Gives the unreadable directory.
+std::string MakeDirTree(const FixtureTree& tree, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto below = [&](int n) { return static_cast<int>(rng() % n); };
+  const char* stems[] = {"a", "Dir", "long directory name", "x.y.z",
+                         "DATEN", "müll", "sub", "node_modules"};
+  const char* exts[] = {".TXT", ".txt", ".c", "", ".tar.gz"};
+  std::vector<std::string> dirs = {"c"};
+  std::string deep = "c";
+  for (int i = 0; i < 45; ++i) {
+    deep += "/d" + std::to_string(i % 3);
+    tree.Dir(deep);
+    if (i % 7 == 0) tree.File(deep + "/F" + std::to_string(i) + ".TXT", "x");
+  }
+  dirs.push_back(deep);
+  int count = 150 + below(150);
+  for (int i = 0; i < count; ++i) {
+    std::string parent = dirs[below(static_cast<int>(dirs.size()))];
+    if (std::count(parent.begin(), parent.end(), '/') > 60) parent = "c";
+    std::string d = parent + "/" + stems[below(8)] + std::to_string(i);
+    tree.Dir(d);
+    dirs.push_back(d);
+    for (int f = below(6); f > 0; --f) {
+      // The "-" keeps it apart from the subdirectories made later.
+      std::string name = d + "/" + stems[below(8)] + "-" + std::to_string(f) +
+                         exts[below(5)];
+      tree.File(name, std::string(static_cast<std::size_t>(below(3000)), 'n'));
+      tree.Stamp(name, UtcTime(1985 + below(40), 1 + below(12),
+                               1 + below(28), below(24), below(60), 0));
+    }
+  }
+  tree.Link(dirs[1] + "/to-root", tree.Path("c"));
+  tree.Dir(dirs[2] + "/shut");
+  tree.File(dirs[2] + "/shut/HIDDEN.TXT", "x");
+  tree.Mode(dirs[2] + "/shut", 0);
+  return dirs[2] + "/shut";
+}
+
+TEST(ThreadsRun, DirectoriesReadAheadGiveWhatOneGives) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"*.*"}, "", {}},
+      {{"*.TXT", "/Q"}, "", {}},
+      {{"*.*", "/L"}, "", {"work/ZEK.OUT"}},
+      {{"*.*", "/TS:2"}, "", {}},
+      {{"*.*", "/TS:9", "/@"}, "", {"work/ZEK.LST"}},
+      {{"*.C", "/A:-H", "/B-2000"}, "", {}},
+      {{"*.*", "/F-\"nnnn\"", "/L"}, "", {"work/ZEK.OUT"}},
+      // Keys between directories and at the page prompt.
+      {{"*.*"}, "abcdefghijklmnop\x1b", {}},
+      {{"*.*", "/Q"}, "\x1b", {}},
+      {{"*.*", "/P"}, "xyzxyzxyz\x1b", {}},
+  };
+  std::vector<unsigned> seeds = {11, std::random_device()()};
+  for (unsigned seed : seeds) {
+    FixtureTree tree;
+    tree.Dir("work");
+    std::string shut = MakeDirTree(tree, seed);
+    for (const Case& c : cases) {
+      Outcome one = RunWith(tree, "1", c.args, c.keys, c.files);
+      for (const char* many : {"2", "8"}) {
+        Outcome more = RunWith(tree, many, c.args, c.keys, c.files);
+        std::string what = "seed " + std::to_string(seed) + ", " + many +
+                           " threads, " + c.args.back() + " keys " +
+                           std::to_string(c.keys.size());
+        EXPECT_EQ(more.status, one.status) << what << "\n" << more.err;
+        EXPECT_EQ(more.err, one.err) << what;
+        EXPECT_EQ(more.out, one.out) << what;
+        EXPECT_EQ(more.files, one.files) << what;
+      }
+    }
+    // The tree's own shape, so a walk that missed it would show.
+    EXPECT_NE(RunWith(tree, "8", {"F42.TXT"}, "", {}).out.find("F42.TXT"),
+              std::string::npos);
+    tree.Mode(shut, 0755);
+  }
+}
+
+TEST(ThreadsRun, FewDescriptorsMissNoDirectory) {
+  // The limit leaves the walk its handles and little more: what the
+  // read-ahead holds is given back when the walk needs a descriptor.
+  FixtureTree tree;
+  tree.Dir("work");
+  std::string shut = MakeDirTree(tree, 5);
+  // 48: too few to read ahead at all; 260: a small window.
+  for (int limit : {48, 260}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"*.*"}, {"*.*", "/F-\"nnnn\""}}) {
+      Outcome one = RunWith(tree, "1", args, "", {}, limit);
+      Outcome more = RunWith(tree, "8", args, "", {}, limit);
+      EXPECT_EQ(one.status, 0) << limit << one.err;
+      EXPECT_EQ(more.status, one.status) << limit << more.err;
+      EXPECT_EQ(more.err, one.err);
+      // Whole outputs are long: their first difference says enough.
+      EXPECT_EQ(FirstDifference(more.out, one.out), "") << limit;
+    }
+  }
+  tree.Mode(shut, 0755);
+}
+
+TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsListedAsItStandsThen) {
+  // ZEK.OUT lies in a directory the walk enters after hundreds of hits
+  // were written into it: its size in its own line is the size it has
+  // then. Read ahead as the walk entered the root, it would be smaller.
+  FixtureTree tree;
+  tree.Dir("work");
+  for (int i = 0; i < 400; ++i)
+    tree.File("c/HIT" + std::to_string(i) + ".TXT", "x");
+  tree.Dir("c/ZZ");
+  std::vector<std::string> outs;
+  for (const char* threads : {"1", "8"}) {
+    ZekCall call;
+    call.args = {"*.*", "/L" + tree.Path("c/ZZ/ZEK.OUT")};
+    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+    call.env["ZEK_THREADS"] = threads;
+    call.cwd = tree.Path("work");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Its own line, the last.
+    std::string out = tree.Read("c/ZZ/ZEK.OUT");
+    std::size_t at = out.find("C:\\ZZ\\ZEK.OUT");
+    outs.push_back(at == std::string::npos ? "" : out.substr(at));
+    EXPECT_EQ(out.size(), 401 * outs.back().size()) << threads;
+  }
+  EXPECT_NE(outs[0], "");
+  EXPECT_EQ(outs[1], outs[0]);
 }
 
 TEST(ThreadsRun, OwnOutputFileInTheTreeIsSearchedAsItStandsThen) {

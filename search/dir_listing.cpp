@@ -1,0 +1,7 @@
+#include "search/dir_listing.h"
+
+DirListing ReadDirListing(int dir_fd, const Drive* root_of) {
+  DirListing l;
+  l.readable = ReadDosDir(dir_fd, root_of, l.entries);
+  return l;
+}

@@ -1,0 +1,238 @@
+#include "search/dir_read_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "options/settings.h"
+#include "search/own_files.h"
+#include "search/walk.h"
+#include "support/dos_dir.h"
+#include "support/thread_count.h"
+#include "support/worker_pool.h"
+
+namespace {
+
+struct DirJob {
+  PoolJob job;
+  WaitWord end;  // 1 once the listing is read
+  // Whoever takes the job first reads it: a worker, or the main thread
+  // when it needs the listing before a worker got to it. The pool may
+  // still hold a slot's earlier job; a worker that finds it taken passes
+  // it by.
+  std::atomic<uint32_t> taken{1};
+  int fd = -1;
+  DirListing listing;
+  SubdirsAhead ahead;  // read with the listing; its slots the main thread's
+};
+
+struct DirAheadState {
+  bool on = false;
+  int window = 0;  // slots that may be held: kDirWindow or fewer
+  dev_t dev = 0;  // the walk's filesystem
+  DirJob jobs[kDirWindow];
+  std::vector<int> free_slots;
+};
+
+// Never destroyed, like the worker pool: workers told to stop by an exit
+// hook may still be at a job while static objects go away.
+DirAheadState& da = *new DirAheadState;
+
+bool Take(DirJob& job) { return job.taken.exchange(1) == 0; }
+
+void ReadJob(DirJob& job) {
+  if (!WorkersStopping()) {
+    job.listing = ReadDirListing(job.fd, nullptr);
+    job.ahead = SubdirsOf(job.listing);
+  }
+  PublishWord(job.end, 1);
+}
+
+void RunDirJob(void* ctx) {
+  DirJob& job = *static_cast<DirJob*>(ctx);
+  if (Take(job)) ReadJob(job);
+}
+
+bool IsRead(const DirJob& job) { return job.end.value.load() != 0; }
+
+void WaitForEnd(DirJob& job) {
+  uint32_t v = job.end.value.load();
+  while (v == 0) v = WaitWordChange(job.end, v);
+}
+
+void Release(int slot);
+
+void ReleaseAll(SubdirsAhead& a) {
+  for (std::size_t i = a.next; i < a.slots.size(); ++i)
+    if (a.slots[i] >= 0) {
+      Release(a.slots[i]);
+      a.slots[i] = kNotAhead;
+    }
+}
+
+// Ends a slot's job, drops what it holds below it, and gives it back.
+void Release(int slot) {
+  DirJob& job = da.jobs[slot];
+  if (!Take(job)) WaitForEnd(job);
+  ReleaseAll(job.ahead);
+  if (job.fd >= 0) close(job.fd);
+  job.fd = -1;
+  job.listing = DirListing();
+  job.ahead = SubdirsAhead();
+  da.free_slots.push_back(slot);
+}
+
+// Opens entry e of parent_fd and hands it to a worker: its slot, or
+// kNotAhead. no_room is set when nothing more can be held now.
+int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
+  if (DirsHeld() >= da.window) {
+    no_room = true;
+    return kNotAhead;
+  }
+  // Its entries change while the run goes on: read when the walk is there.
+  if (IsScratchDir(e.dev, e.ino)) return kNotAhead;
+  errno = 0;
+  int fd = OpenDosSubdir(parent_fd, e, da.dev);
+  if (fd < 0) {
+    // The walk opens it itself when it gets there, and gets what it gets.
+    no_room = errno == EMFILE || errno == ENFILE;
+    return kNotAhead;
+  }
+  int slot = da.free_slots.back();
+  DirJob& job = da.jobs[slot];
+  job.end.value.store(0);
+  job.fd = fd;
+  job.listing = DirListing();
+  job.ahead = SubdirsAhead();
+  job.taken.store(0);  // last: the job is ready to be taken
+  if (!SubmitJob(&job.job) && Take(job)) {
+    close(fd);
+    job.fd = -1;
+    no_room = true;
+    return kNotAhead;
+  }
+  da.free_slots.pop_back();
+  return slot;
+}
+
+// Offers a's subdirectories in the walk's order, and those of the ones
+// already read before their later siblings. False once nothing more can
+// be held.
+bool Visit(int fd, const DirListing& l, SubdirsAhead& a) {
+  for (std::size_t i = a.next; i < a.subdirs.size(); ++i) {
+    int& slot = a.slots[i];
+    if (slot == kWalkReads) continue;
+    if (slot == kNotAhead) {
+      bool no_room = false;
+      slot = Offer(fd, l.entries[a.subdirs[i]], no_room);
+      if (no_room) {
+        slot = kNotAhead;
+        return false;
+      }
+      if (slot == kNotAhead) slot = kWalkReads;
+      continue;
+    }
+    DirJob& job = da.jobs[slot];
+    if (IsRead(job) && job.fd >= 0 && !Visit(job.fd, job.listing, job.ahead))
+      return false;
+  }
+  return true;
+}
+
+bool HoldsOwnFile(const DirListing& l) {
+  for (const DosEntry& e : l.entries)
+    if (IsOwnFile(e.dev, e.ino)) return true;
+  return false;
+}
+
+void Reset() {
+  for (DirJob& job : da.jobs) {
+    if (job.fd >= 0) close(job.fd);
+    job.fd = -1;
+    job.listing = DirListing();
+    job.ahead = SubdirsAhead();
+    // Set once, with no worker running: a worker may read a slot's job
+    // long after it was queued, while the slot holds the next one.
+    job.job = PoolJob{RunDirJob, &job};
+    job.taken.store(1);
+  }
+  da.free_slots.clear();
+  for (int i = kDirWindow - 1; i >= 0; --i) da.free_slots.push_back(i);
+  da.on = false;
+}
+
+}  // namespace
+
+SubdirsAhead SubdirsOf(const DirListing& l) {
+  SubdirsAhead a;
+  for (std::size_t i = 0; i < l.entries.size(); ++i)
+    if (EntersDir(l.entries[i])) a.subdirs.push_back(static_cast<uint32_t>(i));
+  a.slots.assign(a.subdirs.size(), kNotAhead);
+  return a;
+}
+
+// The walk's own handles, the content read-ahead's and a reserve for the
+// files the main thread opens stay free.
+constexpr int kReservedDescriptors = 3 * kOpenDirHandles + 128;
+// Fewer than this is not worth reading ahead.
+constexpr int kLeastWindow = 16;
+
+void StartDirReadAhead() {
+  Reset();
+  if (ThreadCount() < 2 || SearchSettings.FileAction != kNoAction) return;
+  da.window = SpareDescriptors(kReservedDescriptors);
+  if (da.window < kLeastWindow) return;
+  if (da.window > kDirWindow) da.window = kDirWindow;
+  NoteOwnFiles();
+  if (WorkerCount() == 0) StartWorkers(ThreadCount() - 1);
+  da.on = WorkerCount() > 0;
+}
+
+void StopDirReadAhead() {
+  StopWorkers();
+  Reset();
+}
+
+bool ReadingDirsAhead() { return da.on; }
+
+void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
+  if (!da.on) return;
+  da.dev = dev;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead)) return;
+}
+
+bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
+                 SubdirsAhead& sub) {
+  if (a.next >= a.slots.size()) return false;
+  int slot = a.slots[a.next];
+  a.slots[a.next++] = kWalkReads;
+  if (slot < 0) return false;
+  DirJob& job = da.jobs[slot];
+  // Not taken by a worker yet: read here, now.
+  if (Take(job)) ReadJob(job);
+  WaitForEnd(job);
+  fd = job.fd;
+  job.fd = -1;
+  listing = std::move(job.listing);
+  sub = std::move(job.ahead);
+  job.listing = DirListing();
+  job.ahead = SubdirsAhead();
+  da.free_slots.push_back(slot);
+  if (fd >= 0 && HoldsOwnFile(listing)) {
+    // Grown since it was read, or grown into it: read again as it is now.
+    ReleaseAll(sub);
+    listing = ReadDirListing(fd, nullptr);
+    sub = SubdirsOf(listing);
+  }
+  return true;
+}
+
+void ForgetDirs(SubdirsAhead& a) { ReleaseAll(a); }
+
+int DirsHeld() {
+  return kDirWindow - static_cast<int>(da.free_slots.size());
+}

@@ -1,0 +1,74 @@
+// Reading directories ahead of the walk: worker threads read the listings
+// of the directories the walk will enter next (every entry, its status,
+// the 8.3 names, the sort into DOS order), so the walk mostly finds them
+// ready. The walk still examines every listing itself, in its order, as
+// it would have read it: nothing the user sees changes.
+//
+// What is read ahead forms a tree below the directories the walk is in:
+// each directory the walk will enter is opened relative to its parent's
+// handle as the walk opens it, and read by a worker; once read, its own
+// subdirectories are next. They are chosen in the order the walk will
+// enter them, and at most kDirWindow are held at a time, read or not, so
+// memory and descriptors stay bounded for any tree. The scratch directory
+// is never read ahead, and a listing that holds one of the program's own
+// files is read again when the walk takes it: they change while the run
+// goes on.
+//
+// Runs with a file action do not read ahead: a copy may put files into a
+// directory before the walk gets to it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "search/dir_listing.h"
+
+inline constexpr int kDirWindow = 128;
+
+// The read-ahead of the subdirectories of one directory, kept with its
+// listing (by the walk for the directories it is in).
+inline constexpr int kNotAhead = -1;  // not offered yet
+inline constexpr int kWalkReads = -2;  // left to the walk
+struct SubdirsAhead {
+  std::vector<uint32_t> subdirs;  // the entries the walk enters, in order
+  std::vector<int> slots;         // each one's slot, or one of the above
+  std::size_t next = 0;           // the next one the walk enters
+};
+
+// The subdirectories of the listing, none read ahead yet.
+SubdirsAhead SubdirsOf(const DirListing& l);
+
+// At the start of a walk, after StartContentReadAhead: starts the workers
+// when the run reads ahead (more than one thread, no file action) and
+// they are not running yet.
+void StartDirReadAhead();
+// At the end of a walk: stops and joins the workers, drops every listing
+// and closes every handle.
+void StopDirReadAhead();
+
+bool ReadingDirsAhead();
+
+// A directory the walk is in: its handle, listing and subdirectories.
+struct AheadLevel {
+  int fd;
+  const DirListing* listing;
+  SubdirsAhead* ahead;
+};
+
+// Hands out reading until the window is full, in the walk's order: the
+// levels from the deepest up; only directories on the filesystem dev.
+void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev);
+
+// The walk enters the next subdirectory of a: when it was read ahead, its
+// handle (-1 where OpenDosSubdir gave none; the caller's now), listing and
+// subdirectories, and true.
+bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
+                 SubdirsAhead& sub);
+
+// Drops what is held for a's subdirectories not yet entered.
+void ForgetDirs(SubdirsAhead& a);
+// How many directories are held.
+int DirsHeld();
