@@ -183,6 +183,18 @@ std::string Processes(const Tmux& tmux) {
   return out;
 }
 
+// Waits up to timeout_ms for a screen that passes the test.
+template <typename Test>
+bool WaitForScreen(const Tmux& tmux, Test test, int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!test(tmux.Screen())) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 // A script starts the program: its process group is the script's, and at
 // Ctrl-Z the shell takes the terminal back while the program still gives
 // it back. Suspend and resume must work every time.
@@ -208,7 +220,15 @@ TEST_F(Hardening, CtrlZAndFgUnderAScript) {
     tmux.Run("send-keys -t zek " + ShellQuote("clear; sh " + run + " " +
                                               std::to_string(trial)) +
              " Enter");
-    ASSERT_TRUE(tmux.WaitFor("gelöscht werden (J/N) ?", 5000))
+    // The last trial's screen (its prompt and "Stopped" among it) stays
+    // until clear has run: Ctrl-Z typed before would reach the shell.
+    ASSERT_TRUE(WaitForScreen(
+        tmux,
+        [](const std::string& screen) {
+          return screen.find("gelöscht werden (J/N) ?") != std::string::npos &&
+                 screen.find("ZEK-ENDE-") == std::string::npos;
+        },
+        5000))
         << tmux.Screen();
     tmux.Run("send-keys -t zek C-z");
     ASSERT_TRUE(tmux.WaitFor("Stopped", 5000)) << tmux.Screen() << Processes(tmux);
