@@ -99,13 +99,15 @@ class PagePromptWait : public testing::Test {
     close(fds[0]);
     StartKeyboardInput();
     StartKeys();
+    GotoXY(1, 24);
+    // Started before the typist's 400 ms, so a wait that counts is never
+    // shorter than they are, however late the thread runs.
+    TimerStart();
     typist_ = std::thread([fd = fds[1]] {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       EXPECT_EQ(write(fd, "\x1b", 1), 1);
       close(fd);
     });
-    GotoXY(1, 24);
-    TimerStart();
   }
   void TearDown() override {
     if (typist_.joinable()) typist_.join();

@@ -1,6 +1,7 @@
 #include "support/dos_names.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <map>
@@ -148,9 +149,16 @@ TEST(DosNames, TenThousandLongNamesMapQuickly) {
   for (int i = 0; i < 10000; ++i)
     hosts.push_back("a rather long file name " + std::to_string(i) + ".data");
   std::vector<std::string_view> views(hosts.begin(), hosts.end());
-  auto start = std::chrono::steady_clock::now();
+  // The time this thread spends computing, not the wall clock: other
+  // tests running beside it on a busy machine do not count.
+  auto cpu_now = [] {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  };
+  auto start = cpu_now();
   std::vector<Text<12>> names = MapDosNames(views);
-  auto took = std::chrono::steady_clock::now() - start;
+  auto took = cpu_now() - start;
   std::set<std::string> distinct;
   for (auto& n : names) distinct.insert(n.str());
   EXPECT_EQ(distinct.size(), hosts.size());

@@ -170,17 +170,16 @@ TEST_F(Hardening, SignalsFromOutsideAtAPromptGiveTheTerminalBack) {
   }
 }
 
-// The processes on the pane's terminal, for a failure's message.
-std::string Processes(const Tmux& tmux) {
-  std::string tty = tmux.Output("display -p -t zek '#{pane_tty}'");
-  if (!tty.empty() && tty.back() == '\n') tty.pop_back();
-  std::string out;
-  FILE* p = popen(("ps -o pid,ppid,pgid,tpgid,stat,wchan:20,comm -t " + tty).c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
+// Waits up to timeout_ms for a screen that passes the test.
+template <typename Test>
+bool WaitForScreen(const Tmux& tmux, Test test, int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!test(tmux.Screen())) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 // A script starts the program: its process group is the script's, and at
@@ -208,10 +207,18 @@ TEST_F(Hardening, CtrlZAndFgUnderAScript) {
     tmux.Run("send-keys -t zek " + ShellQuote("clear; sh " + run + " " +
                                               std::to_string(trial)) +
              " Enter");
-    ASSERT_TRUE(tmux.WaitFor("gelöscht werden (J/N) ?", 5000))
+    // The last trial's screen (its prompt and "Stopped" among it) stays
+    // until clear has run: Ctrl-Z typed before would reach the shell.
+    ASSERT_TRUE(WaitForScreen(
+        tmux,
+        [](const std::string& screen) {
+          return screen.find("gelöscht werden (J/N) ?") != std::string::npos &&
+                 screen.find("ZEK-ENDE-") == std::string::npos;
+        },
+        5000))
         << tmux.Screen();
     tmux.Run("send-keys -t zek C-z");
-    ASSERT_TRUE(tmux.WaitFor("Stopped", 5000)) << tmux.Screen() << Processes(tmux);
+    ASSERT_TRUE(tmux.WaitFor("Stopped", 5000)) << tmux.Screen() << tmux.Processes();
     tmux.Run("send-keys -t zek fg Enter");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     tmux.Run("send-keys -t zek n");

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/run_zek.h"
@@ -41,4 +43,47 @@ bool Tmux::WaitFor(const std::string& text, int timeout_ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return Screen().find(text) != std::string::npos;
+}
+
+namespace {
+
+// The process group of pid and the foreground process group of its
+// terminal, from /proc (-1 when unknown).
+void ProcessGroups(long pid, long* pgrp, long* tpgid) {
+  *pgrp = *tpgid = -1;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long ppid = 0, session = 0, tty = 0;
+  fields >> state >> ppid >> *pgrp >> session >> tty >> *tpgid;
+}
+
+}  // namespace
+
+bool Tmux::WaitForForegroundJob(int timeout_ms) const {
+  long shell = std::atol(Output("display -p -t zek '#{pane_pid}'").c_str());
+  for (int waited = 0;; waited += 20) {
+    long pgrp, tpgid;
+    ProcessGroups(shell, &pgrp, &tpgid);
+    if (shell > 0 && tpgid > 0 && tpgid != pgrp) return true;
+    if (waited >= timeout_ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string Tmux::Processes() const {
+  std::string tty = Output("display -p -t zek '#{pane_tty}'");
+  if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  std::string out;
+  FILE* p = popen(
+      ("ps -o pid,ppid,pgid,tpgid,stat,wchan:20,comm -t " + tty).c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
 }

@@ -25,6 +25,12 @@ class Tmux {
   std::string Screen() const;
   // Waits up to timeout_ms for the text on the screen.
   bool WaitFor(const std::string& text, int timeout_ms = 10000) const;
+  // Waits up to timeout_ms until a job of the pane's shell, not the shell
+  // itself, is the foreground process group of the pane's terminal: only
+  // then does a Ctrl-C or Ctrl-Z typed there reach the job.
+  bool WaitForForegroundJob(int timeout_ms = 10000) const;
+  // The processes on the pane's terminal, for a failure's message.
+  std::string Processes() const;
 
  private:
   std::string socket_;

@@ -310,14 +310,18 @@ TEST_P(ZekShell, OnATerminalCtrlCLeavesNothingBehind) {
 
   tmux.TypeLine("zek WAIT");
   ASSERT_TRUE(tmux.WaitFor("FAKE-WAITING")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForForegroundJob()) << tmux.Processes();
   tmux.Run("send-keys -t zek C-c");
-  EXPECT_EQ(report(""), "130 " + start + "\n") << tmux.Screen();
+  EXPECT_EQ(report(""), "130 " + start + "\n")
+      << tmux.Screen() << tmux.Processes();
   EXPECT_EQ(temp_files(), std::vector<std::string>{});
 
   tmux.TypeLine("ZEK_BIN=\"$REAL_ZEK\" zek OLD.BAK /DEL");
   ASSERT_TRUE(tmux.WaitFor("gelöscht werden (J/N) ?")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForForegroundJob()) << tmux.Processes();
   tmux.Run("send-keys -t zek C-c");
-  EXPECT_EQ(report(""), "130 " + start + "\n") << tmux.Screen();
+  EXPECT_EQ(report(""), "130 " + start + "\n")
+      << tmux.Screen() << tmux.Processes();
   EXPECT_EQ(temp_files(), std::vector<std::string>{});
   EXPECT_TRUE(tree.Exists("c/OLD.BAK"));
 

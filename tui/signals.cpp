@@ -73,15 +73,29 @@ void OnEnd(int sig) {
 // terminal call of the suspend. On resume the terminal is taken as any
 // job takes it: after fg the program is in the foreground; after bg the
 // first terminal call stops it by SIGTTOU until fg.
+//
+// The stop is made pending (SIGTSTP is blocked in here) before the
+// terminal is given back, which may take a while on a slow terminal: the
+// shell of a script has already stopped and reported the job, so fg may
+// come before the program has stopped. Its SIGCONT then discards the
+// pending stop, and the program goes on instead of stopping with no one
+// left to continue it.
 void OnStop(int) {
   int saved_errno = errno;
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
   {
     TtouHeld held;
     SuspendTerminal();
     SuspendKeyboard();
   }
-  RaiseDefault(SIGTSTP);
-  // Here the program goes on after SIGCONT.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  // Here the program goes on after SIGCONT. The next Ctrl-Z waits for the
+  // handler to be back in place.
+  sigprocmask(SIG_BLOCK, &set, nullptr);
   Install(SIGTSTP, OnStop);
   ResumeKeyboard();
   ResumeTerminal();

@@ -1,13 +1,18 @@
 #include "tui/signals.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tui/terminal_output.h"
 #include "tui/text_page.h"
@@ -159,6 +164,69 @@ TEST(SignalsTest, StopGivesTheTerminalBackAndResumeTakesItAgain) {
   EXPECT_EQ(child.Read(1000),
             "\rFortschritt\x1b[K\r\x1b[?25l"
             "Ende\r\n\x1b[?25h");
+}
+
+// The state letter of a process (R, S, T, ...) from /proc.
+char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size()
+             ? '?'
+             : stat[close + 2];
+}
+
+// The shell of a script stops at once and reports the job, while the
+// program may still be giving the terminal back (its output blocked here):
+// a SIGCONT from fg that comes before the program has stopped must not
+// leave it stopped with no one to continue it.
+TEST(SignalsTest, ResumeBeforeTheStopIsCompleteLetsTheProgramGoOn) {
+  Child child;
+  child.Start(TerminalMode::kLines, [](int fd) {
+    ConsoleWriteText("Titel\r\nFortschritt\r");
+    Page.cursor_hidden = true;
+    FlushScreen();
+    // The pipe filled up, so the stop's own writes wait for the reader.
+    fcntl(fd, F_SETPIPE_SZ, 4096);
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    while (write(fd, "........", 8) > 0) {
+    }
+    fcntl(fd, F_SETFL, flags);
+    raise(SIGTSTP);
+    ConsoleWriteText("Ende\r\n");
+    FinishTerminalOutput();
+    _exit(0);
+  });
+  // Filled, then asleep in the stop's write.
+  using std::chrono::steady_clock;
+  auto deadline = steady_clock::now() + std::chrono::seconds(10);
+  int queued = 0;
+  while (steady_clock::now() < deadline &&
+         (ioctl(child.read_fd, FIONREAD, &queued) != 0 || queued < 4096 ||
+          ProcessState(child.pid) != 'S'))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(ProcessState(child.pid), 'S');
+  ASSERT_EQ(kill(child.pid, SIGCONT), 0);
+  std::string out = child.Read(1000);
+  int status = 0;
+  pid_t done = 0;
+  while (steady_clock::now() < deadline &&
+         (done = waitpid(child.pid, &status, WNOHANG | WUNTRACED)) == 0) {
+    out += child.Read(10);
+  }
+  if (done == 0) kill(child.pid, SIGKILL);
+  ASSERT_EQ(done, child.pid);
+  if (WIFSTOPPED(status)) {
+    kill(child.pid, SIGKILL);
+    child.Wait();
+    FAIL() << "stopped after SIGCONT";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  out += child.Read(200);
+  EXPECT_NE(out.find("Ende"), std::string::npos);
 }
 
 }  // namespace
