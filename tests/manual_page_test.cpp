@@ -50,7 +50,7 @@ TEST(ManualPage, ManRendersEveryOptionVariableAndFile) {
       "ZEK$PRMT.BAT", "VIEW.BAT", "EDIT.BAT", "ARCVIEW.BAT",
       "/bin/sh WERKZEUG DATEI NAME .ERW VERZEICHNIS/", "zek.fish",
       // Exit codes beyond 0.
-      "2, 3, 5, 100, 101", "160", "128+n"};
+      "2, 3, 4, 5, 100, 101", "160", "128+n"};
   for (const char* w : words)
     EXPECT_NE(r.out.find(w), std::string::npos) << "missing: " << w;
   EXPECT_EQ(r.err, "");
