@@ -514,10 +514,14 @@ void ResetOptionFields() {
 // whole.
 void EditParams(GatheredParams& g) {
   SetInputColors(0, 7);
-  Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text);
+  // A text longer than the field is shown cut; given back as shown, it
+  // still stands for the whole words.
+  bool unchanged = false;
+  Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text,
+                          &unchanged);
   Str trimmed = TrimLeft(TrimRight(edited));
-  bool unchanged = trimmed == TrimLeft(TrimRight(g.text));
-  g.text = trimmed;
+  unchanged = unchanged || trimmed == TrimLeft(TrimRight(g.text));
+  g.text = unchanged ? TrimLeft(TrimRight(g.text)) : trimmed;
   if (!unchanged) {
     std::string typed = WordToUtf8(g.text.view());
     g.words = SplitAtBlanks({g.text, typed, typed});

@@ -490,6 +490,15 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   EXPECT_EQ(S.SearchTextUtf8, "__ ö");
   EXPECT_EQ(S.SearchTextSubstituted, 0);
   EXPECT_EQ(MaskTable.MaskCount, 2);
+  // Longer than the editor's field, the text is shown cut; given back as
+  // shown, it still stands for every word.
+  StartTestKeyboard(false);
+  FeedKeys("\r");
+  StartKeys();
+  const std::string wide_text(70, 'x');
+  Parse({"*.TXT", "/F+\"" + wide_text + "\"", "*.DOC", "/ASK"});
+  EXPECT_EQ(S.SearchTextUtf8, wide_text);
+  EXPECT_EQ(MaskTable.MaskCount, 2);
   // § and ¶ are CP437 characters: sought in both forms.
   Parse({"*.TXT", "/F+\"§ 823 ¶\""});
   EXPECT_EQ(S.SearchText, "\x15 823 \x14");

@@ -61,7 +61,7 @@ CharSet InputTypeChars(int input_type) {
   return set;
 }
 
-void EditLine(Text<80>& text, int width, const CharSet& accepted) {
+bool EditLine(Text<80>& text, int width, const CharSet& accepted) {
   Field f{text, accepted, WhereX(), WhereY(), width};
   int screen_col = Page.win_left + f.col - 1;
   if (screen_col + f.width > kPageCols) f.width = kPageCols - screen_col;
@@ -145,10 +145,11 @@ void EditLine(Text<80>& text, int width, const CharSet& accepted) {
 
   SetCursorShape(entry_shape.start, entry_shape.end);
   SetLastKey(Str::Repeat(1, c));
+  return TrimRight(text) == TrimRight(entry_text);
 }
 
 Str ReadLineAt(int col, int row, int width, int input_type, const Str& prompt,
-               const Str& default_text) {
+               const Str& default_text, bool* given_back) {
   SetCursorShape(10, 11);
   CharSet accepted = InputTypeChars(input_type);
   const char ins_home[] = {0, kScanIns, 0, kScanHome};
@@ -159,7 +160,8 @@ Str ReadLineAt(int col, int row, int width, int input_type, const Str& prompt,
   int fg, bg;
   GetInputColors(fg, bg);
   SetColors(fg, bg);
-  EditLine(text, width, accepted);
+  bool unchanged = EditLine(text, width, accepted);
+  if (given_back) *given_back = unchanged;
   Page.attr = colors;
   return text + RepeatChar(width - text.size(), ' ');
 }
