@@ -14,17 +14,16 @@
 
 #include "support/test_temp_dir.h"
 
-CommandResult RunCommand(const std::vector<std::string>& argv,
-                         const CommandEnv& env, const std::string& cwd) {
+CommandResult RunChildCaptured(const ChildRun& run) {
   TestTempDir work;
   std::string err_file = work / "stderr";
   CommandResult r;
   int out_pipe[2];
-  if (argv.empty() || pipe(out_pipe) != 0) return r;
+  if (run.argv.empty() || pipe(out_pipe) != 0) return r;
   pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(run.input.c_str(), O_RDONLY);
     int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || err < 0) _exit(126);
     dup2(in, 0);
@@ -32,18 +31,26 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
     dup2(err, 2);
     close(out_pipe[0]);
     close(out_pipe[1]);
-    for (const auto& [name, value] : env) {
+    for (const auto& [name, value] : run.env) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
       else
         unsetenv(name.c_str());
     }
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(125);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(125);
+    if (run.in_child) run.in_child();
+    std::vector<char*> args, envp;
+    for (const std::string& a : run.argv)
       args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    execvp(args[0], args.data());
+    if (run.environment.empty()) {
+      execvp(args[0], args.data());
+    } else {
+      for (const std::string& e : run.environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      execve(args[0], args.data(), envp.data());
+    }
     _exit(127);
   }
   close(out_pipe[1]);
@@ -61,7 +68,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
       if (n == 0 || errno != EINTR) break;
     }
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - start.tv_sec > 300) {
+    if (now.tv_sec - start.tv_sec > run.timeout_seconds) {
       kill(pid, SIGKILL);
       break;
     }
@@ -71,9 +78,17 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(err_file, std::ios::binary);
-  r.err.assign(std::istreambuf_iterator<char>(in), {});
+  r.err = ReadFileBytes(err_file);
   return r;
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         const CommandEnv& env, const std::string& cwd) {
+  ChildRun run;
+  run.argv = argv;
+  run.env = env;
+  run.cwd = cwd;
+  return RunChildCaptured(run);
 }
 
 std::string FindTool(const std::string& name) {

@@ -2,6 +2,7 @@
 // man, dpkg-deb, a shell): a command run to its end, its output caught.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,23 @@ struct CommandResult {
   std::string out;  // standard output
   std::string err;  // standard error
 };
+
+// One program run to its end, its output caught: what every runner of the
+// end-to-end tests starts.
+struct ChildRun {
+  std::vector<std::string> argv;  // argv[0] a path, or a name in PATH
+  std::string input = "/dev/null";  // the file on standard input
+  // The whole environment of the run; empty: the test's own, changed by
+  // env.
+  std::vector<std::string> environment;
+  CommandEnv env;
+  std::string cwd;  // empty: the test's own
+  // Runs in the child just before the program starts, with the standard
+  // descriptors in place.
+  std::function<void()> in_child;
+  int timeout_seconds = 300;  // then the run is killed
+};
+CommandResult RunChildCaptured(const ChildRun& run);
 
 // Runs the command (argv[0] a path, or a name looked up in PATH) with
 // /dev/null as its input, for at most 300 seconds (then it is killed).

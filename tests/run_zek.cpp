@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "support/cp437.h"
+#include "tests/run_command.h"
 #include "tests/tmux_pane.h"
 
 namespace {
@@ -184,7 +185,6 @@ ZekResult RunZek(const ZekCall& call) {
   TestTempDir work;
   std::string keys_file = work / "keys";
   std::string cwd_file = work / "cwd";
-  std::string err_file = work / "stderr";
   WriteAll(keys_file, call.keys);
   WriteAll(cwd_file, "");
   std::vector<std::string> env = Environment(call, cwd_file);
@@ -203,64 +203,25 @@ ZekResult RunZek(const ZekCall& call) {
     argv.insert(argv.end(), call.args.begin(), call.args.end());
   }
 
-  int out_pipe[2];
-  Check(pipe(out_pipe) == 0, "pipe");
-  pid_t pid = fork();
-  Check(pid >= 0, "fork");
-  if (pid == 0) {
-    int in = open(keys_file.c_str(), O_RDONLY);
-    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err, 2);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(125);
+  ChildRun run;
+  run.argv = argv;
+  run.input = keys_file;
+  run.environment = env;
+  run.cwd = call.cwd;
+  run.timeout_seconds = 60;
+  run.in_child = [&call] {
     if (call.fd_limit > 0) {
       struct rlimit lim = {rlim_t(call.fd_limit), rlim_t(call.fd_limit)};
       if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(124);
     }
     if (call.in_child) call.in_child();
-    std::vector<char*> args, envp;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-
+  };
+  CommandResult done = RunChildCaptured(run);
+  Check(done.status >= 0, "fork");
   ZekResult r;
-  char buf[65536];
-  struct timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    struct pollfd p = {out_pipe[0], POLLIN, 0};
-    int ready = poll(&p, 1, 1000);
-    if (ready > 0) {
-      ssize_t n = read(out_pipe[0], buf, sizeof buf);
-      if (n > 0) {
-        r.out.append(buf, n);
-        continue;
-      }
-      if (n == 0 || errno != EINTR) break;
-    }
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - start.tv_sec > 60) {
-      kill(pid, SIGKILL);
-      break;
-    }
-  }
-  close(out_pipe[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                               : 128 + WTERMSIG(status);
-  r.err = ReadAll(err_file);
+  r.status = done.status;
+  r.out = std::move(done.out);
+  r.err = std::move(done.err);
   r.end_dir = ReadAll(cwd_file);
   r.end_dir_written = !r.end_dir.empty();
   return r;
