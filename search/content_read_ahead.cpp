@@ -31,6 +31,8 @@ constexpr int kWindow = 256;
 constexpr int kLaterShare = kWindow / 2;
 // Directories with entries offered at once: the walk's depth is bounded.
 constexpr int kMaxRuns = 48;
+// Listings of directories the walk has not entered yet, held at once.
+constexpr int kMaxLater = 16;
 // Waits of a millisecond for a free descriptor before a worker leaves
 // the file to the main thread.
 constexpr int kOpenTries = 200;
@@ -85,6 +87,12 @@ struct ReadAheadState {
   std::vector<int> free_slots;
   Run runs[kMaxRuns];
   int run_count = 0;  // runs[run_count - 1] is the top
+  // Listings read ahead for directories the walk enters later, in the
+  // order they were offered; a run moves onto the stack, jobs and all,
+  // when the walk enters its directory.
+  Run later[kMaxLater];
+  int later_count = 0;
+  int max_later = 0;
   int held = 0;       // jobs handed out and not yet taken by the walk
 };
 
@@ -157,13 +165,25 @@ void DropOldest(Run& r) {
   --ra.held;
 }
 
-// Hands out jobs, the top listing's first, until the window is full.
+// Hands out the jobs of run r until limit are held; false then.
+bool TopUpRun(Run& r, int limit);
+
+// Hands out jobs until the window is full: the top listing's first, then
+// those of the directories the walk enters later, then the rest of the
+// listings it comes back to.
 void TopUp() {
-  for (int k = ra.run_count - 1; k >= 0; --k) {
-    Run& r = ra.runs[k];
-    int limit = k == ra.run_count - 1 ? kWindow : kLaterShare;
+  if (ra.run_count > 0 && !TopUpRun(ra.runs[ra.run_count - 1], kWindow))
+    return;
+  for (int k = 0; k < ra.later_count; ++k)
+    if (!TopUpRun(ra.later[k], kLaterShare)) return;
+  for (int k = ra.run_count - 2; k >= 0; --k)
+    if (!TopUpRun(ra.runs[k], kLaterShare)) return;
+}
+
+bool TopUpRun(Run& r, int limit) {
+  {
     while (r.next != r.last) {
-      if (ra.held >= limit) return;
+      if (ra.held >= limit) return false;
       const DosEntry& e = *r.next++;
       if (!Reaches(r, e)) continue;
       int slot = ra.free_slots.back();
@@ -186,6 +206,7 @@ void TopUp() {
       ++ra.held;
     }
   }
+  return true;
 }
 
 // Drops a run: its jobs end first, as they read through its handle.
@@ -196,6 +217,25 @@ void DropRun(int k) {
   for (int i = k; i + 1 < ra.run_count; ++i)
     ra.runs[i] = std::move(ra.runs[i + 1]);
   ra.runs[--ra.run_count] = Run();
+}
+
+// Drops the run of a directory the walk has not entered: its jobs no
+// worker has begun are not read at all.
+void DropLater(int k) {
+  Run& r = ra.later[k];
+  for (int slot : r.jobs)
+    if (Take(ra.jobs[slot])) PublishWord(ra.jobs[slot].end, kMainThread);
+  while (!r.jobs.empty()) DropOldest(r);
+  close(r.fd);
+  for (int i = k; i + 1 < ra.later_count; ++i)
+    ra.later[i] = std::move(ra.later[i + 1]);
+  ra.later[--ra.later_count] = Run();
+}
+
+int LaterOf(const DosEntry* first) {
+  for (int k = 0; k < ra.later_count; ++k)
+    if (ra.later[k].first == first) return k;
+  return -1;
 }
 
 // The run that holds entry e, or -1.
@@ -269,6 +309,10 @@ void StartContentReadAhead() {
   ra.max_runs = SpareDescriptors(3 * kOpenDirHandles + 32 + workers);
   if (ra.max_runs < 4) return;
   if (ra.max_runs > kMaxRuns) ra.max_runs = kMaxRuns;
+  // The later listings' handles come out of the same descriptors.
+  ra.max_later = ra.max_runs / 3;
+  if (ra.max_later > kMaxLater) ra.max_later = kMaxLater;
+  ra.max_runs -= ra.max_later;
   PrepareContentSearch();
   NoteOwnFiles();
   StartWorkers(workers);
@@ -279,6 +323,9 @@ void StopContentReadAhead() {
   StopWorkers();
   for (int k = 0; k < ra.run_count; ++k) close(ra.runs[k].fd);
   for (Run& r : ra.runs) r = Run();
+  for (int k = 0; k < ra.later_count; ++k) close(ra.later[k].fd);
+  for (Run& r : ra.later) r = Run();
+  ra.later_count = 0;
   // Set once, with no worker running: a worker may read a slot's job
   // long after it was queued, while the slot holds the next one.
   for (ReadJob& job : ra.jobs) {
@@ -295,27 +342,75 @@ void StopContentReadAhead() {
 
 bool ReadingAhead() { return ra.on; }
 
-void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
-                  ReachesContentTest reaches) {
-  if (!ra.on || ra.run_count >= ra.max_runs) return;
-  Run r;
+namespace {
+
+// A run of the listing [first, last) of dir_fd, on its own copy of the
+// handle; false when it has no entry to read ahead or no handle (r.fd
+// then tells which).
+bool MakeRun(int dir_fd, const DosEntry* first, const DosEntry* last,
+             ReachesContentTest reaches, Run& r) {
+  r.fd = -1;
   r.reaches = reaches;
   r.first = first;
   r.last = last;
   r.next = first;
   while (r.next != r.last && !Reaches(r, *r.next)) ++r.next;
-  if (r.next == r.last) return;
+  if (r.next == r.last) return false;
   struct stat st;
-  if (fstat(dir_fd, &st) != 0 || IsScratchDir(st.st_dev, st.st_ino)) return;
+  if (fstat(dir_fd, &st) != 0 || IsScratchDir(st.st_dev, st.st_ino))
+    return false;
   r.fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  if (r.fd < 0) return;  // no descriptor to spare: the main thread reads
+  if (r.fd >= 0) return true;
+  r.fd = -2;  // no descriptor to spare: the main thread reads
+  return false;
+}
+
+}  // namespace
+
+void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
+                  ReachesContentTest reaches) {
+  if (!ra.on) return;
+  int k = LaterOf(first);
+  if (k >= 0) {
+    // Read ahead before the walk got here: it goes on where it was.
+    if (ra.run_count >= ra.max_runs) {
+      DropLater(k);
+      return;
+    }
+    ra.runs[ra.run_count++] = std::move(ra.later[k]);
+    for (int i = k; i + 1 < ra.later_count; ++i)
+      ra.later[i] = std::move(ra.later[i + 1]);
+    ra.later[--ra.later_count] = Run();
+    TopUp();
+    return;
+  }
+  if (ra.run_count >= ra.max_runs) return;
+  Run r;
+  if (!MakeRun(dir_fd, first, last, reaches, r)) return;
   ra.runs[ra.run_count++] = std::move(r);
   TopUp();
+}
+
+LaterOffer OfferLaterEntries(int dir_fd, const DosEntry* first,
+                             const DosEntry* last,
+                             ReachesContentTest reaches) {
+  if (!ra.on || ra.later_count >= ra.max_later) return LaterOffer::kFull;
+  if (LaterOf(first) >= 0) return LaterOffer::kTaken;
+  Run r;
+  if (!MakeRun(dir_fd, first, last, reaches, r)) {
+    if (r.fd == -2) return LaterOffer::kFull;  // no handle now
+    return LaterOffer::kTaken;
+  }
+  ra.later[ra.later_count++] = std::move(r);
+  TopUp();
+  return LaterOffer::kTaken;
 }
 
 void ForgetEntries(const DosEntry* first) {
   for (int k = ra.run_count - 1; k >= 0; --k)
     if (ra.runs[k].first == first) DropRun(k);
+  int k = LaterOf(first);
+  if (k >= 0) DropLater(k);
 }
 
 bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd) {

@@ -12,8 +12,10 @@
 // The walk offers each directory's listing, in its order and with the
 // directory's handle, when it enters the directory; only the entries that
 // reach the content test are read ahead, no more than a fixed number at a
-// time, those of the directory it is in first, then those it comes back
-// to after a subdirectory; each listing on its own copy of the handle. A file that is one of the program's own
+// time, those of the directory it is in first, then those of the
+// directories it will enter later whose listings the directory read-ahead
+// has ready, then those it comes back to after a subdirectory; each
+// listing on its own copy of the handle. A file that is one of the program's own
 // (its output channels, anything in its scratch directory, standard output
 // and error) is left to the main thread, which searches it when it gets
 // there, as it grows while the run goes on. A worker that cannot open a
@@ -50,7 +52,17 @@ using ReachesContentTest = bool (*)(const DosEntry& e);
 // goes on with this one.
 void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
                   ReachesContentTest reaches);
-// The walk is done with the listing that begins at first.
+// The listing [first, last) of the directory dir_fd, which the walk will
+// enter later, read ahead of it: its entries are read ahead too, after
+// those of the directory the walk is in, and the walk goes on with them
+// when it offers the same listing on entering the directory. It stays
+// where it is until then or until ForgetEntries(first). kFull when no
+// more can be held now; kTaken when it is held or has nothing to read.
+enum class LaterOffer { kTaken, kFull };
+LaterOffer OfferLaterEntries(int dir_fd, const DosEntry* first,
+                             const DosEntry* last, ReachesContentTest reaches);
+// The walk is done with the listing that begins at first, or it is
+// dropped before the walk got to it.
 void ForgetEntries(const DosEntry* first);
 
 // The content test of entry e in the directory dir_fd (entry_dir its DOS

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "options/settings.h"
+#include "search/content_read_ahead.h"
 #include "search/own_files.h"
 #include "search/walk.h"
 #include "support/dos_dir.h"
@@ -27,6 +28,7 @@ struct DirJob {
   int fd = -1;
   DirListing listing;
   SubdirsAhead ahead;  // read with the listing; its slots the main thread's
+  bool offered = false;  // its files offered to the content read-ahead
 };
 
 struct DirAheadState {
@@ -78,6 +80,8 @@ void Release(int slot) {
   DirJob& job = da.jobs[slot];
   if (!Take(job)) WaitForEnd(job);
   ReleaseAll(job.ahead);
+  if (job.offered) ForgetEntries(job.listing.entries.data());
+  job.offered = false;
   if (job.fd >= 0) close(job.fd);
   job.fd = -1;
   job.listing = DirListing();
@@ -104,6 +108,7 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
   int slot = da.free_slots.back();
   DirJob& job = da.jobs[slot];
   job.end.value.store(0);
+  job.offered = false;
   job.fd = fd;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
@@ -158,6 +163,7 @@ void Reset() {
     // long after it was queued, while the slot holds the next one.
     job.job = PoolJob{RunDirJob, &job};
     job.taken.store(1);
+    job.offered = false;
   }
   da.free_slots.clear();
   for (int i = kDirWindow - 1; i >= 0; --i) da.free_slots.push_back(i);
@@ -217,6 +223,8 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
   WaitForEnd(job);
   fd = job.fd;
   job.fd = -1;
+  bool offered = job.offered;
+  job.offered = false;
   listing = std::move(job.listing);
   sub = std::move(job.ahead);
   job.listing = DirListing();
@@ -224,11 +232,47 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
   da.free_slots.push_back(slot);
   if (fd >= 0 && HoldsOwnFile(listing)) {
     // Grown since it was read, or grown into it: read again as it is now.
+    if (offered) ForgetEntries(listing.entries.data());
     ReleaseAll(sub);
     listing = ReadDirListing(fd, nullptr);
     sub = SubdirsOf(listing);
   }
   return true;
+}
+
+namespace {
+
+// Offers the files of a's subdirectories read so far, in the walk's
+// order; false once the content read-ahead holds no more.
+bool OfferFiles(const SubdirsAhead& a, ReachesContentTest reaches) {
+  for (std::size_t i = a.next; i < a.slots.size(); ++i) {
+    if (a.slots[i] < 0) continue;
+    DirJob& job = da.jobs[a.slots[i]];
+    if (!IsRead(job) || job.fd < 0) continue;
+    if (!job.offered) {
+      // A listing that holds one of the program's own files is read again
+      // when the walk gets there: its files wait for that.
+      if (!HoldsOwnFile(job.listing)) {
+        const DosEntry* first = job.listing.entries.data();
+        if (OfferLaterEntries(job.fd, first,
+                              first + job.listing.entries.size(),
+                              reaches) == LaterOffer::kFull)
+          return false;
+      }
+      job.offered = true;
+    }
+    if (!OfferFiles(job.ahead, reaches)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void OfferFilesAhead(const AheadLevel* levels, std::size_t count,
+                     ReachesContentTest reaches) {
+  if (!da.on) return;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!OfferFiles(*levels[i].ahead, reaches)) return;
 }
 
 void ForgetDirs(SubdirsAhead& a) { ReleaseAll(a); }

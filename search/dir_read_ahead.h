@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "search/content_read_ahead.h"
 #include "search/dir_listing.h"
 
 inline constexpr int kDirWindow = 128;
@@ -61,6 +62,12 @@ struct AheadLevel {
 // Hands out reading until the window is full, in the walk's order: the
 // levels from the deepest up; only directories on the filesystem dev.
 void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev);
+
+// Offers the content read-ahead the files of the listings read so far, in
+// the walk's order, the levels from the deepest up, as far as it holds
+// them.
+void OfferFilesAhead(const AheadLevel* levels, std::size_t count,
+                     ReachesContentTest reaches);
 
 // The walk enters the next subdirectory of a: when it was read ahead, its
 // handle (-1 where OpenDosSubdir gave none; the caller's now), listing and

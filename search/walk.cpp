@@ -149,6 +149,7 @@ bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
   if (f.fd < 0) {
     // Its parent is gone meanwhile: so is the child, as without reading
     // ahead.
+    if (read) ForgetEntries(child.listing.entries.data());
     if (fd >= 0) close(fd);
     return false;
   }
@@ -174,6 +175,7 @@ void OfferSubdirs(std::vector<Frame>& stack, dev_t dev) {
     levels[count++] = AheadLevel{f.fd, &f.listing, &f.ahead};
   }
   TopUpDirs(levels, count, dev);
+  if (ReadingAhead()) OfferFilesAhead(levels, count, ReachesContent);
 }
 
 void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,

@@ -301,6 +301,34 @@ TEST(ThreadsRun, OwnOutputFileInTheTreeIsSearchedAsItStandsThen) {
   }
 }
 
+TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsSearchedAsItStandsThen) {
+  // The walk searches the files of directories A0 ... A19 first, with
+  // those of the later directories read ahead meanwhile; ZEK.OUT in ZZ
+  // holds the text only once the hits before it were written into it.
+  FixtureTree tree;
+  tree.Dir("work");
+  for (int d = 0; d < 20; ++d)
+    for (int i = 0; i < 10; ++i)
+      tree.File("c/A" + std::to_string(d) + "/NEEDLE" + std::to_string(i) +
+                    ".TXT",
+                std::string(kBlock * (i % 3), 'x') + "needle");
+  tree.File("c/ZZ/EMPTY.TXT", "");
+  std::vector<std::string> outs;
+  for (const char* threads : {"1", "8"}) {
+    ZekCall call;
+    call.args = {"*.*", "/F-\"needle\"", "/L" + tree.Path("c/ZZ/ZEK.OUT")};
+    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+    call.env["ZEK_THREADS"] = threads;
+    call.cwd = tree.Path("work");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    outs.push_back(WithoutDuration(r.out) + tree.Read("c/ZZ/ZEK.OUT"));
+    EXPECT_NE(outs.back().find("C:\\ZZ\\ZEK.OUT"), std::string::npos)
+        << threads;
+  }
+  EXPECT_EQ(outs[1], outs[0]) << FirstDifference(outs[0], outs[1]);
+}
+
 TEST(ThreadsRun, UnusableThreadCountEndsTheRunBeforeAnything) {
   for (const char* value : {"0", "65", "viele", "4 "}) {
     ZekCall call;
