@@ -64,8 +64,10 @@ PoolJob* TryTake() {
 
 PoolJob* Take() {
   for (;;) {
-    if (pool.stopping.load(std::memory_order_acquire)) return nullptr;
+    // The word before the stop flag: a stop between the two changes the
+    // word, so the wait below returns at once instead of missing it.
     uint32_t seen = pool.work.value.load();
+    if (pool.stopping.load()) return nullptr;
     if (PoolJob* job = TryTake()) return job;
     WaitWordChange(pool.work, seen);
   }
