@@ -175,7 +175,7 @@ void TopUp() {
   if (ra.run_count > 0 && !TopUpRun(ra.runs[ra.run_count - 1], kWindow))
     return;
   for (int k = 0; k < ra.later_count; ++k)
-    if (!TopUpRun(ra.later[k], kLaterShare)) return;
+    if (!TopUpRun(ra.later[k], kWindow)) return;
   for (int k = ra.run_count - 2; k >= 0; --k)
     if (!TopUpRun(ra.runs[k], kLaterShare)) return;
 }
