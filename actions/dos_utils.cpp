@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/dos_time.h"
+#include "support/shell_quote.h"
 #include "support/xerror.h"
 
 namespace {
@@ -55,19 +56,6 @@ void SetFileTime(const std::string& host_path, uint32_t packed) {
 
 namespace {
 
-// The text in single quotes for the shells, a quote in it closed and
-// opened again.
-std::string SingleQuoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
-
 void WriteScript(const std::string& host_path, const std::string& text) {
   int fd = open(host_path.c_str(),
                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -91,7 +79,7 @@ void WriteScript(const std::string& host_path, const std::string& text) {
 
 void WritePromptBatch(const std::string& host_path, const std::string& prefix,
                       PromptBatchShell shell) {
-  std::string q = SingleQuoted(prefix);
+  std::string q = ShellQuote(prefix);
   std::string text;
   if (shell == PromptBatchShell::kBash) {
     text =

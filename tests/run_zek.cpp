@@ -161,17 +161,6 @@ std::vector<std::string> ZekResult::HitPaths() const {
   return paths;
 }
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
-
 std::string ZekBin() {
   // The build names the program it made for these tests.
   return ZEK_TEST_BIN;

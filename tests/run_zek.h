@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shell_quote.h"
 #include "support/test_temp_dir.h"
 
 // A tree of files and directories below a temporary directory. Paths are
@@ -75,9 +76,6 @@ struct ZekResult {
   // a drive, up to the two blanks after the path.
   std::vector<std::string> HitPaths() const;
 };
-
-// s quoted for sh: in single quotes, any single quote in it escaped.
-std::string ShellQuote(const std::string& s);
 
 // The path of the program under test.
 std::string ZekBin();
