@@ -65,6 +65,20 @@ void WaitForEnd(DirJob& job) {
   while (v == 0) v = WaitWordChange(job.end, v);
 }
 
+// While the main thread waits for a listing a worker is reading, it reads
+// one that no worker has taken yet, as a worker would: on a cold cache
+// every thread that waits for the disk adds to what is read at once.
+// False when there is none.
+bool HelpWithOtherDir() {
+  for (DirJob& other : da.jobs)
+    if (other.fd >= 0 && other.taken.load(std::memory_order_relaxed) == 0 &&
+        Take(other)) {
+      ReadJob(other);
+      return true;
+    }
+  return false;
+}
+
 void Release(int slot);
 
 void ReleaseAll(SubdirsAhead& a) {
@@ -185,6 +199,8 @@ SubdirsAhead SubdirsOf(const DirListing& l) {
 constexpr int kReservedDescriptors = 3 * kOpenDirHandles + 128;
 // Fewer than this is not worth reading ahead.
 constexpr int kLeastWindow = 16;
+// The window is topped up once an eighth of it is free.
+constexpr int kTopUpBatches = 8;
 
 void StartDirReadAhead() {
   Reset();
@@ -206,6 +222,9 @@ bool ReadingDirsAhead() { return da.on; }
 
 void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
   if (!da.on) return;
+  // Offering walks the whole tree of what is held; with the window nearly
+  // full it waits until a batch of slots is free again.
+  if (DirsHeld() > da.window - da.window / kTopUpBatches) return;
   da.dev = dev;
   for (std::size_t i = 0; i < count; ++i)
     if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead)) return;
@@ -220,6 +239,8 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
   DirJob& job = da.jobs[slot];
   // Not taken by a worker yet: read here, now.
   if (Take(job)) ReadJob(job);
+  while (!IsRead(job) && HelpWithOtherDir()) {
+  }
   WaitForEnd(job);
   fd = job.fd;
   job.fd = -1;

@@ -9,10 +9,12 @@
 // handle as the walk opens it, and read by a worker; once read, its own
 // subdirectories are next. They are chosen in the order the walk will
 // enter them, and at most kDirWindow are held at a time, read or not, so
-// memory and descriptors stay bounded for any tree. The scratch directory
-// is never read ahead, and a listing that holds one of the program's own
-// files is read again when the walk takes it: they change while the run
-// goes on.
+// memory and descriptors stay bounded for any tree. The window is wide
+// because on a cold cache each listing waits for the disk: the more are
+// being read at once, the sooner the walk finds the next one ready. The
+// scratch directory is never read ahead, and a listing that holds one of
+// the program's own files is read again when the walk takes it: they
+// change while the run goes on.
 //
 // Runs with a file action do not read ahead: a copy may put files into a
 // directory before the walk gets to it.
@@ -27,7 +29,7 @@
 #include "search/content_read_ahead.h"
 #include "search/dir_listing.h"
 
-inline constexpr int kDirWindow = 128;
+inline constexpr int kDirWindow = 1024;
 
 // The read-ahead of the subdirectories of one directory, kept with its
 // listing (by the walk for the directories it is in).

@@ -11,6 +11,7 @@
 
 #include "support/dos_names.h"
 #include "support/dos_time.h"
+#include "support/split_work.h"
 
 bool ReadHostNames(int dir_fd, std::vector<std::string>& names) {
   names.clear();
@@ -36,6 +37,12 @@ bool IsReadOnly(const struct stat& st) {
 }
 
 namespace {
+
+// A directory of at least kSplitLeast entries has its status calls split
+// over threads, kStatPiece entries at a time: below that, starting the
+// threads costs more than they save.
+constexpr std::size_t kSplitLeast = 4096;
+constexpr std::size_t kStatPiece = 1024;
 
 // The DOS attribute byte of a host entry (lstat data).
 uint8_t AttrOf(const struct stat& st, std::string_view host_name) {
@@ -113,20 +120,41 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
       e.name = Text<12>::FromBytes(dots);
     }
   }
-  for (const SortKey& k : order) {
-    std::string& host = hosts[k.index];
-    struct stat st;
-    if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
-    DosEntry& e = out.emplace_back();
-    e.attr = AttrOf(st, host);
-    e.time = DosTimeFromUnix(st.st_mtime);
-    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
-    e.name = names[k.index];
-    e.host_name = std::move(host);
-    e.dev = st.st_dev;
-    e.ino = st.st_ino;
-  }
+  // The status of each entry: in a directory of many entries, split over
+  // helper threads, each filling its own range of the listing.
+  std::size_t first = out.size();
+  out.resize(first + order.size());
+  std::vector<uint8_t> gone(order.size(), 0);
+  SplitWork(order.size(), kStatPiece, kSplitLeast,
+            [&](std::size_t begin, std::size_t end) {
+              for (std::size_t i = begin; i < end; ++i) {
+                uint32_t index = order[i].index;
+                std::string& host = hosts[index];
+                struct stat st;
+                if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
+                    0) {
+                  gone[i] = 1;
+                  continue;
+                }
+                DosEntry& e = out[first + i];
+                e.attr = AttrOf(st, host);
+                e.time = DosTimeFromUnix(st.st_mtime);
+                e.size = S_ISDIR(st.st_mode) ? 0
+                                             : static_cast<int64_t>(st.st_size);
+                e.name = names[index];
+                e.host_name = std::move(host);
+                e.dev = st.st_dev;
+                e.ino = st.st_ino;
+              }
+            });
+  // Entries that vanished while the directory was read are left out.
+  std::size_t kept = first;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (!gone[i]) {
+      if (kept != first + i) out[kept] = std::move(out[first + i]);
+      ++kept;
+    }
+  out.resize(kept);
   return true;
 }
 

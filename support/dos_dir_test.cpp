@@ -9,6 +9,8 @@
 #include <set>
 
 #include "support/dos_time.h"
+#include "support/split_work.h"
+#include "support/thread_count.h"
 #include "support/dos_tree_fixture.h"
 
 namespace {
@@ -106,6 +108,48 @@ TEST_F(DosDirTest, SameNamesOnEveryReadAndNoNameTwice) {
     EXPECT_EQ(first[i].name.view(), second[i].name.view());
     EXPECT_EQ(first[i].host_name, second[i].host_name);
     EXPECT_TRUE(seen.insert(first[i].name.str()).second) << first[i].name.str();
+  }
+}
+
+TEST_F(DosDirTest, LargeDirectoryListsTheSameOnOneThreadAndOnMany) {
+  // Enough entries that their status calls are split over threads; every
+  // kind of entry among them, in no order of their DOS names.
+  std::string big = Host("big");
+  MakeDir(big);
+  for (int i = 0; i < 5000; ++i) {
+    std::string name = "big/" + std::to_string(i * 7919 % 5000) +
+                       (i % 3 ? " long name.text" : ".TXT");
+    if (i % 97 == 0) {
+      MakeDir(Host(name));
+    } else if (i % 101 == 0) {
+      ASSERT_EQ(symlink("../README.TXT", Host(name).c_str()), 0);
+    } else {
+      MakeFile(name, std::string(static_cast<std::size_t>(i % 13), 'x'));
+      if (i % 7 == 0) {
+        ASSERT_EQ(chmod(Host(name).c_str(), 0444), 0);
+      }
+    }
+  }
+  SetThreadCount(1);
+  std::vector<DosEntry> one = List(big, nullptr);
+  EXPECT_EQ(LastSplitThreads(), 1);
+  SetThreadCount(8);
+  std::vector<DosEntry> many = List(big, nullptr);
+  EXPECT_GT(LastSplitThreads(), 1);
+  SetThreadCount(1);
+  ASSERT_EQ(one.size(), 5002u);  // "." and ".." too
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    SCOPED_TRACE(one[i].host_name);
+    EXPECT_EQ(many[i].name.view(), one[i].name.view());
+    EXPECT_EQ(many[i].host_name, one[i].host_name);
+    EXPECT_EQ(many[i].attr, one[i].attr);
+    EXPECT_EQ(many[i].size, one[i].size);
+    EXPECT_EQ(many[i].time, one[i].time);
+    EXPECT_EQ(many[i].ino, one[i].ino);
+    if (i > 2) {
+      EXPECT_LT(one[i - 1].name.view(), one[i].name.view());
+    }
   }
 }
 

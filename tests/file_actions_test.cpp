@@ -127,7 +127,9 @@ TEST_F(ActionRun, AnswersFromStandardInputReachThePromptsInOrder) {
       std::string name = "F" + std::to_string(i) + ".TMP";
       std::string dir = i <= 3 ? "c/A/" : "c/B/";
       EXPECT_EQ(t.Exists(dir + name), c.kept[i - 1]) << name;
-      if (c.args[1] != "/DEL") EXPECT_EQ(t.Read("d/" + name), c.d_content[i - 1]) << name;
+      if (c.args[1] != "/DEL") {
+        EXPECT_EQ(t.Read("d/" + name), c.d_content[i - 1]) << name;
+      }
     }
   }
 }
