@@ -34,6 +34,7 @@ struct DirJob {
 struct DirAheadState {
   bool on = false;
   int window = 0;  // slots that may be held: kDirWindow or fewer
+  int batch = 1;   // slots free before the window is topped up
   dev_t dev = 0;  // the walk's filesystem
   DirJob jobs[kDirWindow];
   std::vector<int> free_slots;
@@ -199,8 +200,12 @@ SubdirsAhead SubdirsOf(const DirListing& l) {
 constexpr int kReservedDescriptors = 3 * kOpenDirHandles + 128;
 // Fewer than this is not worth reading ahead.
 constexpr int kLeastWindow = 16;
-// The window is topped up once an eighth of it is free.
+// The window is topped up once an eighth of it is free. With the content
+// read-ahead on, the workers' queue holds files too: a narrow window,
+// topped up at every step, keeps the listings from crowding them out and
+// the files of later directories coming.
 constexpr int kTopUpBatches = 8;
+constexpr int kContentDirWindow = 128;
 
 void StartDirReadAhead() {
   Reset();
@@ -208,6 +213,11 @@ void StartDirReadAhead() {
   da.window = SpareDescriptors(kReservedDescriptors);
   if (da.window < kLeastWindow) return;
   if (da.window > kDirWindow) da.window = kDirWindow;
+  da.batch = da.window / kTopUpBatches;
+  if (ReadingAhead()) {
+    if (da.window > kContentDirWindow) da.window = kContentDirWindow;
+    da.batch = 1;
+  }
   NoteOwnFiles();
   if (WorkerCount() == 0) StartWorkers(ThreadCount() - 1);
   da.on = WorkerCount() > 0;
@@ -224,7 +234,7 @@ void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
   if (!da.on) return;
   // Offering walks the whole tree of what is held; with the window nearly
   // full it waits until a batch of slots is free again.
-  if (DirsHeld() > da.window - da.window / kTopUpBatches) return;
+  if (DirsHeld() > da.window - da.batch) return;
   da.dev = dev;
   for (std::size_t i = 0; i < count; ++i)
     if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead)) return;

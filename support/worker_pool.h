@@ -36,7 +36,7 @@ struct PoolJob {
   void* ctx = nullptr;
 };
 
-inline constexpr int kPoolQueueSize = 2048;
+inline constexpr int kPoolQueueSize = 256;
 
 // Starts the workers (none for 0), after stopping those of an earlier
 // start.
