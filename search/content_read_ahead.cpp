@@ -194,7 +194,7 @@ bool TopUpRun(Run& r, int limit) {
       job.entry = &e;
       job.name = e.host_name;
       job.taken.store(0);  // last: the job is ready to be taken
-      if (!SubmitJob(&job.job)) {
+      if (!SubmitJob(&job.job, kLaterJob)) {
         // Not queued: the main thread searches this one itself.
         if (Take(job)) {
           job.entry = nullptr;
@@ -407,10 +407,17 @@ LaterOffer OfferLaterEntries(int dir_fd, const DosEntry* first,
 }
 
 void ForgetEntries(const DosEntry* first) {
+  bool dropped = false;
   for (int k = ra.run_count - 1; k >= 0; --k)
-    if (ra.runs[k].first == first) DropRun(k);
+    if (ra.runs[k].first == first) {
+      DropRun(k);
+      dropped = true;
+    }
   int k = LaterOf(first);
   if (k >= 0) DropLater(k);
+  // The walk goes back to the directory above: the files it examines
+  // there next are handed out before it gets to them.
+  if (dropped && ra.on) TopUp();
 }
 
 bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd) {

@@ -128,7 +128,7 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
   job.taken.store(0);  // last: the job is ready to be taken
-  if (!SubmitJob(&job.job) && Take(job)) {
+  if (!SubmitJob(&job.job, kUrgentJob) && Take(job)) {
     close(fd);
     job.fd = -1;
     no_room = true;
@@ -279,7 +279,10 @@ bool OfferFiles(const SubdirsAhead& a, ReachesContentTest reaches) {
   for (std::size_t i = a.next; i < a.slots.size(); ++i) {
     if (a.slots[i] < 0) continue;
     DirJob& job = da.jobs[a.slots[i]];
-    if (!IsRead(job) || job.fd < 0) continue;
+    // Strictly in the walk's order: files of listings beyond one not read
+    // yet would take the room the walk needs when it gets to that one.
+    if (!IsRead(job)) return false;
+    if (job.fd < 0) continue;
     if (!job.offered) {
       // A listing that holds one of the program's own files is read again
       // when the walk gets there: its files wait for that.

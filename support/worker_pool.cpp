@@ -35,10 +35,16 @@ void FutexWake(std::atomic<uint32_t>& word, int count) {
 
 // One producer (the main thread) and many takers: the main thread moves
 // tail on, a worker takes a job by moving head on past it.
-struct PoolState {
-  std::atomic<PoolJob*> slots[kPoolQueueSize] = {};
+struct JobQueue {
+  uint64_t capacity;
+  std::atomic<PoolJob*> slots[kLaterQueueSize] = {};
   std::atomic<uint64_t> head{0};
   std::atomic<uint64_t> tail{0};
+};
+
+struct PoolState {
+  // Workers empty the urgent queue first.
+  JobQueue queues[2] = {{kUrgentQueueSize}, {kLaterQueueSize}};
   WaitWord work;  // changes whenever a job is queued or the pool stops
   std::atomic<bool> stopping{false};
   std::vector<std::thread> threads;
@@ -48,18 +54,23 @@ struct PoolState {
 // be finishing a step while the program's static objects go away.
 PoolState& pool = *new PoolState;
 
-PoolJob* TryTake() {
-  uint64_t h = pool.head.load(std::memory_order_acquire);
+PoolJob* TryTakeFrom(JobQueue& q) {
+  uint64_t h = q.head.load(std::memory_order_acquire);
   for (;;) {
-    if (h == pool.tail.load(std::memory_order_acquire)) return nullptr;
-    PoolJob* job =
-        pool.slots[h % kPoolQueueSize].load(std::memory_order_relaxed);
+    if (h == q.tail.load(std::memory_order_acquire)) return nullptr;
+    PoolJob* job = q.slots[h % q.capacity].load(std::memory_order_relaxed);
     // The slot was read before head moves past it, and the main thread
     // refills it only after that.
-    if (pool.head.compare_exchange_weak(h, h + 1, std::memory_order_acq_rel,
-                                        std::memory_order_acquire))
+    if (q.head.compare_exchange_weak(h, h + 1, std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
       return job;
   }
+}
+
+PoolJob* TryTake() {
+  for (JobQueue& q : pool.queues)
+    if (PoolJob* job = TryTakeFrom(q)) return job;
+  return nullptr;
 }
 
 PoolJob* Take() {
@@ -124,13 +135,13 @@ void StartWorkers(int workers) {
 
 int WorkerCount() { return static_cast<int>(pool.threads.size()); }
 
-bool SubmitJob(PoolJob* job) {
+bool SubmitJob(PoolJob* job, JobUrgency urgency) {
   if (pool.threads.empty() || pool.stopping.load()) return false;
-  uint64_t t = pool.tail.load(std::memory_order_relaxed);
-  if (t - pool.head.load(std::memory_order_acquire) >= kPoolQueueSize)
-    return false;
-  pool.slots[t % kPoolQueueSize].store(job, std::memory_order_relaxed);
-  pool.tail.store(t + 1, std::memory_order_release);
+  JobQueue& q = pool.queues[urgency];
+  uint64_t t = q.tail.load(std::memory_order_relaxed);
+  if (t - q.head.load(std::memory_order_acquire) >= q.capacity) return false;
+  q.slots[t % q.capacity].store(job, std::memory_order_relaxed);
+  q.tail.store(t + 1, std::memory_order_release);
   PublishWord(pool.work, pool.work.value.load() + 1, false);
   return true;
 }
@@ -144,7 +155,7 @@ void StopWorkers() {
   TellWorkersToStop();
   for (std::thread& t : pool.threads) t.join();
   pool.threads.clear();
-  pool.head.store(pool.tail.load());
+  for (JobQueue& q : pool.queues) q.head.store(q.tail.load());
 }
 
 int SpareDescriptors(int reserved) {

@@ -36,7 +36,17 @@ struct PoolJob {
   void* ctx = nullptr;
 };
 
-inline constexpr int kPoolQueueSize = 256;
+// Workers take every urgent job before any later one: the main thread
+// waits for the urgent ones (a directory listing) before it can go on at
+// all, for the later ones (a file's verdict) only when it gets to them.
+enum JobUrgency { kUrgentJob = 0, kLaterJob = 1 };
+
+// How many jobs of each urgency may wait. A short urgent queue keeps the
+// listing the walk needs next near its front; a job the main thread took
+// back stays in its queue until a worker passes it by, so the later queue
+// has room for several windows of file jobs.
+inline constexpr int kUrgentQueueSize = 256;
+inline constexpr int kLaterQueueSize = 1024;
 
 // Starts the workers (none for 0), after stopping those of an earlier
 // start.
@@ -44,9 +54,9 @@ void StartWorkers(int workers);
 int WorkerCount();
 
 // Hands a job to the workers. False when there are none, when they are
-// stopping, or when kPoolQueueSize jobs are waiting: the job is then not
+// stopping, or when the queue of its urgency is full: the job is then not
 // run, and the caller does the work itself.
-bool SubmitJob(PoolJob* job);
+bool SubmitJob(PoolJob* job, JobUrgency urgency = kUrgentJob);
 
 // Whether the workers are told to stop; a long job asks between its steps.
 bool WorkersStopping();

@@ -15,6 +15,7 @@ struct CountJob {
   int number = 0;
   std::atomic<bool> signals_blocked{false};
   std::atomic<int>* runs = nullptr;
+  int ran_as = -1;  // how many jobs of the same count ran before it
 
   static void Run(void* ctx) {
     auto& self = *static_cast<CountJob*>(ctx);
@@ -23,7 +24,7 @@ struct CountJob {
     self.signals_blocked = sigismember(&mask, SIGINT) == 1 &&
                            sigismember(&mask, SIGTERM) == 1 &&
                            sigismember(&mask, SIGPIPE) == 1;
-    self.runs->fetch_add(1);
+    self.ran_as = self.runs->fetch_add(1);
     PublishWord(self.done, 1);
   }
 };
@@ -78,6 +79,48 @@ TEST(WorkerPool, StopEndsRunningJobsAndDropsQueuedOnes) {
   WaitWordChange(again.done, 0);
   StopWorkers();
   EXPECT_EQ(runs.load(), 1);
+}
+
+// A job that waits until it is let go, and notes the order jobs ran in.
+struct GateJob {
+  PoolJob job{Run, this};
+  WaitWord started, go;
+  static void Run(void* ctx) {
+    auto& self = *static_cast<GateJob*>(ctx);
+    PublishWord(self.started, 1);
+    WaitWordChange(self.go, 0);
+  }
+};
+
+TEST(WorkerPool, UrgentJobsRunBeforeLaterOnesAndEachQueueFillsOnItsOwn) {
+  StartWorkers(1);
+  GateJob gate;
+  ASSERT_TRUE(SubmitJob(&gate.job, kUrgentJob));
+  WaitWordChange(gate.started, 0);  // the one worker is held
+  std::atomic<int> runs{0};
+  std::vector<CountJob> later(kLaterQueueSize), urgent(kUrgentQueueSize);
+  for (CountJob& j : later) {
+    j.runs = &runs;
+    ASSERT_TRUE(SubmitJob(&j.job, kLaterJob));
+  }
+  CountJob refused;
+  EXPECT_FALSE(SubmitJob(&refused.job, kLaterJob));
+  // A full later queue leaves the urgent one all its room.
+  for (CountJob& j : urgent) {
+    j.runs = &runs;
+    ASSERT_TRUE(SubmitJob(&j.job, kUrgentJob));
+  }
+  EXPECT_FALSE(SubmitJob(&refused.job, kUrgentJob));
+  PublishWord(gate.go, 1);
+  for (CountJob& j : urgent) WaitWordChange(j.done, 0);
+  for (CountJob& j : later) WaitWordChange(j.done, 0);
+  StopWorkers();
+  EXPECT_EQ(runs.load(), kUrgentQueueSize + kLaterQueueSize);
+  // The urgent jobs, queued last, ran before any later one, each queue in
+  // its own order.
+  for (int i = 0; i < kUrgentQueueSize; ++i) EXPECT_EQ(urgent[i].ran_as, i);
+  for (int i = 0; i < kLaterQueueSize; ++i)
+    EXPECT_EQ(later[i].ran_as, kUrgentQueueSize + i);
 }
 
 TEST(WorkerPool, NoWorkersTakeNoJobs) {
