@@ -277,10 +277,11 @@ namespace {
 // order; false once the content read-ahead holds no more.
 bool OfferFiles(const SubdirsAhead& a, ReachesContentTest reaches) {
   for (std::size_t i = a.next; i < a.slots.size(); ++i) {
-    if (a.slots[i] < 0) continue;
-    DirJob& job = da.jobs[a.slots[i]];
     // Strictly in the walk's order: files of listings beyond one not read
     // yet would take the room the walk needs when it gets to that one.
+    if (a.slots[i] == kNotAhead) return false;
+    if (a.slots[i] == kWalkReads) continue;
+    DirJob& job = da.jobs[a.slots[i]];
     if (!IsRead(job)) return false;
     if (job.fd < 0) continue;
     if (!job.offered) {
