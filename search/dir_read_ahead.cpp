@@ -1,10 +1,12 @@
 #include "search/dir_read_ahead.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "options/settings.h"
@@ -25,7 +27,17 @@ struct DirJob {
   // still hold a slot's earlier job; a worker that finds it taken passes
   // it by.
   std::atomic<uint32_t> taken{1};
+  // Set by the main thread before the job is queued: the directory is
+  // the subdirectory name of parent_fd (a handle of the walk or of another
+  // slot, which stays open until this job has ended) on the filesystem dev.
+  bool held = false;
+  int parent_fd = -1;
+  std::string name;
+  dev_t dev = 0;
+  // Set by whoever reads it: its handle (-1 when it could not be opened,
+  // the walk then tries itself) and its status, listing and subdirectories.
   int fd = -1;
+  struct stat st = {};
   DirListing listing;
   SubdirsAhead ahead;  // read with the listing; its slots the main thread's
   bool offered = false;  // its files offered to the content read-ahead
@@ -48,8 +60,11 @@ bool Take(DirJob& job) { return job.taken.exchange(1) == 0; }
 
 void ReadJob(DirJob& job) {
   if (!WorkersStopping()) {
-    job.listing = ReadDirListing(job.fd, nullptr);
-    job.ahead = SubdirsOf(job.listing);
+    job.fd = OpenDosSubdir(job.parent_fd, job.name, job.dev, &job.st);
+    if (job.fd >= 0) {
+      job.listing = ReadDirListing(job.fd, nullptr);
+      job.ahead = SubdirsOf(job.listing);
+    }
   }
   PublishWord(job.end, 1);
 }
@@ -72,7 +87,7 @@ void WaitForEnd(DirJob& job) {
 // False when there is none.
 bool HelpWithOtherDir() {
   for (DirJob& other : da.jobs)
-    if (other.fd >= 0 && other.taken.load(std::memory_order_relaxed) == 0 &&
+    if (other.held && other.taken.load(std::memory_order_relaxed) == 0 &&
         Take(other)) {
       ReadJob(other);
       return true;
@@ -99,38 +114,35 @@ void Release(int slot) {
   job.offered = false;
   if (job.fd >= 0) close(job.fd);
   job.fd = -1;
+  job.held = false;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
   da.free_slots.push_back(slot);
 }
 
-// Opens entry e of parent_fd and hands it to a worker: its slot, or
-// kNotAhead. no_room is set when nothing more can be held now.
+// Hands entry e of parent_fd to a worker, which opens and reads it: its
+// slot, or kNotAhead. no_room is set when nothing more can be held now.
 int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
   if (DirsHeld() >= da.window) {
     no_room = true;
     return kNotAhead;
   }
   // Its entries change while the run goes on: read when the walk is there.
-  if (IsScratchDir(e.dev, e.ino)) return kNotAhead;
-  errno = 0;
-  int fd = OpenDosSubdir(parent_fd, e, da.dev);
-  if (fd < 0) {
-    // The walk opens it itself when it gets there, and gets what it gets.
-    no_room = errno == EMFILE || errno == ENFILE;
-    return kNotAhead;
-  }
+  if (IsScratchDir(e.dev, e.ino) || e.host_name.empty()) return kNotAhead;
   int slot = da.free_slots.back();
   DirJob& job = da.jobs[slot];
   job.end.value.store(0);
   job.offered = false;
-  job.fd = fd;
+  job.held = true;
+  job.parent_fd = parent_fd;
+  job.name = e.host_name;
+  job.dev = da.dev;
+  job.fd = -1;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
   job.taken.store(0);  // last: the job is ready to be taken
   if (!SubmitJob(&job.job, kUrgentJob) && Take(job)) {
-    close(fd);
-    job.fd = -1;
+    job.held = false;
     no_room = true;
     return kNotAhead;
   }
@@ -172,6 +184,7 @@ void Reset() {
   for (DirJob& job : da.jobs) {
     if (job.fd >= 0) close(job.fd);
     job.fd = -1;
+    job.held = false;
     job.listing = DirListing();
     job.ahead = SubdirsAhead();
     // Set once, with no worker running: a worker may read a slot's job
@@ -240,8 +253,8 @@ void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
     if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead)) return;
 }
 
-bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
-                 SubdirsAhead& sub) {
+bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
+                 DirListing& listing, SubdirsAhead& sub) {
   if (a.next >= a.slots.size()) return false;
   int slot = a.slots[a.next];
   a.slots[a.next++] = kWalkReads;
@@ -252,8 +265,15 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
   while (!IsRead(job) && HelpWithOtherDir()) {
   }
   WaitForEnd(job);
+  if (job.fd < 0) {
+    // It could not be opened there: the walk tries itself.
+    Release(slot);
+    return false;
+  }
   fd = job.fd;
+  st = job.st;
   job.fd = -1;
+  job.held = false;
   bool offered = job.offered;
   job.offered = false;
   listing = std::move(job.listing);

@@ -5,8 +5,8 @@
 // it would have read it: nothing the user sees changes.
 //
 // What is read ahead forms a tree below the directories the walk is in:
-// each directory the walk will enter is opened relative to its parent's
-// handle as the walk opens it, and read by a worker; once read, its own
+// each directory the walk will enter is opened by a worker relative to its
+// parent's handle, as the walk would open it, and read; once read, its own
 // subdirectories are next. They are chosen in the order the walk will
 // enter them, and at most kDirWindow are held at a time, read or not, so
 // memory and descriptors stay bounded for any tree. The window is wide
@@ -20,6 +20,7 @@
 // directory before the walk gets to it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -62,7 +63,9 @@ struct AheadLevel {
 };
 
 // Hands out reading until the window is full, in the walk's order: the
-// levels from the deepest up; only directories on the filesystem dev.
+// levels from the deepest up; only directories on the filesystem dev. A
+// level's handle must stay open until ForgetDirs has dropped what was
+// handed out below it: the workers open its subdirectories through it.
 void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev);
 
 // Offers the content read-ahead the files of the listings read so far, in
@@ -72,10 +75,11 @@ void OfferFilesAhead(const AheadLevel* levels, std::size_t count,
                      ReachesContentTest reaches);
 
 // The walk enters the next subdirectory of a: when it was read ahead, its
-// handle (-1 where OpenDosSubdir gave none; the caller's now), listing and
-// subdirectories, and true.
-bool TakeNextDir(SubdirsAhead& a, int& fd, DirListing& listing,
-                 SubdirsAhead& sub);
+// handle (the caller's now), status, listing and subdirectories, and true.
+// False when the walk opens and reads it itself, also when the worker
+// could not open it.
+bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
+                 DirListing& listing, SubdirsAhead& sub);
 
 // Drops what is held for a's subdirectories not yet entered.
 void ForgetDirs(SubdirsAhead& a);

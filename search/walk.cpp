@@ -88,9 +88,16 @@ bool FreedReadAheadHandles(std::vector<Frame>& stack) {
   return true;
 }
 
-void CloseFrame(Frame& f) {
+void CloseHandle(Frame& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
+}
+
+// The workers open the subdirectories handed out through a frame's handle:
+// those are dropped before it is closed.
+void CloseFrame(Frame& f) {
+  if (f.fd >= 0 && ReadingDirsAhead()) ForgetDirs(f.ahead);
+  CloseHandle(f);
 }
 
 // Opens name in parent as the directory (dev, ino): -1 when it is gone or
@@ -144,8 +151,9 @@ bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
                Frame& child) {
   Frame& f = stack.back();
   int fd = -1;
+  struct stat st;
   bool read = ReadingDirsAhead() &&
-              TakeNextDir(f.ahead, fd, child.listing, child.ahead);
+              TakeNextDir(f.ahead, fd, st, child.listing, child.ahead);
   if (f.fd < 0) {
     // Its parent is gone meanwhile: so is the child, as without reading
     // ahead.
@@ -153,7 +161,10 @@ bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
     if (fd >= 0) close(fd);
     return false;
   }
-  if (!read) {
+  if (read) {
+    child.dev = st.st_dev;
+    child.ino = st.st_ino;
+  } else {
     fd = OpenDosSubdir(f.fd, e, dev);
     if (fd < 0 && FreedReadAheadHandles(stack))
       fd = OpenDosSubdir(f.fd, e, dev);
@@ -183,7 +194,7 @@ void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
   ++RunState.DirDepth;
   if (f.fd >= 0) {
     struct stat st;
-    if (fstat(f.fd, &st) == 0) {
+    if (!read_ahead && fstat(f.fd, &st) == 0) {
       f.dev = st.st_dev;
       f.ino = st.st_ino;
     }
@@ -228,7 +239,7 @@ void WalkTree(std::string_view path) {
   Frame start;
   start.dos = LongStr(path);
   start.fd = OpenDosDir(open_path, dev, root_of);
-  if (start.fd >= 0 && !DosToHostPath(open_path, start.host)) CloseFrame(start);
+  if (start.fd >= 0 && !DosToHostPath(open_path, start.host)) CloseHandle(start);
   std::vector<Frame> stack;
   StartContentReadAhead();
   StartDirReadAhead();
@@ -267,11 +278,11 @@ void WalkTree(std::string_view path) {
       ++r.FileCount;
     }
   }
-  // Ended by Esc: the handles still open are closed without more lines.
-  for (Frame& f : stack) CloseFrame(f);
   // No worker outlives the walk, nor a handle it read through.
   StopContentReadAhead();
   StopDirReadAhead();
+  // Ended by Esc: the handles still open are closed without more lines.
+  for (Frame& f : stack) CloseHandle(f);
 }
 
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {

@@ -158,9 +158,10 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
   return true;
 }
 
-int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev) {
-  if (e.host_name.empty()) return -1;
-  int fd = openat(parent_fd, e.host_name.c_str(),
+int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
+                  struct stat* st_out) {
+  if (host_name.empty()) return -1;
+  int fd = openat(parent_fd, host_name.c_str(),
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
@@ -168,5 +169,10 @@ int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev) {
     close(fd);
     return -1;
   }
+  if (st_out) *st_out = st;
   return fd;
+}
+
+int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev) {
+  return OpenDosSubdir(parent_fd, e.host_name, dev, nullptr);
 }

@@ -70,3 +70,7 @@ bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry);
 // or when it lies on another filesystem than dev (a walk stays on the
 // filesystem it started on). The caller closes the handle.
 int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev);
+// The same by the entry's host name; st_out, when given, receives the
+// status of the directory opened.
+int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
+                  struct stat* st_out);
