@@ -157,9 +157,10 @@ Str WriteResult(std::string_view dir, const DosEntry& e,
   if (to.CountedOnScreen) ShowRunningCount();
 
   std::string_view name = e.name.view();
-  LongStr path = LongStr(dir) + LongStr(name);
   // The result line is made only where it goes: a quiet run shows no hit.
   bool line_used = to.ShownOnScreen || to.ToSelectorList || to.ToOutputFile;
+  LongStr path = line_used || to.ToFileList ? LongStr(dir) + LongStr(name)
+                                            : LongStr();
   Str entry = line_used ? BuildResultEntry(path, e) : Str();
   if (to.ToSelectorList)
     WriteSelectorLine(SelectorListLine(entry.view(), host_path));

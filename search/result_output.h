@@ -41,10 +41,10 @@ LongStr ExpandBatchLine(std::string_view templ, std::string_view dir,
                         std::string_view name);
 
 // A hit in the entry directory dir, whose host path is host_path (the
-// directory's own, ending in "/", for a volume label): the running count,
-// the selector list line and the output or list file line. Returns the ResultEntry the walk
-// lists on the screen (the path-only form with "/X"); nothing happens in
-// tree-size mode.
+// directory's own, ending in "/", for a volume label; needed only for the
+// selector list): the running count, the selector list line and the output
+// or list file line. Returns the ResultEntry the walk lists on the screen
+// (the path-only form with "/X"); nothing happens in tree-size mode.
 Str WriteResult(std::string_view dir, const DosEntry& e,
                 const std::string& host_path);
 

@@ -78,6 +78,7 @@ struct Frame {
   DirListing listing;
   std::size_t next = 0;  // the next entry to examine
   SubdirsAhead ahead;    // its subdirectories read ahead
+  EntryDir here;         // its paths for ScanEntry, made once
 };
 
 // When the walk finds no descriptor free, those the directory read-ahead
@@ -212,6 +213,8 @@ void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
     f.ahead = SubdirsAhead();
     f.unreadable = true;
   }
+  f.here.dos = f.dos + '\\';
+  f.here.host = f.host;
   stack.push_back(std::move(f));
   CloseFarHandles(stack);
 }
@@ -272,8 +275,8 @@ void WalkTree(std::string_view path) {
       Enter(stack, std::move(child), nullptr, read_ahead);
       OfferSubdirs(stack, dev);
     } else if (e.attr != kAttrDirectory) {
-      EntryDir here{f.dos + '\\', f.host, f.fd};
-      ScanEntry(here, e);
+      f.here.fd = f.fd;
+      ScanEntry(f.here, e);
       if (r.Abort) break;
       ++r.FileCount;
     }
@@ -295,7 +298,9 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
 
   const HitRoutesRecord& to = HitRoutes;
   // A volume label names no file: its line carries the directory itself.
-  Str shown = WriteResult(dir.dos, e, JoinHost(dir.host, e.host_name));
+  Str shown = WriteResult(
+      dir.dos, e,
+      to.ToSelectorList ? JoinHost(dir.host, e.host_name) : std::string());
   if (to.ShownOnScreen && !to.TreeSizeLines) {
     // The hit takes the progress line's row, cleared first so nothing of
     // a longer progress line stays behind it; the progress line moves
