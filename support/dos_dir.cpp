@@ -11,7 +11,7 @@
 
 #include "support/dos_names.h"
 #include "support/dos_time.h"
-#include "support/split_work.h"
+#include "support/worker_pool.h"
 
 bool ReadHostNames(int dir_fd, std::vector<std::string>& names) {
   names.clear();

@@ -9,8 +9,7 @@
 #include <set>
 
 #include "support/dos_time.h"
-#include "support/split_work.h"
-#include "support/thread_count.h"
+#include "support/worker_pool.h"
 #include "support/dos_tree_fixture.h"
 
 namespace {
@@ -130,13 +129,13 @@ TEST_F(DosDirTest, LargeDirectoryListsTheSameOnOneThreadAndOnMany) {
       }
     }
   }
-  SetThreadCount(1);
   std::vector<DosEntry> one = List(big, nullptr);
   EXPECT_EQ(LastSplitThreads(), 1);
-  SetThreadCount(8);
+  StartWorkers(7);  // idle workers take their share of the status calls
   std::vector<DosEntry> many = List(big, nullptr);
-  EXPECT_GT(LastSplitThreads(), 1);
-  SetThreadCount(1);
+  int ran_on = LastSplitThreads();
+  StopWorkers();
+  EXPECT_GT(ran_on, 1);
   ASSERT_EQ(one.size(), 5002u);  // "." and ".." too
   ASSERT_EQ(many.size(), one.size());
   for (std::size_t i = 0; i < one.size(); ++i) {

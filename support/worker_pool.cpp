@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -47,7 +48,8 @@ struct PoolState {
   JobQueue queues[2] = {{kUrgentQueueSize}, {kLaterQueueSize}};
   WaitWord work;  // changes whenever a job is queued or the pool stops
   std::atomic<bool> stopping{false};
-  std::vector<std::thread> threads;
+  std::vector<std::thread> threads;  // the main thread's alone
+  std::atomic<int> running{0};       // their number, for any thread
 };
 
 // Never destroyed: after an exit hook told them to stop, workers may still
@@ -73,6 +75,51 @@ PoolJob* TryTake() {
   return nullptr;
 }
 
+// A large piece of work one thread shares with the idle workers
+// (SplitWork). The slots live as long as the process: a worker may look at
+// one just as its caller gives it up, and finds it inactive then.
+struct SplitTask {
+  std::atomic<bool> active{false};
+  std::atomic<int> helpers{0};  // workers inside it now
+  std::atomic<int> helped{0};   // workers that took a piece
+  std::atomic<std::size_t> next{0};
+  std::size_t count = 0, piece = 1;
+  const std::function<void(std::size_t, std::size_t)>* body = nullptr;
+};
+constexpr int kSplitSlots = 16;
+SplitTask split_tasks[kSplitSlots];
+std::atomic<bool> split_taken[kSplitSlots];
+
+// Takes pieces of t until none is left; true when it took any.
+bool TakePieces(SplitTask& t) {
+  bool took = false;
+  for (;;) {
+    std::size_t begin = t.next.fetch_add(t.piece);
+    if (begin >= t.count) return took;
+    std::size_t end = begin + t.piece < t.count ? begin + t.piece : t.count;
+    (*t.body)(begin, end);
+    took = true;
+  }
+}
+
+// A worker with nothing queued helps with the work shared; true when it
+// found any.
+bool HelpWithSplitWork() {
+  bool found = false;
+  for (SplitTask& t : split_tasks) {
+    if (!t.active.load()) continue;
+    t.helpers.fetch_add(1);
+    // Checked again inside: the caller gives the slot up only once no
+    // helper is in it.
+    if (t.active.load() && TakePieces(t)) {
+      t.helped.fetch_add(1);
+      found = true;
+    }
+    t.helpers.fetch_sub(1);
+  }
+  return found;
+}
+
 PoolJob* Take() {
   for (;;) {
     // The word before the stop flag: a stop between the two changes the
@@ -80,6 +127,7 @@ PoolJob* Take() {
     uint32_t seen = pool.work.value.load();
     if (pool.stopping.load()) return nullptr;
     if (PoolJob* job = TryTake()) return job;
+    if (HelpWithSplitWork()) continue;
     WaitWordChange(pool.work, seen);
   }
 }
@@ -131,6 +179,7 @@ void StartWorkers(int workers) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  pool.running.store(static_cast<int>(pool.threads.size()));
 }
 
 int WorkerCount() { return static_cast<int>(pool.threads.size()); }
@@ -142,7 +191,9 @@ bool SubmitJob(PoolJob* job, JobUrgency urgency) {
   if (t - q.head.load(std::memory_order_acquire) >= q.capacity) return false;
   q.slots[t % q.capacity].store(job, std::memory_order_relaxed);
   q.tail.store(t + 1, std::memory_order_release);
-  PublishWord(pool.work, pool.work.value.load() + 1, false);
+  // Workers sharing a large piece of work change the word too.
+  pool.work.value.fetch_add(1);
+  if (pool.work.waiters.load() > 0) FutexWake(pool.work.value, 1);
   return true;
 }
 
@@ -155,6 +206,7 @@ void StopWorkers() {
   TellWorkersToStop();
   for (std::thread& t : pool.threads) t.join();
   pool.threads.clear();
+  pool.running.store(0);
   for (JobQueue& q : pool.queues) q.head.store(q.tail.load());
 }
 
@@ -168,3 +220,39 @@ int SpareDescriptors(int reserved) {
   long spare = (static_cast<long>(limit) - reserved) / 2;
   return spare > 0 ? static_cast<int>(spare) : 0;
 }
+
+namespace {
+thread_local int last_split_threads = 1;
+}  // namespace
+
+void SplitWork(std::size_t count, std::size_t piece, std::size_t least,
+               const std::function<void(std::size_t, std::size_t)>& body) {
+  if (piece == 0) piece = 1;
+  last_split_threads = 1;
+  int slot = -1;
+  if (count >= least && count > piece && pool.running.load() > 0)
+    for (int i = 0; i < kSplitSlots && slot < 0; ++i)
+      if (!split_taken[i].exchange(true)) slot = i;
+  if (slot < 0) {
+    if (count > 0) body(0, count);
+    return;
+  }
+  SplitTask& t = split_tasks[slot];
+  t.count = count;
+  t.piece = piece;
+  t.body = &body;
+  t.next.store(0);
+  t.helped.store(0);
+  t.active.store(true);  // last: the task may be helped with now
+  pool.work.value.fetch_add(1);
+  FutexWake(pool.work.value, INT_MAX);
+  TakePieces(t);
+  // Every piece is taken; those the helpers took are done once no helper
+  // is inside.
+  t.active.store(false);
+  while (t.helpers.load() > 0) std::this_thread::yield();
+  last_split_threads = 1 + t.helped.load();
+  split_taken[slot].store(false);
+}
+
+int LastSplitThreads() { return last_split_threads; }

@@ -17,7 +17,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // A word one thread changes and another waits on.
 struct WaitWord {
@@ -70,3 +72,18 @@ void StopWorkers();
 // for itself), never below 0. The main thread must never run short of a
 // descriptor for the sake of what is read ahead.
 int SpareDescriptors(int reserved);
+
+// Shares one large piece of work (the status calls of a directory of many
+// thousand entries) with the workers that have nothing queued: the caller,
+// a worker or the main thread, and each idle worker take ranges of it in
+// turn. Calls body(begin, end) over [0, count) in ranges of at most piece
+// items, or once over all of it when count is below least or no worker
+// runs. Returns once every range is done. No thread is started for it:
+// the run never uses more threads than ThreadCount(). The body must be
+// safe on any thread and touch only what its range owns.
+void SplitWork(std::size_t count, std::size_t piece, std::size_t least,
+               const std::function<void(std::size_t, std::size_t)>& body);
+
+// How many threads the last SplitWork of this thread ran on, the caller
+// included (tests).
+int LastSplitThreads();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -121,6 +123,81 @@ TEST(WorkerPool, UrgentJobsRunBeforeLaterOnesAndEachQueueFillsOnItsOwn) {
   for (int i = 0; i < kUrgentQueueSize; ++i) EXPECT_EQ(urgent[i].ran_as, i);
   for (int i = 0; i < kLaterQueueSize; ++i)
     EXPECT_EQ(later[i].ran_as, kUrgentQueueSize + i);
+}
+
+TEST(WorkerPool, SplitWorkCoversEveryItemOnceAndSharesOnlyLargeWork) {
+  struct Row {
+    int workers;
+    std::size_t count, piece, least;
+    bool shared;
+  } rows[] = {
+      {0, 10000, 100, 1000, false},  // no workers: the caller alone
+      {7, 999, 100, 1000, false},    // below the least
+      {7, 100, 100, 1, false},       // one piece
+      {7, 0, 100, 0, false},
+      {7, 100000, 100, 1000, true},
+      {7, 100001, 1000, 1, true},    // a short last piece
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.count);
+    StartWorkers(row.workers);
+    std::vector<std::atomic<int>> seen(row.count);
+    std::atomic<bool> too_long{false};
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    SplitWork(row.count, row.piece, row.least,
+              [&](std::size_t begin, std::size_t end) {
+                if (row.shared && end - begin > row.piece) too_long = true;
+                {
+                  std::lock_guard<std::mutex> lock(m);
+                  threads.insert(std::this_thread::get_id());
+                }
+                for (std::size_t i = begin; i < end; ++i) {
+                  ++seen[i];
+                  if (row.shared && i % 64 == 0)
+                    std::this_thread::yield();  // room for the helpers
+                }
+              });
+    int ran_on = LastSplitThreads();
+    StopWorkers();
+    for (std::size_t i = 0; i < row.count; ++i) ASSERT_EQ(seen[i], 1) << i;
+    EXPECT_FALSE(too_long);
+    if (row.count > 0) {
+      EXPECT_EQ(ran_on, static_cast<int>(threads.size()));
+    }
+    if (row.shared)
+      EXPECT_GT(ran_on, 1);
+    else
+      EXPECT_EQ(ran_on, 1);
+    EXPECT_LE(ran_on, row.workers + 1);  // never a thread of its own
+  }
+}
+
+TEST(WorkerPool, SplitWorkFromAWorkerWhileOthersAreIdle) {
+  // A job that reads a large directory shares it with the idle workers,
+  // as the main thread does.
+  StartWorkers(4);
+  struct SplitJob {
+    PoolJob job{Run, this};
+    WaitWord done;
+    std::vector<std::atomic<int>> seen = std::vector<std::atomic<int>>(50000);
+    int ran_on = 0;
+    static void Run(void* ctx) {
+      auto& self = *static_cast<SplitJob*>(ctx);
+      SplitWork(self.seen.size(), 500, 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) ++self.seen[i];
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      });
+      self.ran_on = LastSplitThreads();
+      PublishWord(self.done, 1);
+    }
+  } job;
+  ASSERT_TRUE(SubmitJob(&job.job));
+  WaitWordChange(job.done, 0);
+  StopWorkers();
+  for (auto& n : job.seen) ASSERT_EQ(n, 1);
+  EXPECT_GT(job.ran_on, 1);
+  EXPECT_LE(job.ran_on, 4);
 }
 
 TEST(WorkerPool, NoWorkersTakeNoJobs) {
