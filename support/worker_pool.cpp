@@ -1,5 +1,6 @@
 #include "support/worker_pool.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -136,6 +137,23 @@ void WorkerMain() {
   while (PoolJob* job = Take()) job->run(job->ctx);
 }
 
+// The kernel grows a process's descriptor table as higher numbers are
+// used, and while threads share it each growth waits for all of them
+// (several milliseconds, at every doubling). It is grown once, before the
+// first worker starts, as far as the work ahead may ever need.
+constexpr int kMostDescriptorsAhead = 4096;
+
+void GrowDescriptorTable() {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return;
+  rlim_t most = rl.rlim_cur < static_cast<rlim_t>(kMostDescriptorsAhead)
+                    ? rl.rlim_cur
+                    : static_cast<rlim_t>(kMostDescriptorsAhead);
+  if (most < 2) return;
+  int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(most) - 1);
+  if (fd >= 0) close(fd);
+}
+
 // The exit hook: safe in a signal handler (atomic stores and a futex call).
 void TellWorkersToStop() {
   pool.stopping.store(true);
@@ -166,6 +184,7 @@ void StartWorkers(int workers) {
   pool.stopping.store(false);
   if (workers <= 0) return;
   AddExitHook(TellWorkersToStop);
+  GrowDescriptorTable();
   // The workers start with every signal blocked, so none is ever handled
   // on them, not even before their first instruction.
   sigset_t all, old;

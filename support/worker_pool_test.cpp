@@ -1,6 +1,11 @@
 #include "support/worker_pool.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
 
 #include <csignal>
 #include <mutex>
@@ -198,6 +203,27 @@ TEST(WorkerPool, SplitWorkFromAWorkerWhileOthersAreIdle) {
   for (auto& n : job.seen) ASSERT_EQ(n, 1);
   EXPECT_GT(job.ran_on, 1);
   EXPECT_LE(job.ran_on, 4);
+}
+
+// The size of this process's descriptor table, as the kernel reports it.
+int DescriptorTableSize() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("FDSize:", 0) == 0) return std::stoi(line.substr(7));
+  return -1;
+}
+
+TEST(WorkerPool, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
+  // Grown later, every descriptor past a doubling would make all threads
+  // wait for the kernel.
+  struct rlimit rl;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+  int want = rl.rlim_cur < 4096 ? static_cast<int>(rl.rlim_cur) : 4096;
+  StartWorkers(2);
+  int size = DescriptorTableSize();
+  StopWorkers();
+  EXPECT_GE(size, want);
 }
 
 TEST(WorkerPool, NoWorkersTakeNoJobs) {
