@@ -131,9 +131,15 @@ TEST_F(DosDirTest, LargeDirectoryListsTheSameOnOneThreadAndOnMany) {
   }
   std::vector<DosEntry> one = List(big, nullptr);
   EXPECT_EQ(LastSplitThreads(), 1);
-  StartWorkers(7);  // idle workers take their share of the status calls
-  std::vector<DosEntry> many = List(big, nullptr);
-  int ran_on = LastSplitThreads();
+  // Idle workers take their share of the status calls; on a busy machine
+  // one may wake too late for so small a directory, so a few tries.
+  StartWorkers(7);
+  std::vector<DosEntry> many;
+  int ran_on = 1;
+  for (int tries = 0; tries < 5 && ran_on == 1; ++tries) {
+    many = List(big, nullptr);
+    ran_on = LastSplitThreads();
+  }
   StopWorkers();
   EXPECT_GT(ran_on, 1);
   ASSERT_EQ(one.size(), 5002u);  // "." and ".." too

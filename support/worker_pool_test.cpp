@@ -130,6 +130,22 @@ TEST(WorkerPool, UrgentJobsRunBeforeLaterOnesAndEachQueueFillsOnItsOwn) {
     EXPECT_EQ(later[i].ran_as, kUrgentQueueSize + i);
 }
 
+// In a SplitWork body: the caller's thread waits (at most two seconds)
+// until a helper has taken a piece, so a test of the sharing does not hang
+// on how soon an idle worker wakes.
+struct HelperGate {
+  std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> helped{false};
+  void Pass() {
+    if (std::this_thread::get_id() != caller) {
+      helped = true;
+      return;
+    }
+    for (int ms = 0; ms < 2000 && !helped; ++ms)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
 TEST(WorkerPool, SplitWorkCoversEveryItemOnceAndSharesOnlyLargeWork) {
   struct Row {
     int workers;
@@ -150,6 +166,7 @@ TEST(WorkerPool, SplitWorkCoversEveryItemOnceAndSharesOnlyLargeWork) {
     std::atomic<bool> too_long{false};
     std::mutex m;
     std::set<std::thread::id> threads;
+    HelperGate gate;
     SplitWork(row.count, row.piece, row.least,
               [&](std::size_t begin, std::size_t end) {
                 if (row.shared && end - begin > row.piece) too_long = true;
@@ -157,11 +174,8 @@ TEST(WorkerPool, SplitWorkCoversEveryItemOnceAndSharesOnlyLargeWork) {
                   std::lock_guard<std::mutex> lock(m);
                   threads.insert(std::this_thread::get_id());
                 }
-                for (std::size_t i = begin; i < end; ++i) {
-                  ++seen[i];
-                  if (row.shared && i % 64 == 0)
-                    std::this_thread::yield();  // room for the helpers
-                }
+                for (std::size_t i = begin; i < end; ++i) ++seen[i];
+                if (row.shared) gate.Pass();
               });
     int ran_on = LastSplitThreads();
     StopWorkers();
@@ -189,9 +203,10 @@ TEST(WorkerPool, SplitWorkFromAWorkerWhileOthersAreIdle) {
     int ran_on = 0;
     static void Run(void* ctx) {
       auto& self = *static_cast<SplitJob*>(ctx);
+      HelperGate gate;  // made on the worker that runs the job
       SplitWork(self.seen.size(), 500, 1, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i) ++self.seen[i];
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        gate.Pass();
       });
       self.ran_on = LastSplitThreads();
       PublishWord(self.done, 1);
