@@ -242,7 +242,8 @@ void WalkTree(std::string_view path) {
   Frame start;
   start.dos = LongStr(path);
   start.fd = OpenDosDir(open_path, dev, root_of);
-  if (start.fd >= 0 && !DosToHostPath(open_path, start.host)) CloseHandle(start);
+  if (start.fd >= 0 && !DosToHostPath(open_path, start.host))
+    CloseHandle(start);
   std::vector<Frame> stack;
   StartContentReadAhead();
   StartDirReadAhead();

@@ -261,15 +261,12 @@ TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsListedAsItStandsThen) {
   tree.Dir("c/ZZ");
   std::vector<std::string> outs;
   for (const char* threads : {"1", "8"}) {
-    ZekCall call;
-    call.args = {"*.*", "/L" + tree.Path("c/ZZ/ZEK.OUT")};
-    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
-    call.env["ZEK_THREADS"] = threads;
-    call.cwd = tree.Path("work");
-    ZekResult r = RunZek(call);
+    Outcome r =
+        RunWith(tree, threads, {"*.*", "/L" + tree.Path("c/ZZ/ZEK.OUT")}, "",
+                {"c/ZZ/ZEK.OUT"});
     EXPECT_EQ(r.status, 0) << r.err;
     // Its own line, the last.
-    std::string out = tree.Read("c/ZZ/ZEK.OUT");
+    const std::string& out = r.files[0];
     std::size_t at = out.find("C:\\ZZ\\ZEK.OUT");
     outs.push_back(at == std::string::npos ? "" : out.substr(at));
     EXPECT_EQ(out.size(), 401 * outs.back().size()) << threads;
@@ -288,14 +285,11 @@ TEST(ThreadsRun, OwnOutputFileInTheTreeIsSearchedAsItStandsThen) {
   for (int i = 0; i < 100; ++i)
     tree.File("c/NEEDLE" + std::to_string(i) + ".TXT", "needle");
   for (const char* threads : {"1", "8"}) {
-    ZekCall call;
-    call.args = {"*.*", "/F-\"needle\"", "/L" + tree.Path("c/ZEK.OUT")};
-    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
-    call.env["ZEK_THREADS"] = threads;
-    call.cwd = tree.Path("work");
-    ZekResult r = RunZek(call);
+    Outcome r = RunWith(tree, threads,
+                        {"*.*", "/F-\"needle\"", "/L" + tree.Path("c/ZEK.OUT")},
+                        "", {"c/ZEK.OUT"});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::string out = tree.Read("c/ZEK.OUT");
+    const std::string& out = r.files[0];
     EXPECT_NE(out.find("C:\\NEEDLE99.TXT"), std::string::npos) << threads;
     EXPECT_NE(out.find("C:\\ZEK.OUT"), std::string::npos) << threads;
   }
@@ -315,14 +309,12 @@ TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsSearchedAsItStandsThen) {
   tree.File("c/ZZ/EMPTY.TXT", "");
   std::vector<std::string> outs;
   for (const char* threads : {"1", "8"}) {
-    ZekCall call;
-    call.args = {"*.*", "/F-\"needle\"", "/L" + tree.Path("c/ZZ/ZEK.OUT")};
-    call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
-    call.env["ZEK_THREADS"] = threads;
-    call.cwd = tree.Path("work");
-    ZekResult r = RunZek(call);
+    Outcome r = RunWith(
+        tree, threads,
+        {"*.*", "/F-\"needle\"", "/L" + tree.Path("c/ZZ/ZEK.OUT")}, "",
+        {"c/ZZ/ZEK.OUT"});
     EXPECT_EQ(r.status, 0) << r.err;
-    outs.push_back(WithoutDuration(r.out) + tree.Read("c/ZZ/ZEK.OUT"));
+    outs.push_back(r.out + r.files[0]);
     EXPECT_NE(outs.back().find("C:\\ZZ\\ZEK.OUT"), std::string::npos)
         << threads;
   }
