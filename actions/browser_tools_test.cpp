@@ -23,23 +23,13 @@ void Write(const std::string& path, mode_t mode) {
 class ToolSearch : public testing::Test {
  protected:
   void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    const char* p = std::getenv("PATH");
-    old_path_ = p ? p : "";
     std::filesystem::create_directories(temp / "here");
     std::filesystem::create_directories(temp / "bin1");
     std::filesystem::create_directories(temp / "bin2");
     std::filesystem::current_path(temp / "here");
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    setenv("PATH", old_path_.c_str(), 1);
-  }
   TestTempDir temp;
-
- private:
-  std::filesystem::path old_cwd_;
-  std::string old_path_;
+  SavedCwdAndPath saved;  // put back before temp goes
 };
 
 TEST_F(ToolSearch, CurrentDirectoryFirstThenPathInOrderAnyCase) {

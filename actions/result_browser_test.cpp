@@ -59,19 +59,11 @@ class BrowserTest : public testing::Test {
     MaskTable.MaskCount = 1;
     MaskTable.NamePart[0] = "*";
     MaskTable.ExtPart[0] = "TXT";
-    old_cwd_ = std::filesystem::current_path();
-    const char* p = std::getenv("PATH");
-    old_path_ = p ? p : "";
     std::filesystem::create_directories(temp / "bin");
     std::filesystem::create_directories(temp / "here");
     std::filesystem::current_path(temp / "here");
     setenv("PATH", ((temp / "bin") + ":/usr/bin:/bin").c_str(), 1);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    setenv("PATH", old_path_.c_str(), 1);
-  }
-
   void WriteList(const std::vector<std::string>& lines) {
     std::ofstream out(SearchSettings.SelectorFileName, std::ios::binary);
     for (const std::string& l : lines) out << l << "\r\n";
@@ -83,10 +75,7 @@ class BrowserTest : public testing::Test {
   }
 
   TestTempDir temp;
-
- private:
-  std::filesystem::path old_cwd_;
-  std::string old_path_;
+  SavedCwdAndPath saved;  // put back before temp goes
 };
 
 TEST_F(BrowserTest, EnterPicksTheLineAndItsHostPath) {

@@ -29,6 +29,22 @@ struct TestTempDir {
   }
 };
 
+// Keeps the working directory and PATH as they were when it was made, and
+// puts them back when it goes: for a test that changes both.
+struct SavedCwdAndPath {
+  std::filesystem::path cwd = std::filesystem::current_path();
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+
+  SavedCwdAndPath() = default;
+  ~SavedCwdAndPath() {
+    std::error_code ignored;
+    std::filesystem::current_path(cwd, ignored);
+    setenv("PATH", path.c_str(), 1);
+  }
+  SavedCwdAndPath(const SavedCwdAndPath&) = delete;
+  SavedCwdAndPath& operator=(const SavedCwdAndPath&) = delete;
+};
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
