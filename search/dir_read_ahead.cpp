@@ -128,7 +128,7 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
     return kNotAhead;
   }
   // Its entries change while the run goes on: read when the walk is there.
-  if (IsScratchDir(e.dev, e.ino) || e.host_name.empty()) return kNotAhead;
+  if (IsScratchDir(e.dev, e.ino)) return kNotAhead;
   int slot = da.free_slots.back();
   DirJob& job = da.jobs[slot];
   job.end.value.store(0);

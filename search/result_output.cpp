@@ -14,6 +14,7 @@
 #include "support/convert.h"
 #include "support/dos_files.h"
 #include "support/dos_path.h"
+#include "support/host_path.h"
 #include "support/selector_line.h"
 #include "support/xerror.h"
 #include "tui/screen_writer.h"
@@ -150,7 +151,7 @@ LongStr ExpandBatchLine(std::string_view templ, std::string_view dir,
 }
 
 Str WriteResult(std::string_view dir, const DosEntry& e,
-                const std::string& host_path) {
+                std::string_view host_dir) {
   const SearchSettingsRecord& s = SearchSettings;
   const HitRoutesRecord& to = HitRoutes;
   if (to.TreeSizeLines) return Str();
@@ -162,8 +163,10 @@ Str WriteResult(std::string_view dir, const DosEntry& e,
   LongStr path = line_used || to.ToFileList ? LongStr(dir) + LongStr(name)
                                             : LongStr();
   Str entry = line_used ? BuildResultEntry(path, e) : Str();
+  // A volume label names no file: its line carries the directory itself.
   if (to.ToSelectorList)
-    WriteSelectorLine(SelectorListLine(entry.view(), host_path));
+    WriteSelectorLine(
+        SelectorListLine(entry.view(), JoinHost(host_dir, e.host_name)));
 
   // With "/X" only what is shown changes; everything after the output
   // line (the batch values, the file actions, the directory of the hit)

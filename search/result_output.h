@@ -40,13 +40,13 @@ LongStr PathOnlyDir(std::string_view entry_dir);
 LongStr ExpandBatchLine(std::string_view templ, std::string_view dir,
                         std::string_view name);
 
-// A hit in the entry directory dir, whose host path is host_path (the
-// directory's own, ending in "/", for a volume label; needed only for the
-// selector list): the running count, the selector list line and the output
-// or list file line. Returns the ResultEntry the walk lists on the screen
-// (the path-only form with "/X"); nothing happens in tree-size mode.
+// A hit in the entry directory dir, whose host path is host_dir: the
+// running count, the selector list line (with the hit's host path, the
+// directory's own ending in "/" for a volume label) and the output or list
+// file line. Returns the ResultEntry the walk lists on the screen (the
+// path-only form with "/X"); nothing happens in tree-size mode.
 Str WriteResult(std::string_view dir, const DosEntry& e,
-                const std::string& host_path);
+                std::string_view host_dir);
 
 // The channels. The names are as the user typed them (ResolveTypedPath);
 // the selector list's is the host path of its scratch file. A file that

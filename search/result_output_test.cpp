@@ -27,6 +27,7 @@ std::string Fa(int n) {
 DosEntry Entry(const char* name, uint8_t attr, int64_t size, uint32_t time) {
   DosEntry e;
   e.name = Text<12>::FromBytes(name);
+  e.host_name = name;
   e.attr = attr;
   e.size = size;
   e.time = time;
@@ -164,9 +165,9 @@ class WriteResultTest : public testing::Test {
     if (s.WriteListFile) CreateOutFile(Str::FromBytes(temp / "ZEK.LST"));
     if (s.UseSelector) CreateSelectorFile(temp / "VIEW.MMO");
     RunState.CountRow = 10;
-    shown1 = WriteResult("C:\\DOS\\", edit, "/c/DOS/EDIT.COM").str();
+    shown1 = WriteResult("C:\\DOS\\", edit, "/c/DOS").str();
     ++RunState.FoundCount;
-    shown2 = WriteResult("C:\\", readme, "/c/README").str();
+    shown2 = WriteResult("C:\\", readme, "/c").str();
     CloseOutFile();
     if (RunState.SelectorFile) std::fclose(RunState.SelectorFile);
     RunState.SelectorFile = nullptr;
@@ -230,7 +231,7 @@ TEST_F(WriteResultTest, RunningCountShowsTheHitsSoFar) {
   EXPECT_EQ(Page.cur_row, 9);
   EXPECT_EQ(Page.cur_col, 0);
   RunState.FoundCount = 65536;
-  WriteResult("C:\\", readme, "/c/README");
+  WriteResult("C:\\", readme, "/c");
   EXPECT_EQ(RowText(8, 27, 6), "65537 ");
 }
 
@@ -248,7 +249,7 @@ TEST_F(WriteResultTest, WriteErrorEndsTheProgram) {
         CreateOutFile("/dev/full");
         SearchSettings.WriteOutputFile = 1;
         DecideHitRoutes();
-        for (int i = 0; i < 10000; ++i) WriteResult("C:\\", readme, "/c/README");
+        for (int i = 0; i < 10000; ++i) WriteResult("C:\\", readme, "/c");
         CloseOutFile();
       },
       testing::ExitedWithCode(101), "Fehler bei Datei /dev/full");

@@ -60,13 +60,6 @@ bool ReachesContent(const DosEntry& e) {
   return PassesEntryTests(e, base, ext);
 }
 
-std::string HostChild(const std::string& dir, const std::string& name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 struct Frame {
   LongStr dos;        // no trailing "\": "C:" or "C:\DOS"
   std::string host;
@@ -194,12 +187,13 @@ void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
            bool read_ahead) {
   ++RunState.DirDepth;
   if (f.fd >= 0) {
-    struct stat st;
-    if (!read_ahead && fstat(f.fd, &st) == 0) {
-      f.dev = st.st_dev;
-      f.ino = st.st_ino;
-    }
     if (!read_ahead) {
+      // Read ahead, its status came with the listing.
+      struct stat st;
+      if (fstat(f.fd, &st) == 0) {
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+      }
       f.listing = ReadDirListing(f.fd, root_of);
       if (ReadingDirsAhead()) f.ahead = SubdirsOf(f.listing);
     }
@@ -272,7 +266,7 @@ void WalkTree(std::string_view path) {
       child.dos = f.dos + '\\' + LongStr(e.name.view());
       child.host_name = e.host_name;
       bool read_ahead = OpenChild(stack, e, dev, child);
-      if (f.fd >= 0) child.host = HostChild(f.host, e.host_name);
+      if (f.fd >= 0) child.host = JoinHost(f.host, e.host_name);
       Enter(stack, std::move(child), nullptr, read_ahead);
       OfferSubdirs(stack, dev);
     } else if (e.attr != kAttrDirectory) {
@@ -298,10 +292,7 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   CountTreeFile(e.size);
 
   const HitRoutesRecord& to = HitRoutes;
-  // A volume label names no file: its line carries the directory itself.
-  Str shown = WriteResult(
-      dir.dos, e,
-      to.ToSelectorList ? JoinHost(dir.host, e.host_name) : std::string());
+  Str shown = WriteResult(dir.dos, e, dir.host);
   if (to.ShownOnScreen && !to.TreeSizeLines) {
     // The hit takes the progress line's row, cleared first so nothing of
     // a longer progress line stays behind it; the progress line moves

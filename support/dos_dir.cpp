@@ -38,9 +38,9 @@ bool IsReadOnly(const struct stat& st) {
 
 namespace {
 
-// A directory of at least kSplitLeast entries has its status calls split
-// over threads, kStatPiece entries at a time: below that, starting the
-// threads costs more than they save.
+// A directory of at least kSplitLeast entries shares its status calls with
+// the idle workers, kStatPiece entries at a time: below that, waking them
+// costs more than they save.
 constexpr std::size_t kSplitLeast = 4096;
 constexpr std::size_t kStatPiece = 1024;
 
@@ -120,8 +120,8 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
       e.name = Text<12>::FromBytes(dots);
     }
   }
-  // The status of each entry: in a directory of many entries, split over
-  // helper threads, each filling its own range of the listing.
+  // The status of each entry: in a directory of many entries, shared with
+  // the idle workers, each filling its own range of the listing.
   std::size_t first = out.size();
   out.resize(first + order.size());
   std::vector<uint8_t> gone(order.size(), 0);
