@@ -154,11 +154,19 @@ void GrowDescriptorTable() {
   if (fd >= 0) close(fd);
 }
 
-// The exit hook: safe in a signal handler (atomic stores and a futex call).
+// Changes the work word and wakes up to count workers waiting on it;
+// several threads may do so at once. A worker counts itself a waiter
+// before it looks at the word (WaitWordChange), so with none counted no
+// wake is needed. Safe in a signal handler (atomics and a futex call).
+void NudgeWorkers(int count) {
+  pool.work.value.fetch_add(1);
+  if (pool.work.waiters.load() > 0) FutexWake(pool.work.value, count);
+}
+
+// The exit hook.
 void TellWorkersToStop() {
   pool.stopping.store(true);
-  pool.work.value.fetch_add(1);
-  FutexWake(pool.work.value, INT_MAX);
+  NudgeWorkers(INT_MAX);
 }
 
 }  // namespace
@@ -201,7 +209,7 @@ void StartWorkers(int workers) {
   pool.running.store(static_cast<int>(pool.threads.size()));
 }
 
-int WorkerCount() { return static_cast<int>(pool.threads.size()); }
+int WorkerCount() { return pool.running.load(); }
 
 bool SubmitJob(PoolJob* job, JobUrgency urgency) {
   if (pool.threads.empty() || pool.stopping.load()) return false;
@@ -210,9 +218,7 @@ bool SubmitJob(PoolJob* job, JobUrgency urgency) {
   if (t - q.head.load(std::memory_order_acquire) >= q.capacity) return false;
   q.slots[t % q.capacity].store(job, std::memory_order_relaxed);
   q.tail.store(t + 1, std::memory_order_release);
-  // Workers sharing a large piece of work change the word too.
-  pool.work.value.fetch_add(1);
-  if (pool.work.waiters.load() > 0) FutexWake(pool.work.value, 1);
+  NudgeWorkers(1);
   return true;
 }
 
@@ -249,7 +255,7 @@ void SplitWork(std::size_t count, std::size_t piece, std::size_t least,
   if (piece == 0) piece = 1;
   last_split_threads = 1;
   int slot = -1;
-  if (count >= least && count > piece && pool.running.load() > 0)
+  if (count >= least && count > piece && WorkerCount() > 0)
     for (int i = 0; i < kSplitSlots && slot < 0; ++i)
       if (!split_taken[i].exchange(true)) slot = i;
   if (slot < 0) {
@@ -263,8 +269,7 @@ void SplitWork(std::size_t count, std::size_t piece, std::size_t least,
   t.next.store(0);
   t.helped.store(0);
   t.active.store(true);  // last: the task may be helped with now
-  pool.work.value.fetch_add(1);
-  FutexWake(pool.work.value, INT_MAX);
+  NudgeWorkers(INT_MAX);
   TakePieces(t);
   // Every piece is taken; those the helpers took are done once no helper
   // is inside.
