@@ -4,7 +4,10 @@
 // they stand when the walk reaches them; a bad ZEK_THREADS ends the run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <random>
+#include <thread>
 #include <regex>
 #include <string>
 #include <vector>
@@ -83,6 +86,17 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   std::size_t line = a.rfind('\n', at);
   line = line == std::string::npos ? 0 : line + 1;
   return a.substr(line, 300) + "\n--- against ---\n" + b.substr(line, 300);
+}
+
+// The program's own output file in the tree is listed with the time it was
+// written, the minute of the run: two runs compared line by line start
+// early enough in a minute to end in it.
+void WaitForAFreshMinute() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  if (tm.tm_sec >= 50)
+    std::this_thread::sleep_for(std::chrono::seconds(61 - tm.tm_sec));
 }
 
 Outcome RunWith(const FixtureTree& tree, const std::string& threads,
@@ -260,6 +274,7 @@ TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsListedAsItStandsThen) {
     tree.File("c/HIT" + std::to_string(i) + ".TXT", "x");
   tree.Dir("c/ZZ");
   std::vector<std::string> outs;
+  WaitForAFreshMinute();
   for (const char* threads : {"1", "8"}) {
     Outcome r =
         RunWith(tree, threads, {"*.*", "/L" + tree.Path("c/ZZ/ZEK.OUT")}, "",
@@ -308,6 +323,7 @@ TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsSearchedAsItStandsThen) {
                 std::string(kBlock * (i % 3), 'x') + "needle");
   tree.File("c/ZZ/EMPTY.TXT", "");
   std::vector<std::string> outs;
+  WaitForAFreshMinute();
   for (const char* threads : {"1", "8"}) {
     Outcome r = RunWith(
         tree, threads,
