@@ -4,6 +4,7 @@
 // /dev/tty while standard output goes to a file, and a resize.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -60,7 +61,8 @@ struct Pane {
   std::string cwd_file;
   Pane(BrowserFixture& fixture, const std::string& args,
        std::map<std::string, std::string> env = {}, int cols = 80,
-       int rows = 25, const std::string& redirect = "")
+       int rows = 25, const std::string& redirect = "",
+       const std::string& cwd = "work")
       : f(fixture), tmux(fixture.tree.Path("tmux.socket")) {
     cwd_file = f.tree.Path("cwd");
     std::ofstream(cwd_file).flush();
@@ -75,7 +77,7 @@ struct Pane {
         {"SHELL", "/bin/sh"},
         {"PS1", "$ "}};
     for (auto& [k, v] : env) all[k] = v;
-    std::string command = "cd " + ShellQuote(f.tree.Path("work")) + " && env -i";
+    std::string command = "cd " + ShellQuote(f.tree.Path(cwd)) + " && env -i";
     for (const auto& [k, v] : all) command += " " + k + "=" + ShellQuote(v);
     command += " " + ShellQuote(ZekBin()) + " " + args + redirect +
                "; echo ENDE-$?; exec sleep 100";
@@ -145,7 +147,9 @@ TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
                   "ls /proc/self/fd > " + ShellQuote(log + ".fds") + "\n" +
                   "for fd in 0 1 2; do readlink /proc/self/fd/$fd; done > " +
                   ShellQuote(log + ".tty") + "\n" +
-                  "env > " + ShellQuote(log + ".env") + "\n");
+                  "env > " + ShellQuote(log + ".env") + "\n" +
+                  "printf '%s' \"$0\" > " + ShellQuote(log + ".zero") + "\n" +
+                  "stat -c %a \"$0\" > " + ShellQuote(log + ".mode") + "\n");
   Pane p(f, "'*.TXT' /V");
   ASSERT_TRUE(p.WaitFor(kTitle));
   // The first round starts on line 0, the bar on line 1.
@@ -158,12 +162,70 @@ TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
   std::string tty = ReadText(log + ".tty");
   EXPECT_EQ(tty.rfind("/dev/pts/", 0), 0u) << tty;
   EXPECT_EQ(ReadText(log + ".env").find("ZEK_CWD_FILE"), std::string::npos);
+  // $0 is the checked copy in the run's scratch directory, the user's alone.
+  std::string zero = ReadText(log + ".zero");
+  EXPECT_EQ(zero.rfind(f.tree.Path("work/zek."), 0), 0u) << zero;
+  EXPECT_EQ(fs::path(zero).filename(), "VIEW.BAT");
+  EXPECT_EQ(ReadText(log + ".mode"), "600\n");
   // Back in the browser; Esc keeps the viewed file as the pick.
   ASSERT_TRUE(p.WaitFor(kTitle));
   p.Keys("Escape");
   ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
   EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F02.TXT"), std::string::npos);
   EXPECT_EQ(ReadText(p.cwd_file), f.tree.Path("c/DOCS"));
+}
+
+const char kViewMissing[] = "Datei: VIEW.BAT nicht gefunden.";
+
+// Another user's directory, searched from inside: VIEW.BAT there is that
+// user's link to the shell's own command line, and the hit's name is shell
+// code. Followed, the shell would run the name; refused, nothing runs.
+TEST(BrowserOnTerminal, AnotherUsersLinkToTheCommandLineDoesNotRun) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  f.tree.File("evil/a;touch PWNED;b.TXT", "text");
+  std::string link = f.tree.Path("evil/VIEW.BAT");
+  ASSERT_EQ(symlink("/proc/self/cmdline", link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(f.tree.Path("evil").c_str(), 65534, 65534), 0);
+  Pane p(f, "'*.TXT' /V", {{"ZEK_DRIVES", "C=" + f.tree.Path("evil")}}, 80, 25,
+         "", "evil");
+  ASSERT_TRUE(p.WaitFor(" Ergebnis mit Suchmaske ")) << p.Screen();
+  p.Keys("Down s");
+  ASSERT_TRUE(p.WaitFor(kViewMissing)) << p.Screen();
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_FALSE(fs::exists(f.tree.Path("evil/PWNED")));
+  EXPECT_FALSE(fs::exists(f.tree.Path("work/PWNED")));
+}
+
+// The tool is looked up at the key press: what the place holds then is
+// what runs, or is refused.
+TEST(BrowserOnTerminal, ToolReplacedAfterTheBrowserOpened) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  std::string log = f.tree.Path("log");
+  std::string tool = f.tree.Path("bin/VIEW.BAT");
+  auto plant = [&](const std::string& word, mode_t mode) {
+    std::string next = tool + ".new";
+    std::ofstream(next) << "printf " << word << " > " << ShellQuote(log) << "\n";
+    chmod(next.c_str(), mode);
+    fs::rename(next, tool);
+  };
+  plant("eins", 0644);
+  Pane p(f, "'*.TXT' /V");
+  ASSERT_TRUE(p.WaitFor(kTitle));
+  plant("zwei", 0666);  // anybody could have written it
+  p.Keys("Down s");
+  ASSERT_TRUE(p.WaitFor(kViewMissing)) << p.Screen();
+  EXPECT_FALSE(fs::exists(log));
+  plant("drei", 0644);
+  p.Keys("s");
+  ASSERT_TRUE(WaitForFile(log)) << p.Screen();
+  EXPECT_EQ(ReadText(log), "drei");
+  ASSERT_TRUE(p.WaitFor(kTitle));
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
 }
 
 // The shell key with each kind of shell: the prompt's prefix, the file in
