@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/run_command.h"
 #include "tests/run_zek.h"
 #include "tests/tmux_pane.h"
 
@@ -366,5 +370,115 @@ TEST(BrowserWithoutTerminal, KeysFromStandardInputPick) {
   EXPECT_NE(r.out.find("Keine Datei ausgew\xc3\xa4hlt.\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.end_dir, f.tree.Path("work"));
 }
+
+// The processes, zombies aside, whose environment holds the mark: the
+// program and everything it started, wherever they were reparented.
+std::vector<std::pair<pid_t, std::string>> MarkedProcesses(const std::string& mark) {
+  std::vector<std::pair<pid_t, std::string>> found;
+  std::string needle = std::string("ZEK_TREE_MARK=") + mark + '\0';
+  DIR* d = opendir("/proc");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::string dir = std::string("/proc/") + e->d_name;
+    std::string env = ReadText(dir + "/environ") + '\0';
+    if (env.find(needle) == std::string::npos) continue;
+    std::string stat = ReadText(dir + "/stat");
+    size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= stat.size() ||
+        stat[paren + 2] == 'Z')
+      continue;
+    std::string comm = ReadText(dir + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    found.emplace_back(pid, comm);
+  }
+  if (d) closedir(d);
+  return found;
+}
+
+pid_t MarkedPid(const std::string& mark, const std::string& comm) {
+  for (const auto& [pid, name] : MarkedProcesses(mark))
+    if (name == comm) return pid;
+  return 0;
+}
+
+template <typename Done>
+bool WaitUntil(Done done, int ms = 10000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// Where the child runs: a tool, the shell key, the spooler of the online
+// help's printout. Each leaves a process on the terminal to wait for.
+struct ChildPlace {
+  const char* name;
+  const char* what;
+  const char* args;
+  const char* view_bat;  // nullptr: none
+  const char* keys;
+  const char* shell_line;  // typed at the shell's prompt; nullptr: none
+  const char* waits_for;   // the process below the child that shows it runs
+};
+
+const ChildPlace kChildPlaces[] = {
+    {"Tool", "less from VIEW.BAT", "'*.TXT' /V", "less -- \"$1\"\n", "Down s", nullptr, "less"},
+    {"ToolSubshell", "less below a subshell of VIEW.BAT", "'*.TXT' /V", "(less -- \"$1\"; true)\n",
+     "Down s", nullptr, "less"},
+    {"Shell", "interactive bash of the O key", "'*.TXT' /V", nullptr, "Down o",
+     "sleep 300 &", "sleep"},
+    {"Spooler", "lpr of the online help's printout", "'?'", nullptr, "d", nullptr, "sleep"},
+};
+
+// SIGTERM or SIGHUP while a child has the terminal: the child and all
+// below it end, the program ends by the signal with the terminal back in
+// its modes, and no process it started is left.
+class EndSignalDuringChild
+    : public testing::TestWithParam<std::tuple<ChildPlace, int>> {};
+
+TEST_P(EndSignalDuringChild, NoProcessOutlivesTheProgram) {
+  ASSERT_TRUE(Tmux::Installed());
+  const auto& [place, sig] = GetParam();
+  BrowserFixture f;
+  if (place.view_bat) f.tree.File("bin/VIEW.BAT", place.view_bat);
+  f.tree.File("bin/lpr", "#!/bin/sh\ncat > /dev/null\nsleep 300\n");
+  chmod(f.tree.Path("bin/lpr").c_str(), 0755);
+  std::string mark = f.tree.Path("");
+  Pane p(f, place.args, {{"SHELL", "/bin/bash"}, {"ZEK_TREE_MARK", mark}});
+  pid_t zek = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (zek = MarkedPid(mark, fs::path(ZekBin()).filename())) > 0; }));
+  ASSERT_TRUE(p.WaitFor(place.args[1] == '?' ? " Onlinehilfe " : kTitle)) << p.Screen();
+  p.Keys(place.keys);
+  if (place.shell_line) {
+    ASSERT_TRUE(p.WaitFor("[ZEK aktiv] ")) << p.Screen();
+    p.tmux.TypeLine(place.shell_line);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return MarkedPid(mark, place.waits_for) > 0; }))
+      << place.what << "\n" << p.Screen() << p.tmux.Processes();
+  ASSERT_EQ(kill(zek, sig), 0);
+  ASSERT_TRUE(p.WaitFor("ENDE-" + std::to_string(128 + sig))) << place.what << "\n" << p.Screen();
+  bool none_left = WaitUntil([&] { return MarkedProcesses(mark).empty(); }, 4000);
+  std::string left;
+  for (const auto& [pid, comm] : MarkedProcesses(mark)) {
+    left += comm + " ";
+    kill(pid, SIGKILL);
+  }
+  EXPECT_TRUE(none_left) << place.what << ": left " << left;
+  std::string tty = p.tmux.Output("display -p -t zek '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  CommandResult modes = RunCommand({"/bin/sh", "-c", "stty -a < " + ShellQuote(tty)});
+  EXPECT_EQ(modes.out.find("-icanon"), std::string::npos) << modes.out;
+  EXPECT_EQ(modes.out.find("-echo "), std::string::npos) << modes.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolsShellAndSpooler, EndSignalDuringChild,
+    testing::Combine(testing::ValuesIn(kChildPlaces), testing::Values(SIGTERM, SIGHUP)),
+    [](const testing::TestParamInfo<std::tuple<ChildPlace, int>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == SIGTERM ? "Term" : "Hup");
+    });
 
 }  // namespace
