@@ -80,8 +80,8 @@ struct SignalsWhileChildRuns {
     sigemptyset(&ends);
     for (int sig : kChildEndSignals) sigaddset(&ends, sig);
     sigprocmask(SIG_BLOCK, &ends, &saved_mask);
+    // One the caller blocks stays blocked in the waits too.
     wait_mask = saved_mask;
-    for (int sig : kChildEndSignals) sigdelset(&wait_mask, sig);
     Ignore(SIGINT);
     Ignore(SIGQUIT);
     // A child that stops reading its input must not end the program.
@@ -253,6 +253,8 @@ constexpr long kEndGraceMs = 2000;
   SignalProcessTree(tree, SIGHUP);
   GrowProcessTree(tree);
   SignalProcessTree(tree, SIGTERM);
+  // A stopped process (Ctrl-Z in a pager) acts on them only once it runs.
+  SignalProcessTree(tree, SIGCONT);
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   int status;
