@@ -1,15 +1,22 @@
 #include "actions/browser_tools.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "support/child_process.h"
 #include "support/host_path.h"
+#include "support/write_all.h"
 
 namespace {
 
@@ -19,33 +26,95 @@ bool IsExecutableFile(const std::string& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
-// The entry of dir whose name is name without regard to case; a regular
-// file (links followed) that can be read. Empty when there is none.
-std::string FindInDir(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return {};
-  std::string found;
+bool OwnedByUser(const struct stat& st, const ToolOwner& owner) {
+  return st.st_uid == owner.uid || st.st_uid == 0;
+}
+
+// Write permission for anybody but the owner; the user's private group is
+// the user.
+bool OthersMayWrite(const struct stat& st, const ToolOwner& owner) {
+  if (st.st_mode & S_IWOTH) return true;
+  if (!(st.st_mode & S_IWGRP)) return false;
+  return owner.private_group == kNoPrivateGroup ||
+         st.st_gid != owner.private_group;
+}
+
+// In a sticky directory nobody may rename or remove another's entry.
+bool TrustedPlace(const struct stat& dir, const ToolOwner& owner) {
+  return S_ISDIR(dir.st_mode) &&
+         (!OthersMayWrite(dir, owner) || (dir.st_mode & S_ISVTX));
+}
+
+bool TrustedTool(const struct stat& st, const ToolOwner& owner) {
+  return S_ISREG(st.st_mode) && OwnedByUser(st, owner) &&
+         !OthersMayWrite(st, owner);
+}
+
+constexpr int kOpenTool = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// Opens at dir_fd what the link called name names, read from the link
+// itself, so the link checked is the link followed.
+int OpenLinkTarget(int dir_fd, const char* name) {
+  char target[PATH_MAX];
+  ssize_t n = readlinkat(dir_fd, name, target, sizeof target - 1);
+  if (n <= 0) return -1;
+  target[n] = '\0';
+  return openat(dir_fd, target, kOpenTool);
+}
+
+// The entry name of the directory at dir_fd as a tool: its descriptor,
+// or -1. The entry is looked at without following it first, so that
+// opening it never touches a FIFO or a device.
+int OpenTool(int dir_fd, const char* name, const ToolOwner& owner) {
+  struct stat entry;
+  if (fstatat(dir_fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  int fd = -1;
+  if (S_ISLNK(entry.st_mode)) {
+    if (!OwnedByUser(entry, owner)) return -1;
+    fd = OpenLinkTarget(dir_fd, name);
+  } else if (S_ISREG(entry.st_mode)) {
+    fd = openat(dir_fd, name, kOpenTool);
+  }
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !TrustedTool(st, owner)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The first entry of dir, named name without regard to case, that passes
+// as a tool.
+BrowserTool FindInDir(const std::string& dir, const std::string& name,
+                      const ToolOwner& owner) {
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return {};
+  struct stat st;
+  if (fstat(dir_fd, &st) != 0 || !TrustedPlace(st, owner)) {
+    close(dir_fd);
+    return {};
+  }
+  // The listing gets a descriptor of its own; dir_fd stays for the opens.
+  int list_fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  DIR* d = list_fd < 0 ? nullptr : fdopendir(list_fd);
+  if (!d) {
+    if (list_fd >= 0) close(list_fd);
+    close(dir_fd);
+    return {};
+  }
+  BrowserTool found;
   while (dirent* e = readdir(d)) {
     if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
-    std::string path = JoinHost(dir, e->d_name);
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(path.c_str(), R_OK) == 0) {
-      found = path;
+    int fd = OpenTool(dir_fd, e->d_name, owner);
+    if (fd >= 0) {
+      found = BrowserTool(JoinHost(dir, e->d_name), fd);
       break;
     }
   }
   closedir(d);
+  close(dir_fd);
   return found;
-}
-
-// A tool in the searched tree counts only when nobody but its owner, the
-// user or root, can have put its contents there.
-bool TrustedInCurrentDir(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  if (st.st_uid != getuid() && st.st_uid != 0) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string ProgramDir() {
@@ -62,24 +131,81 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool CopyBytes(int from, int to) {
+  char buf[16384];
+  off_t at = 0;
+  while (true) {
+    ssize_t n = pread(from, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(to, buf, static_cast<size_t>(n))) return false;
+    at += n;
+  }
+}
+
 }  // namespace
 
-std::string FindBrowserTool(const std::string& name) {
+BrowserTool::BrowserTool(BrowserTool&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+BrowserTool& BrowserTool::operator=(BrowserTool&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+BrowserTool::~BrowserTool() {
+  if (fd_ >= 0) close(fd_);
+}
+
+gid_t PrivateGroupOf(uid_t uid) {
+  if (uid == 0) return kNoPrivateGroup;
+  struct passwd* pw = getpwuid(uid);
+  if (!pw || !pw->pw_name) return kNoPrivateGroup;
+  std::string user = pw->pw_name;
+  gid_t primary = pw->pw_gid;
+  struct group* gr = getgrnam(user.c_str());
+  if (!gr) return kNoPrivateGroup;
+  for (char** m = gr->gr_mem; m && *m; ++m)
+    if (user != *m) return kNoPrivateGroup;
+  // A group of that name the user is not in is somebody else's.
+  bool member = gr->gr_gid == primary || (gr->gr_mem && gr->gr_mem[0]);
+  return member ? gr->gr_gid : kNoPrivateGroup;
+}
+
+ToolOwner CurrentToolOwner() {
+  uid_t uid = getuid();
+  return {uid, PrivateGroupOf(uid)};
+}
+
+BrowserTool FindBrowserTool(const std::string& name, const ToolOwner& owner) {
+  std::vector<std::string> places;
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd)) {
-    std::string here = FindInDir(cwd, name);
-    if (!here.empty() && TrustedInCurrentDir(here)) return here;
-  }
+  if (getcwd(cwd, sizeof cwd)) places.emplace_back(cwd);
   std::string own = ProgramDir();
-  if (!own.empty()) {
-    std::string found = FindInDir(own, name);
-    if (!found.empty()) return found;
-  }
-  for (const std::string& dir : PathDirs()) {
-    std::string found = FindInDir(dir, name);
-    if (!found.empty()) return found;
+  if (!own.empty()) places.push_back(own);
+  for (const std::string& dir : PathDirs()) places.push_back(dir);
+  for (const std::string& dir : places) {
+    BrowserTool found = FindInDir(dir, name, owner);
+    if (found.Found()) return found;
   }
   return {};
+}
+
+bool CopyBrowserTool(const BrowserTool& tool, const std::string& copy_path) {
+  if (!tool.Found()) return false;
+  unlink(copy_path.c_str());
+  int fd = open(copy_path.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = CopyBytes(tool.Fd(), fd);
+  if (close(fd) != 0) ok = false;
+  if (!ok) unlink(copy_path.c_str());
+  return ok;
 }
 
 std::vector<std::string> ToolArguments(const std::string& host_path) {

@@ -33,9 +33,9 @@ namespace {
 constexpr int kDisplayChars = 73;
 constexpr const char* kPromptPrefix = "[ZEK aktiv] ";
 
-// Tool paths, searched afresh at every start of the result browser.
+// The shell, searched afresh at every start of the result browser. The
+// tools of S, E and A are looked up at the key press itself.
 struct Tools {
-  std::string view, edit, arc;
   std::string shell;
   std::string shell_missing;  // the name the check reports
 };
@@ -81,14 +81,6 @@ void ReportMissing(const Str& name) {
   Page.cur_row = row;
 }
 
-// The tool check of S, E and A: the POSIX shell that runs the tool is
-// always there, so only the tool is looked for.
-bool ToolThere(const std::string& tool, const char* tool_name) {
-  if (!tool.empty()) return true;
-  ReportMissing(Str::FromBytes(tool_name));
-  return false;
-}
-
 // The page of the browser as it stood, after a child had the terminal.
 void BackToBrowser() {
   HideCursor();
@@ -96,17 +88,26 @@ void BackToBrowser() {
   Unfreeze();
 }
 
-void RunTool(int32_t line, const std::string& tool, const char* name) {
+// The tool is looked up and checked now, and the copy of the checked
+// bytes runs: what the browser saw when it opened, or what the place holds
+// by the time the copy is made, cannot take its place.
+void RunTool(int32_t line, const char* name) {
   std::string host = HostPathOf(line);
   if (!NamesAFile(host)) return;
-  if (!ToolThere(tool, name)) return;
+  BrowserTool tool = FindBrowserTool(name);
+  std::string copy = ScratchPath(name);
+  if (!CopyBrowserTool(tool, copy)) {
+    ReportMissing(Str::FromBytes(name));
+    return;
+  }
   Freeze();
   ShowCursor();
   ChildCall call;
   call.program = "/bin/sh";
-  call.args = {"/bin/sh", tool};
+  call.args = {"/bin/sh", copy};
   for (std::string& a : ToolArguments(host)) call.args.push_back(a);
   RunChildOnTerminal(call, 0);
+  DeleteHostFile(copy);
   BackToBrowser();
 }
 
@@ -117,15 +118,15 @@ void ViewKey(int32_t line, const std::string& text) {
   // with Esc.
   BrowserPick.PickedEntry = Str::FromBytes(text);
   BrowserPick.PickedHostPath = host;
-  RunTool(line, tools.view, "VIEW.BAT");
+  RunTool(line, "VIEW.BAT");
 }
 
 void EditKey(int32_t line, const std::string&) {
-  RunTool(line, tools.edit, "EDIT.BAT");
+  RunTool(line, "EDIT.BAT");
 }
 
 void ArcKey(int32_t line, const std::string&) {
-  RunTool(line, tools.arc, "ARCVIEW.BAT");
+  RunTool(line, "ARCVIEW.BAT");
 }
 
 std::string EnvOr(const char* name, const char* fallback) {
@@ -208,9 +209,6 @@ void ShellKey(int32_t line, const std::string&) {
 
 void FindTools() {
   tools = Tools{};
-  tools.view = FindBrowserTool("VIEW.BAT");
-  tools.edit = FindBrowserTool("EDIT.BAT");
-  tools.arc = FindBrowserTool("ARCVIEW.BAT");
   tools.shell = FindUserShell(tools.shell_missing);
 }
 

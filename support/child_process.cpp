@@ -1,14 +1,20 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "support/exit_hooks.h"
+#include "support/process_tree.h"
 
 extern char** environ;
 
@@ -45,15 +51,37 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return p;
 }
 
+// SIGTERM or SIGHUP that came while a child ran; 0 when none did. The
+// handler only notes it: the wait acts on it, so that the child and all
+// below it end before the program does.
+volatile sig_atomic_t end_signal = 0;
+
+void NoteEndSignal(int sig) {
+  if (end_signal == 0) end_signal = sig;
+}
+
+constexpr int kChildEndSignals[] = {SIGTERM, SIGHUP};
+
 // The program's signal actions while a child runs, the old ones put back
-// afterwards.
+// afterwards. SIGTERM and SIGHUP are blocked but inside the waits, whose
+// wait_mask lets them in, so a signal is never noted between a look at
+// end_signal and the wait that follows it.
 struct SignalsWhileChildRuns {
-  static constexpr int kCount = 4;
+  static constexpr int kCount = 6;
   int signals[kCount];
   struct sigaction saved[kCount];
   int count = 0;
+  sigset_t saved_mask;
+  sigset_t wait_mask;
 
   explicit SignalsWhileChildRuns(bool feeding_input) {
+    end_signal = 0;
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int sig : kChildEndSignals) sigaddset(&ends, sig);
+    sigprocmask(SIG_BLOCK, &ends, &saved_mask);
+    // One the caller blocks stays blocked in the waits too.
+    wait_mask = saved_mask;
     Ignore(SIGINT);
     Ignore(SIGQUIT);
     // A child that stops reading its input must not end the program.
@@ -61,16 +89,26 @@ struct SignalsWhileChildRuns {
     // A program started with SIGCHLD ignored would find no child to wait
     // for.
     Set(SIGCHLD, SIG_DFL);
+    // One started with them ignored (nohup) keeps them ignored.
+    for (int sig : kChildEndSignals)
+      if (!Ignored(sig)) Set(sig, NoteEndSignal);
   }
+  // The actions first: a signal still pending goes to the program's own.
   ~SignalsWhileChildRuns() {
     for (int i = count - 1; i >= 0; --i)
       sigaction(signals[i], &saved[i], nullptr);
+    sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  }
+  static bool Ignored(int sig) {
+    struct sigaction now;
+    return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
   }
   void Ignore(int sig) { Set(sig, SIG_IGN); }
   void Set(int sig, void (*handler)(int)) {
     struct sigaction sa = {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
+    for (int end : kChildEndSignals) sigaddset(&sa.sa_mask, end);
     if (sigaction(sig, &sa, &saved[count]) == 0) signals[count++] = sig;
   }
 };
@@ -159,25 +197,125 @@ int StartReport(int fd) {
   return n == sizeof err ? err : 0;
 }
 
-int FeedInput(int fd, const std::string& bytes) {
+// The running child, and how to wait for it.
+struct Watch {
+  pid_t pid;
+  int pidfd;  // readable when the child has ended; -1 without pidfd_open
+  const sigset_t* wait_mask;
+};
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Waits until fd (when not -1) is ready for events, the child ends, or an
+// end signal comes. Without a pidfd the child is looked at every 50 ms.
+// True when fd is ready.
+bool Pause(const Watch& w, int fd, short events) {
+  pollfd fds[2];
+  nfds_t n = 0;
+  if (fd >= 0) fds[n++] = {fd, events, 0};
+  if (w.pidfd >= 0) fds[n++] = {w.pidfd, POLLIN, 0};
+  timespec tick = {0, 50 * 1000 * 1000};
+  int r = ppoll(fds, n, w.pidfd >= 0 ? nullptr : &tick, w.wait_mask);
+  return r > 0 && fd >= 0 && fds[0].revents != 0;
+}
+
+void SleepMs(long ms) {
+  timespec t = {ms / 1000, (ms % 1000) * 1000 * 1000};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+long MsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 +
+         (now.tv_nsec - start.tv_nsec) / (1000 * 1000);
+}
+
+// How long the child and those below it have, after SIGHUP and SIGTERM,
+// before SIGKILL.
+constexpr long kEndGraceMs = 2000;
+
+// The end signal came: the child and every process below it get SIGHUP
+// (a shell passes it to its jobs, and an interactive shell ignores
+// SIGTERM), then SIGTERM, then SIGKILL when they have not ended after the
+// grace time; then the program ends by the signal. The tree is read
+// again before each step: a process may have started another meanwhile.
+[[noreturn]] void EndChildAndProgram(pid_t pid, int sig) {
+  std::vector<TreeProcess> tree = ProcessTreeOf(pid);
+  SignalProcessTree(tree, SIGHUP);
+  GrowProcessTree(tree);
+  SignalProcessTree(tree, SIGTERM);
+  // A stopped process (Ctrl-Z in a pager) acts on them only once it runs.
+  SignalProcessTree(tree, SIGCONT);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int status;
+  while (MsSince(start) < kEndGraceMs) {
+    if (waitpid(pid, &status, WNOHANG) == pid) pid = -1;
+    GrowProcessTree(tree);
+    if (tree.empty()) break;
+    SleepMs(20);
+  }
+  SignalProcessTree(tree, SIGKILL);
+  if (pid > 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  EndBySignal(sig);
+}
+
+void ActOnEndSignal(const Watch& w) {
+  if (end_signal != 0) EndChildAndProgram(w.pid, end_signal);
+}
+
+// Writes all of bytes to the non-blocking fd; errno of a failure (EPIPE
+// also when the child has ended with bytes left that nobody reads).
+int FeedInput(const Watch& w, int fd, const std::string& bytes) {
   size_t done = 0;
+  bool child_ended = false;
   while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    done += static_cast<size_t>(w);
+    ActOnEndSignal(w);
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n >= 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return errno;
+    if (child_ended) return EPIPE;
+    if (!Pause(w, fd, POLLOUT)) {
+      siginfo_t info = {};
+      child_ended = waitid(P_PID, static_cast<id_t>(w.pid), &info,
+                           WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == w.pid;
+    }
   }
   return 0;
 }
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
+int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+int WaitFor(const Watch& w) {
+  int status = 0;
+  while (true) {
+    pid_t r = waitpid(w.pid, &status, WNOHANG);
+    if (r == w.pid) return ExitCodeOf(status);
+    if (r < 0 && errno != EINTR) return -1;
+    ActOnEndSignal(w);
+    Pause(w, -1, 0);
+  }
 }
 
 }  // namespace
@@ -211,20 +349,24 @@ ChildResult RunChild(const ChildCall& call) {
   pid_t pid = Start(start, err);
   close(report[1]);
   if (input[0] >= 0) close(input[0]);
+  Watch watch = {pid, pid > 0 ? OpenPidFd(pid) : -1, &signals.wait_mask};
   if (pid > 0) err = StartReport(report[0]);
   close(report[0]);
-  if (pid > 0 && err != 0) WaitFor(pid);
+  if (pid > 0 && err != 0) WaitFor(watch);
   if (err != 0) {
     if (input[1] >= 0) close(input[1]);
+    if (watch.pidfd >= 0) close(watch.pidfd);
     result.start_error = err;
     return result;
   }
   if (call.input) {
-    result.input_error = FeedInput(input[1], *call.input);
+    fcntl(input[1], F_SETFL, fcntl(input[1], F_GETFL) | O_NONBLOCK);
+    result.input_error = FeedInput(watch, input[1], *call.input);
     if (close(input[1]) != 0 && result.input_error == 0 && errno != EINTR)
       result.input_error = errno;
   }
-  result.exit_code = WaitFor(pid);
+  result.exit_code = WaitFor(watch);
+  if (watch.pidfd >= 0) close(watch.pidfd);
   return result;
 }
 

@@ -7,8 +7,13 @@
 // of the program, the default action for every signal and an empty signal
 // mask, and the program's environment without ZEK_CWD_FILE (that file
 // belongs to this run and to the shell that started it), plus what the
-// caller adds. While it runs, Ctrl-C and Ctrl-\ from the terminal are the
-// child's business: the program ignores SIGINT and SIGQUIT until it ends.
+// caller adds. It stays in the program's process group, and while it
+// runs, Ctrl-C and Ctrl-\ from the terminal are the child's business: the
+// program ignores SIGINT and SIGQUIT until it ends.
+//
+// No child outlives the program: SIGTERM or SIGHUP while a child runs
+// ends the child and every process below it (SIGHUP, SIGTERM, SIGKILL
+// after 2 s), then the program by that signal, its exit hooks run.
 //
 // Handing the terminal over (cooked mode, the cursor, the main screen) and
 // taking it back is the caller's job, around the call.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/exit_hooks.h"
 #include "support/test_temp_dir.h"
 
 namespace {
@@ -248,6 +250,127 @@ TEST_F(Child, PathDirsAndFindOnPath) {
   unsetenv("PATH");
   EXPECT_TRUE(PathDirs().empty());
   setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The state letter of /proc/PID/stat; 0 when there is no such process.
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  size_t close_paren = stat.rfind(')');
+  return close_paren == std::string::npos || close_paren + 2 >= stat.size()
+             ? 0
+             : stat[close_paren + 2];
+}
+
+bool Gone(pid_t pid) {
+  char state = ProcessState(pid);
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
+char hook_mark[4096];
+void MarkHookRan() {
+  int fd = open(hook_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+}
+
+// Polls until done() holds, for at most ms milliseconds.
+template <typename Done>
+bool WaitUntil(Done done, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (done()) return true;
+    usleep(20 * 1000);
+  }
+  return done();
+}
+
+struct EndCase {
+  const char* what;
+  int sig;
+  // Writes the pid of every process it starts to $1, then "ready".
+  const char* script;
+  bool ignores_both;  // only SIGKILL ends it
+};
+
+const char kPager[] =
+    "sleep 100 & echo $! >> \"$1\"; echo $$ >> \"$1\"; echo ready >> \"$1\"; wait";
+const char kDeaf[] =
+    "sh -c 'trap \"\" TERM HUP; echo $$ >> \"$1\"; echo ready >> \"$1\";"
+    " while :; do sleep 1; done' deaf \"$1\" & echo $$ >> \"$1\"; wait";
+
+// The program, forked, runs a child tree and gets the signal: it ends by
+// that signal after its exit hooks, and no process of the tree is left.
+TEST_F(Child, EndSignalEndsTheWholeTreeThenTheProgram) {
+  const EndCase cases[] = {
+      {"TERM, a child with a process below it", SIGTERM, kPager, false},
+      {"HUP, a child with a process below it", SIGHUP, kPager, false},
+      {"TERM, a process below that ignores TERM and HUP", SIGTERM, kDeaf, true},
+      {"HUP, a process below that ignores TERM and HUP", SIGHUP, kDeaf, true},
+  };
+  int n = 0;
+  for (const EndCase& c : cases) {
+    std::string pids = temp / ("pids" + std::to_string(++n));
+    std::string mark = temp / ("hook" + std::to_string(n));
+    snprintf(hook_mark, sizeof hook_mark, "%s", mark.c_str());
+    ChildCall call;
+    call.program = "/bin/sh";
+    call.args = {"sh", "-c", c.script, "tree", pids};
+    pid_t runner = fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+      AddExitHook(MarkHookRan);
+      RunChild(call);
+      _exit(99);  // the child tree ended by itself
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+      return ReadFileBytes(pids).find("ready") != std::string::npos;
+    }, 5000)) << c.what;
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    kill(runner, c.sig);
+    int status = 0;
+    bool ended = WaitUntil([&] { return waitpid(runner, &status, WNOHANG) == runner; }, 8000);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    if (!ended) {
+      kill(runner, SIGKILL);
+      waitpid(runner, &status, 0);
+    }
+    ASSERT_TRUE(ended) << c.what;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.what << ": " << status;
+    EXPECT_EQ(access(mark.c_str(), F_OK), 0) << c.what;
+    double seconds = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    if (c.ignores_both) {
+      EXPECT_GE(seconds, 1.9) << c.what;
+    } else {
+      EXPECT_LT(seconds, 1.5) << c.what;
+    }
+    std::vector<pid_t> left;
+    for (const std::string& line : SplitLines(ReadFileBytes(pids))) {
+      pid_t pid = std::atoi(line.c_str());
+      if (pid > 0 && !WaitUntil([&] { return Gone(pid); }, 2000)) left.push_back(pid);
+    }
+    EXPECT_TRUE(left.empty()) << c.what << ": " << left.size() << " left";
+    for (pid_t pid : left) kill(pid, SIGKILL);
+  }
+}
+
+// Without an end signal the program goes on: the notes of one child's run
+// do not reach the next, and a signal ignored at start stays ignored.
+TEST_F(Child, IgnoredEndSignalStaysIgnored) {
+  struct sigaction ign = {}, old;
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGHUP, &ign, &old);
+  ChildCall call;
+  call.program = "/bin/sh";
+  call.args = {"sh", "-c", "kill -HUP $PPID; echo still"};
+  EXPECT_EQ(Output(call), "still\n");
+  struct sigaction now;
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigaction(SIGHUP, &old, nullptr);
 }
 
 }  // namespace

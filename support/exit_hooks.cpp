@@ -1,5 +1,8 @@
 #include "support/exit_hooks.h"
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,6 +56,23 @@ void AddReturnHook(ExitHook hook) {
 }
 
 void RunExitHooks() { Run(exit_hooks); }
+
+void EndBySignal(int sig) {
+  // The hooks' terminal calls may come from a background process group
+  // (the shell of a script has taken the terminal back at Ctrl-Z): held
+  // back, SIGTTOU lets them through instead of stopping the end midway.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  RunExitHooks();
+  signal(sig, SIG_DFL);
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
 
 void EndProgram(int code) {
   Run(orderly_hooks);

@@ -21,8 +21,15 @@ void AddOrderlyEndHook(ExitHook hook);
 // handlers (the terminal modes). Added once, as above.
 void AddReturnHook(ExitHook hook);
 
-// Runs the exit hooks that have not run yet. Called by the signal handler.
+// Runs the exit hooks that have not run yet.
 void RunExitHooks();
+
+// The end by the signal sig, as every Linux tool ends by it: the exit
+// hooks, then sig raised again with its default action, so the caller sees
+// how the program ended (128 + sig where the default action does not end
+// it). From the signal handler, and from the wait for a child that the
+// signal ended.
+[[noreturn]] void EndBySignal(int sig);
 
 // An orderly end: orderly-end hooks, exit hooks, then exit(code).
 [[noreturn]] void EndProgram(int code);

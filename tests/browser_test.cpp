@@ -4,6 +4,10 @@
 // /dev/tty while standard output goes to a file, and a resize.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/run_command.h"
 #include "tests/run_zek.h"
 #include "tests/tmux_pane.h"
 
@@ -60,7 +65,8 @@ struct Pane {
   std::string cwd_file;
   Pane(BrowserFixture& fixture, const std::string& args,
        std::map<std::string, std::string> env = {}, int cols = 80,
-       int rows = 25, const std::string& redirect = "")
+       int rows = 25, const std::string& redirect = "",
+       const std::string& cwd = "work")
       : f(fixture), tmux(fixture.tree.Path("tmux.socket")) {
     cwd_file = f.tree.Path("cwd");
     std::ofstream(cwd_file).flush();
@@ -75,7 +81,7 @@ struct Pane {
         {"SHELL", "/bin/sh"},
         {"PS1", "$ "}};
     for (auto& [k, v] : env) all[k] = v;
-    std::string command = "cd " + ShellQuote(f.tree.Path("work")) + " && env -i";
+    std::string command = "cd " + ShellQuote(f.tree.Path(cwd)) + " && env -i";
     for (const auto& [k, v] : all) command += " " + k + "=" + ShellQuote(v);
     command += " " + ShellQuote(ZekBin()) + " " + args + redirect +
                "; echo ENDE-$?; exec sleep 100";
@@ -145,7 +151,9 @@ TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
                   "ls /proc/self/fd > " + ShellQuote(log + ".fds") + "\n" +
                   "for fd in 0 1 2; do readlink /proc/self/fd/$fd; done > " +
                   ShellQuote(log + ".tty") + "\n" +
-                  "env > " + ShellQuote(log + ".env") + "\n");
+                  "env > " + ShellQuote(log + ".env") + "\n" +
+                  "printf '%s' \"$0\" > " + ShellQuote(log + ".zero") + "\n" +
+                  "stat -c %a \"$0\" > " + ShellQuote(log + ".mode") + "\n");
   Pane p(f, "'*.TXT' /V");
   ASSERT_TRUE(p.WaitFor(kTitle));
   // The first round starts on line 0, the bar on line 1.
@@ -158,12 +166,70 @@ TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
   std::string tty = ReadText(log + ".tty");
   EXPECT_EQ(tty.rfind("/dev/pts/", 0), 0u) << tty;
   EXPECT_EQ(ReadText(log + ".env").find("ZEK_CWD_FILE"), std::string::npos);
+  // $0 is the checked copy in the run's scratch directory, the user's alone.
+  std::string zero = ReadText(log + ".zero");
+  EXPECT_EQ(zero.rfind(f.tree.Path("work/zek."), 0), 0u) << zero;
+  EXPECT_EQ(fs::path(zero).filename(), "VIEW.BAT");
+  EXPECT_EQ(ReadText(log + ".mode"), "600\n");
   // Back in the browser; Esc keeps the viewed file as the pick.
   ASSERT_TRUE(p.WaitFor(kTitle));
   p.Keys("Escape");
   ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
   EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F02.TXT"), std::string::npos);
   EXPECT_EQ(ReadText(p.cwd_file), f.tree.Path("c/DOCS"));
+}
+
+const char kViewMissing[] = "Datei: VIEW.BAT nicht gefunden.";
+
+// Another user's directory, searched from inside: VIEW.BAT there is that
+// user's link to the shell's own command line, and the hit's name is shell
+// code. Followed, the shell would run the name; refused, nothing runs.
+TEST(BrowserOnTerminal, AnotherUsersLinkToTheCommandLineDoesNotRun) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  f.tree.File("evil/a;touch PWNED;b.TXT", "text");
+  std::string link = f.tree.Path("evil/VIEW.BAT");
+  ASSERT_EQ(symlink("/proc/self/cmdline", link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(f.tree.Path("evil").c_str(), 65534, 65534), 0);
+  Pane p(f, "'*.TXT' /V", {{"ZEK_DRIVES", "C=" + f.tree.Path("evil")}}, 80, 25,
+         "", "evil");
+  ASSERT_TRUE(p.WaitFor(" Ergebnis mit Suchmaske ")) << p.Screen();
+  p.Keys("Down s");
+  ASSERT_TRUE(p.WaitFor(kViewMissing)) << p.Screen();
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_FALSE(fs::exists(f.tree.Path("evil/PWNED")));
+  EXPECT_FALSE(fs::exists(f.tree.Path("work/PWNED")));
+}
+
+// The tool is looked up at the key press: what the place holds then is
+// what runs, or is refused.
+TEST(BrowserOnTerminal, ToolReplacedAfterTheBrowserOpened) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  std::string log = f.tree.Path("log");
+  std::string tool = f.tree.Path("bin/VIEW.BAT");
+  auto plant = [&](const std::string& word, mode_t mode) {
+    std::string next = tool + ".new";
+    std::ofstream(next) << "printf " << word << " > " << ShellQuote(log) << "\n";
+    chmod(next.c_str(), mode);
+    fs::rename(next, tool);
+  };
+  plant("eins", 0644);
+  Pane p(f, "'*.TXT' /V");
+  ASSERT_TRUE(p.WaitFor(kTitle));
+  plant("zwei", 0666);  // anybody could have written it
+  p.Keys("Down s");
+  ASSERT_TRUE(p.WaitFor(kViewMissing)) << p.Screen();
+  EXPECT_FALSE(fs::exists(log));
+  plant("drei", 0644);
+  p.Keys("s");
+  ASSERT_TRUE(WaitForFile(log)) << p.Screen();
+  EXPECT_EQ(ReadText(log), "drei");
+  ASSERT_TRUE(p.WaitFor(kTitle));
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
 }
 
 // The shell key with each kind of shell: the prompt's prefix, the file in
@@ -304,5 +370,115 @@ TEST(BrowserWithoutTerminal, KeysFromStandardInputPick) {
   EXPECT_NE(r.out.find("Keine Datei ausgew\xc3\xa4hlt.\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.end_dir, f.tree.Path("work"));
 }
+
+// The processes, zombies aside, whose environment holds the mark: the
+// program and everything it started, wherever they were reparented.
+std::vector<std::pair<pid_t, std::string>> MarkedProcesses(const std::string& mark) {
+  std::vector<std::pair<pid_t, std::string>> found;
+  std::string needle = std::string("ZEK_TREE_MARK=") + mark + '\0';
+  DIR* d = opendir("/proc");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::string dir = std::string("/proc/") + e->d_name;
+    std::string env = ReadText(dir + "/environ") + '\0';
+    if (env.find(needle) == std::string::npos) continue;
+    std::string stat = ReadText(dir + "/stat");
+    size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= stat.size() ||
+        stat[paren + 2] == 'Z')
+      continue;
+    std::string comm = ReadText(dir + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    found.emplace_back(pid, comm);
+  }
+  if (d) closedir(d);
+  return found;
+}
+
+pid_t MarkedPid(const std::string& mark, const std::string& comm) {
+  for (const auto& [pid, name] : MarkedProcesses(mark))
+    if (name == comm) return pid;
+  return 0;
+}
+
+template <typename Done>
+bool WaitUntil(Done done, int ms = 10000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// Where the child runs: a tool, the shell key, the spooler of the online
+// help's printout. Each leaves a process on the terminal to wait for.
+struct ChildPlace {
+  const char* name;
+  const char* what;
+  const char* args;
+  const char* view_bat;  // nullptr: none
+  const char* keys;
+  const char* shell_line;  // typed at the shell's prompt; nullptr: none
+  const char* waits_for;   // the process below the child that shows it runs
+};
+
+const ChildPlace kChildPlaces[] = {
+    {"Tool", "less from VIEW.BAT", "'*.TXT' /V", "less -- \"$1\"\n", "Down s", nullptr, "less"},
+    {"ToolSubshell", "less below a subshell of VIEW.BAT", "'*.TXT' /V", "(less -- \"$1\"; true)\n",
+     "Down s", nullptr, "less"},
+    {"Shell", "interactive bash of the O key", "'*.TXT' /V", nullptr, "Down o",
+     "sleep 300 &", "sleep"},
+    {"Spooler", "lpr of the online help's printout", "'?'", nullptr, "d", nullptr, "sleep"},
+};
+
+// SIGTERM or SIGHUP while a child has the terminal: the child and all
+// below it end, the program ends by the signal with the terminal back in
+// its modes, and no process it started is left.
+class EndSignalDuringChild
+    : public testing::TestWithParam<std::tuple<ChildPlace, int>> {};
+
+TEST_P(EndSignalDuringChild, NoProcessOutlivesTheProgram) {
+  ASSERT_TRUE(Tmux::Installed());
+  const auto& [place, sig] = GetParam();
+  BrowserFixture f;
+  if (place.view_bat) f.tree.File("bin/VIEW.BAT", place.view_bat);
+  f.tree.File("bin/lpr", "#!/bin/sh\ncat > /dev/null\nsleep 300\n");
+  chmod(f.tree.Path("bin/lpr").c_str(), 0755);
+  std::string mark = f.tree.Path("");
+  Pane p(f, place.args, {{"SHELL", "/bin/bash"}, {"ZEK_TREE_MARK", mark}});
+  pid_t zek = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (zek = MarkedPid(mark, fs::path(ZekBin()).filename())) > 0; }));
+  ASSERT_TRUE(p.WaitFor(place.args[1] == '?' ? " Onlinehilfe " : kTitle)) << p.Screen();
+  p.Keys(place.keys);
+  if (place.shell_line) {
+    ASSERT_TRUE(p.WaitFor("[ZEK aktiv] ")) << p.Screen();
+    p.tmux.TypeLine(place.shell_line);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return MarkedPid(mark, place.waits_for) > 0; }))
+      << place.what << "\n" << p.Screen() << p.tmux.Processes();
+  ASSERT_EQ(kill(zek, sig), 0);
+  ASSERT_TRUE(p.WaitFor("ENDE-" + std::to_string(128 + sig))) << place.what << "\n" << p.Screen();
+  bool none_left = WaitUntil([&] { return MarkedProcesses(mark).empty(); }, 4000);
+  std::string left;
+  for (const auto& [pid, comm] : MarkedProcesses(mark)) {
+    left += comm + " ";
+    kill(pid, SIGKILL);
+  }
+  EXPECT_TRUE(none_left) << place.what << ": left " << left;
+  std::string tty = p.tmux.Output("display -p -t zek '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  CommandResult modes = RunCommand({"/bin/sh", "-c", "stty -a < " + ShellQuote(tty)});
+  EXPECT_EQ(modes.out.find("-icanon"), std::string::npos) << modes.out;
+  EXPECT_EQ(modes.out.find("-echo "), std::string::npos) << modes.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolsShellAndSpooler, EndSignalDuringChild,
+    testing::Combine(testing::ValuesIn(kChildPlaces), testing::Values(SIGTERM, SIGHUP)),
+    [](const testing::TestParamInfo<std::tuple<ChildPlace, int>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == SIGTERM ? "Term" : "Hup");
+    });
 
 }  // namespace

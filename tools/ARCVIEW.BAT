@@ -2,6 +2,10 @@
 # ARCVIEW.BAT for zek: the A key of the result browser lists an archive
 # with the tool that fits its extension, page by page ($PAGER or less).
 # zek runs it as  /bin/sh ARCVIEW.BAT FILE NAME .EXT DIRECTORY/
+# $0 is not this file: zek checks the tool at the key press and runs a
+# private copy of it ($TMPDIR/zek.XXXXXX/ARCVIEW.BAT). It counts only as a file
+# of yours or root's that only its owner may write, in a directory others
+# may not write (or a sticky one); a link only when the link is yours.
 file=$1 given_ext=$3
 name=$(printf '%s' "$2" | tr '[:upper:]' '[:lower:]')
 ext=$(printf '%s' "$3" | tr '[:upper:]' '[:lower:]')

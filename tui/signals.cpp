@@ -50,24 +50,7 @@ void Catch(int sig, void (*handler)(int)) {
   Install(sig, handler);
 }
 
-// Raises sig with its default action, with sig unblocked.
-void RaiseDefault(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-}
-
-void OnEnd(int sig) {
-  {
-    TtouHeld held;
-    RunExitHooks();
-  }
-  RaiseDefault(sig);
-  _exit(128 + sig);  // a default action that did not end the program
-}
+void OnEnd(int sig) { EndBySignal(sig); }
 
 // The program stops once, by the SIGTSTP raised here, never inside a
 // terminal call of the suspend. On resume the terminal is taken as any
