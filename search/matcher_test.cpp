@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "options/long_masks.h"
+#include "options/option_parser.h"
 #include "options/settings.h"
 #include "support/dos_time.h"
 
@@ -21,7 +23,7 @@ bool Matches(const char* mask_name, const char* mask_ext, const char* file) {
   Text<8> base;
   Text<4> ext;
   SplitDosName(file, base, ext);
-  return MatchMasks(base.view(), ext.view());
+  return MatchMasks(base.view(), ext.view(), file);
 }
 
 TEST(Matcher, MaskEdgeCases) {
@@ -61,9 +63,65 @@ TEST(Matcher, MaskEdgeCases) {
 
 TEST(Matcher, AnyOfSeveralMasks) {
   SetMasks({{"*", "DOC"}, {"*", "TXT"}});
-  EXPECT_TRUE(MatchMasks("A", ".TXT"));
-  EXPECT_TRUE(MatchMasks("A", ".DOC"));
-  EXPECT_FALSE(MatchMasks("A", ".BAT"));
+  EXPECT_TRUE(MatchMasks("A", ".TXT", "a.txt"));
+  EXPECT_TRUE(MatchMasks("A", ".DOC", "a.doc"));
+  EXPECT_FALSE(MatchMasks("A", ".BAT", "a.bat"));
+}
+
+TEST(Matcher, LongMaskAgainstTheWholeHostName) {
+  struct Case {
+    const char* mask;
+    const char* host;
+    bool hit;
+  } cases[] = {
+      {"CMakeLists.txt", "CMakeLists.txt", true},
+      {"cmakelists.TXT", "CMakeLists.txt", true},
+      {"CMakeLists.txt", "CMakeLists.txt~", false},  // the whole name
+      {"CMakeLists.txt", "xCMakeLists.txt", false},
+      {"*.json", "a.json", true},
+      {"*.json", "a.jsonl", false},
+      {"*.tar.gz", "backup.tar.gz", true},
+      {"*.tar.gz", "backup.tar.gz.part", false},
+      {"*.tar.gz", ".tar.gz", true},  // "*" may be empty
+      {"*.tar.gz", "backup.tgz", false},
+      {"a*b*c.d.e", "a-x.b-y.c.d.e", true},  // "*" runs over dots
+      {"a*b*c.d.e", "a-x.c-y.b.d.e", false},
+      {"?????????.txt", "ninechars.txt", true},
+      {"?????????.txt", "eightchr.txt", false},
+      {"?????????.txt", "tencharsxx.txt", false},
+      {"?????????.txt", "n\xC3\xAFnechars.txt", true},  // 9 characters, 10 bytes
+      {"?????????.txt", "\xC3\xA4\xC3\xB6\xC3\xBC" "chars1.txt", true},
+      {"\xC3\x9C" "bersicht_Gr\xC3\xB6\xC3\x9F" "en.txt",  // Ü ö ß
+       "\xC3\xBC" "BERSICHT_gr\xC3\x96\xC3\x9F" "EN.TXT", true},
+      {"stra\xC3\x9F" "enverzeichnis.txt", "STRASSENVERZEICHNIS.TXT", false},
+      {"my file.txt", "My File.TXT", true},
+      {"my file.txt", "my_file.txt", false},
+      {"*\xE2\x82\xAC*", "price \xE2\x82\xAC 5", true},  // € lacks in CP437
+      {"*\xE2\x82\xAC*", "price E 5", false},
+      {"raw?name.extension", "raw\xFFname.extension", true},  // a stray byte
+      {"raw*name.extension", "raw\xFF\xFEname.extension", true},
+      {"raw?name.extension", "raw\xFF\xFEname.extension", false},
+      {"**.*.*", "", false},
+      {"*********", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " vs " + c.host);
+    ASSERT_TRUE(IsLongMask(c.mask));
+    EXPECT_EQ(MatchLongMask(c.host, LongMaskPattern(c.mask)), c.hit);
+  }
+}
+
+TEST(Matcher, EachMaskByItsOwnForm) {
+  StartSettings();
+  ParseResult result;
+  SplitWords({{"*.CPP", "*.CPP", ""}, {"*.tar.gz", "*.tar.gz", ""}}, result);
+  ASSERT_EQ(MaskTable.MaskCount, 2);
+  // The 8.3 mask sees the DOS name (an alias here), the long one the host
+  // name; either may make the hit.
+  EXPECT_TRUE(MatchMasks("WALK_T~1", ".CPP", "walk_test.cpp"));
+  EXPECT_TRUE(MatchMasks("BACKUP~1", ".GZ", "backup.tar.gz"));
+  EXPECT_FALSE(MatchMasks("OTHER~1", ".GZ", "other.gz"));
+  EXPECT_FALSE(MatchMasks("TAR", ".GZ", "tar.gz"));
 }
 
 TEST(Matcher, AttributeFilterNeedsEveryNamedBit) {
