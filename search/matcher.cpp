@@ -13,11 +13,50 @@ bool MatchWild(std::string_view s, std::string_view m) {
   return i >= s.size() && i >= m.size();
 }
 
+namespace {
+
+char32_t UpperAscii(unsigned char b) {
+  return b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b;
+}
+
+// The character of the name at byte i, in upper case (-1 for a byte that
+// is no UTF-8), and its length. ASCII, most of every name, skips the
+// decoder.
+Utf8Char UpperNameChar(std::string_view name, std::size_t i) {
+  unsigned char b = static_cast<unsigned char>(name[i]);
+  if (b < 0x80) return {static_cast<int32_t>(UpperAscii(b)), 1};
+  Utf8Char c = Utf8CharAt(name, i);
+  if (c.cp >= 0) c.cp = UpperHostChar(c.cp);
+  return c;
+}
+
+// Whether the name can end as the pattern does: the ASCII characters
+// after the pattern's last wildcard must be the name's last bytes. The
+// case folding keeps ASCII and the other characters apart, so the bytes
+// are compared as they stand. Most names of a walk fail here, at their
+// extension.
+bool EndFits(std::string_view name, std::u32string_view pattern) {
+  std::size_t p = pattern.size();
+  std::size_t n = name.size();
+  while (p > 0 && pattern[p - 1] < 0x80 && pattern[p - 1] != U'*' &&
+         pattern[p - 1] != U'?') {
+    if (n == 0 ||
+        UpperAscii(static_cast<unsigned char>(name[n - 1])) != pattern[p - 1])
+      return false;
+    --p;
+    --n;
+  }
+  return true;
+}
+
+}  // namespace
+
 // The name is decoded as it is compared, so the test needs no copy of it:
 // it runs for every entry of the walk. A "*" keeps the place it was met
 // at; when a later character fails, the star takes one character more and
 // the comparison goes on from there.
 bool MatchLongMask(std::string_view host_name, std::u32string_view pattern) {
+  if (!EndFits(host_name, pattern)) return false;
   constexpr std::size_t kNoStar = std::u32string_view::npos;
   std::size_t n = 0;
   std::size_t p = 0;
@@ -29,18 +68,17 @@ bool MatchLongMask(std::string_view host_name, std::u32string_view pattern) {
       star_n = n;
       continue;
     }
-    Utf8Char c = Utf8CharAt(host_name, n);
+    Utf8Char c = UpperNameChar(host_name, n);
     if (p < pattern.size() &&
         (pattern[p] == U'?' ||
-         (c.cp >= 0 &&
-          pattern[p] == static_cast<char32_t>(UpperHostChar(c.cp))))) {
+         (c.cp >= 0 && pattern[p] == static_cast<char32_t>(c.cp)))) {
       ++p;
       n += c.len;
       continue;
     }
     if (star == kNoStar) return false;
     p = star;
-    star_n += Utf8CharAt(host_name, star_n).len;
+    star_n += UpperNameChar(host_name, star_n).len;
     n = star_n;
   }
   while (p < pattern.size() && pattern[p] == U'*') ++p;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "options/long_masks.h"
 #include "options/option_parser.h"
 #include "options/settings.h"
 #include "support/dos_time.h"
+#include "support/host_case.h"
 
 namespace {
 
@@ -109,6 +114,50 @@ TEST(Matcher, LongMaskAgainstTheWholeHostName) {
     ASSERT_TRUE(IsLongMask(c.mask));
     EXPECT_EQ(MatchLongMask(c.host, LongMaskPattern(c.mask)), c.hit);
   }
+}
+
+// The plain recursive rule the fast test must agree with: characters
+// decoded and folded first, "*" tried at every length.
+bool PlainLongMatch(const std::vector<int32_t>& name, std::size_t n,
+                    const std::u32string& pattern, std::size_t p) {
+  if (p == pattern.size()) return n == name.size();
+  if (pattern[p] == U'*')
+    return PlainLongMatch(name, n, pattern, p + 1) ||
+           (n < name.size() && PlainLongMatch(name, n + 1, pattern, p));
+  if (n == name.size()) return false;
+  bool same = pattern[p] == U'?' ||
+              (name[n] >= 0 && static_cast<char32_t>(name[n]) == pattern[p]);
+  return same && PlainLongMatch(name, n + 1, pattern, p + 1);
+}
+
+TEST(Matcher, LongMaskAgreesWithThePlainRule) {
+  // Pieces of UTF-8: letters of both cases, an umlaut both ways, a dot, a
+  // stray byte; the masks add the wildcards.
+  const char* const pieces[] = {"a", "B", "b", ".", "\xC3\xA4", "\xC3\x84",
+                                "\xFF", "*", "?"};
+  std::mt19937 rng(437);
+  auto text = [&](std::size_t kinds) {
+    std::string s;
+    int len = static_cast<int>(rng() % 9);
+    for (int k = 0; k < len; ++k) s += pieces[rng() % kinds];
+    return s;
+  };
+  int hits = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string mask = text(std::size(pieces));
+    std::string name = text(std::size(pieces) - 2);
+    std::u32string pattern = LongMaskPattern(mask);
+    std::vector<int32_t> folded;
+    for (std::size_t i = 0; i < name.size();) {
+      Utf8Char c = Utf8CharAt(name, i);
+      folded.push_back(c.cp < 0 ? -1 : UpperHostChar(c.cp));
+      i += c.len;
+    }
+    bool plain = PlainLongMatch(folded, 0, pattern, 0);
+    hits += plain;
+    ASSERT_EQ(MatchLongMask(name, pattern), plain) << mask << " vs " << name;
+  }
+  EXPECT_GT(hits, 500);  // the rounds reach both outcomes
 }
 
 TEST(Matcher, EachMaskByItsOwnForm) {
