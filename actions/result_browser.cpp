@@ -5,6 +5,7 @@
 
 #include "actions/browser_tools.h"
 #include "actions/dos_utils.h"
+#include "options/long_masks.h"
 #include "options/settings.h"
 #include "options/title_block.h"
 #include "support/child_process.h"
@@ -213,9 +214,7 @@ void FindTools() {
 }
 
 Str WindowTitle() {
-  Str masks;
-  for (int i = 0; i < MaskTable.MaskCount; ++i)
-    masks += MaskTable.NamePart[i] + "." + MaskTable.ExtPart[i] + " ";
+  Str masks = ShownMasks();
   Text<47> cut(masks + RepeatChar(47, ' '));
   return " Ergebnis mit Suchmaske " + TrimRight(cut) + " ";
 }

@@ -1,10 +1,13 @@
-// MatchMasks for every entry of a walk: one mask, a few, and "*.*".
+// MatchMasks for every entry of a walk: one mask, a few, "*.*", and masks
+// matched against the host name.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "options/long_masks.h"
 #include "options/settings.h"
 #include "search/matcher.h"
 
@@ -13,6 +16,7 @@ namespace {
 struct SplitName {
   Text<8> base;
   Text<4> ext;
+  std::string host;
 };
 
 // DOS names as a walk gives them: 8.3 names with the usual extensions,
@@ -32,6 +36,10 @@ const std::vector<SplitName>& Names() {
       name += exts[rng() % std::size(exts)];
       SplitName s;
       SplitDosName(name, s.base, s.ext);
+      // The host names are the DOS names in lower case, some with a longer
+      // extension.
+      for (char c : name) s.host += static_cast<char>(std::tolower(c));
+      if (rng() % 4 == 0) s.host += ".gz";
       v.push_back(s);
     }
     return v;
@@ -54,7 +62,7 @@ void Run(benchmark::State& state) {
   for (auto _ : state) {
     int hits = 0;
     for (const SplitName& n : names)
-      hits += MatchMasks(n.base.view(), n.ext.view());
+      hits += MatchMasks(n.base.view(), n.ext.view(), n.host);
     benchmark::DoNotOptimize(hits);
   }
   state.SetItemsProcessed(state.iterations() * names.size());
@@ -77,5 +85,13 @@ void BM_MatchMasks_FourMasks(benchmark::State& state) {
   Run(state);
 }
 BENCHMARK(BM_MatchMasks_FourMasks);
+
+void BM_MatchMasks_LongMasks(benchmark::State& state) {
+  StartSettings();
+  for (const char* m : {"*.tar.gz", "readme.markdown", "*.json"})
+    StoreMask(MaskTable.MaskCount++, Str::FromBytes(m), m);
+  Run(state);
+}
+BENCHMARK(BM_MatchMasks_LongMasks);
 
 }  // namespace

@@ -29,7 +29,7 @@ void TestEntry(std::string_view entry, std::string_view masks) {
   Text<8> base;
   Text<4> ext;
   SplitDosName(entry, base, ext);
-  MatchMasks(base.view(), ext.view());
+  MatchMasks(base.view(), ext.view(), entry);
   PassAttrFilter(attr);
   PassSizeFilter(size);
   PassDateFilter(time);

@@ -13,6 +13,7 @@
 
 #include "options/drive_select.h"
 #include "options/hit_routes.h"
+#include "options/long_masks.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "support/convert.h"
@@ -111,9 +112,21 @@ RunEnd ReadError(const std::string& host, int err) {
 
 // ---- Masks and list files ----
 
-void AddMask(const Str& mask) {
+// utf8 is the mask as typed: a mask that does not fit 8.3 is matched in
+// that form (options/long_masks.h).
+void AddMask(const Str& mask, std::string_view utf8) {
   if (MaskTable.MaskCount >= kMaxMasks) return;
-  MaskTable.MaskText[MaskTable.MaskCount++] = mask;
+  StoreMask(MaskTable.MaskCount++, mask, utf8);
+}
+
+// Whether bytes are UTF-8 throughout.
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    Utf8Char c = Utf8CharAt(bytes, i);
+    if (c.cp < 0) return false;
+    i += c.len;
+  }
+  return true;
 }
 
 void ReportMissingListFile(const Str& name, ParseResult& result) {
@@ -165,7 +178,8 @@ void ReadListFile(const Str& name, const std::string& typed,
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Str mask = Str::FromBytes(Utf8ToCp437(line, Utf8Input::Word));
     if (TrimRight(mask).empty() || mask[0] == ';') continue;
-    AddMask(mask);
+    // A line that is not UTF-8 was written in CP437, as on DOS.
+    AddMask(mask, IsUtf8(line) ? std::string(line) : WordToUtf8(mask.view()));
   }
   int err = errno;
   bool failed = std::ferror(f);
@@ -601,6 +615,8 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
     MaskTable.MaskText[i].Clear();
     MaskTable.NamePart[i].Clear();
     MaskTable.ExtPart[i].Clear();
+    MaskTable.LongMask[i].clear();
+    MaskTable.LongPattern[i].clear();
   }
   std::vector<ParamWord> options;
   std::size_t next = 0;
@@ -631,7 +647,7 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
       if (static_cast<int>(options.size()) < kMaxOptionWords)
         options.push_back(word);
     } else {
-      AddMask(word.text);
+      AddMask(word.text, word.utf8);
     }
   }
   SplitMasks();

@@ -87,6 +87,11 @@ struct MaskTableRecord {
   Text<12> MaskText[kMaxMasks];
   Text<8> NamePart[kMaxMasks];
   Text<3> ExtPart[kMaxMasks];
+  // A mask that does not fit 8.3 (options/long_masks.h) as typed (UTF-8),
+  // and its pattern for the host name; both empty for one that fits. The
+  // 8.3 fields are filled for every mask all the same.
+  std::string LongMask[kMaxMasks];
+  std::u32string LongPattern[kMaxMasks];
 };
 
 extern SearchSettingsRecord SearchSettings;

@@ -3,7 +3,8 @@
 //
 // The wildcard rules are the program's own, not the platform's: name and
 // extension are matched separately, "?" stands for exactly one character,
-// and a "*" ends the comparison of its part.
+// and a "*" ends the comparison of its part. A mask that cannot be written
+// as 8.3 is matched against the host name as a whole instead.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,14 @@
 
 // S against the mask part M; both upper case.
 bool MatchWild(std::string_view s, std::string_view m);
-// The entry's base and extension (with its dot) against every mask.
-bool MatchMasks(std::string_view base, std::string_view ext_with_dot);
+// The whole host name (UTF-8, stray bytes allowed) against the pattern of
+// a mask that does not fit 8.3 (options/long_masks.h): case ignored, "*"
+// any run of characters, dots included, "?" exactly one character.
+bool MatchLongMask(std::string_view host_name, std::u32string_view pattern);
+// The entry against every mask: its DOS base and extension (with its dot)
+// against the masks that fit 8.3, its host name against the others.
+bool MatchMasks(std::string_view base, std::string_view ext_with_dot,
+                std::string_view host_name);
 
 bool PassAttrFilter(uint8_t attr);
 bool PassSizeFilter(int64_t size);

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "options/long_masks.h"
+#include "options/option_parser.h"
 #include "options/settings.h"
 #include "support/dos_time.h"
+#include "support/host_case.h"
 
 namespace {
 
@@ -21,7 +28,7 @@ bool Matches(const char* mask_name, const char* mask_ext, const char* file) {
   Text<8> base;
   Text<4> ext;
   SplitDosName(file, base, ext);
-  return MatchMasks(base.view(), ext.view());
+  return MatchMasks(base.view(), ext.view(), file);
 }
 
 TEST(Matcher, MaskEdgeCases) {
@@ -61,9 +68,109 @@ TEST(Matcher, MaskEdgeCases) {
 
 TEST(Matcher, AnyOfSeveralMasks) {
   SetMasks({{"*", "DOC"}, {"*", "TXT"}});
-  EXPECT_TRUE(MatchMasks("A", ".TXT"));
-  EXPECT_TRUE(MatchMasks("A", ".DOC"));
-  EXPECT_FALSE(MatchMasks("A", ".BAT"));
+  EXPECT_TRUE(MatchMasks("A", ".TXT", "a.txt"));
+  EXPECT_TRUE(MatchMasks("A", ".DOC", "a.doc"));
+  EXPECT_FALSE(MatchMasks("A", ".BAT", "a.bat"));
+}
+
+TEST(Matcher, LongMaskAgainstTheWholeHostName) {
+  struct Case {
+    const char* mask;
+    const char* host;
+    bool hit;
+  } cases[] = {
+      {"CMakeLists.txt", "CMakeLists.txt", true},
+      {"cmakelists.TXT", "CMakeLists.txt", true},
+      {"CMakeLists.txt", "CMakeLists.txt~", false},  // the whole name
+      {"CMakeLists.txt", "xCMakeLists.txt", false},
+      {"*.json", "a.json", true},
+      {"*.json", "a.jsonl", false},
+      {"*.tar.gz", "backup.tar.gz", true},
+      {"*.tar.gz", "backup.tar.gz.part", false},
+      {"*.tar.gz", ".tar.gz", true},  // "*" may be empty
+      {"*.tar.gz", "backup.tgz", false},
+      {"a*b*c.d.e", "a-x.b-y.c.d.e", true},  // "*" runs over dots
+      {"a*b*c.d.e", "a-x.c-y.b.d.e", false},
+      {"?????????.txt", "ninechars.txt", true},
+      {"?????????.txt", "eightchr.txt", false},
+      {"?????????.txt", "tencharsxx.txt", false},
+      {"?????????.txt", "n\xC3\xAFnechars.txt", true},  // 9 characters, 10 bytes
+      {"?????????.txt", "\xC3\xA4\xC3\xB6\xC3\xBC" "chars1.txt", true},
+      {"\xC3\x9C" "bersicht_Gr\xC3\xB6\xC3\x9F" "en.txt",  // Ü ö ß
+       "\xC3\xBC" "BERSICHT_gr\xC3\x96\xC3\x9F" "EN.TXT", true},
+      {"stra\xC3\x9F" "enverzeichnis.txt", "STRASSENVERZEICHNIS.TXT", false},
+      {"my file.txt", "My File.TXT", true},
+      {"my file.txt", "my_file.txt", false},
+      {"*\xE2\x82\xAC*", "price \xE2\x82\xAC 5", true},  // € lacks in CP437
+      {"*\xE2\x82\xAC*", "price E 5", false},
+      {"raw?name.extension", "raw\xFFname.extension", true},  // a stray byte
+      {"raw*name.extension", "raw\xFF\xFEname.extension", true},
+      {"raw?name.extension", "raw\xFF\xFEname.extension", false},
+      {"**.*.*", "", false},
+      {"*********", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " vs " + c.host);
+    ASSERT_TRUE(IsLongMask(c.mask));
+    EXPECT_EQ(MatchLongMask(c.host, LongMaskPattern(c.mask)), c.hit);
+  }
+}
+
+// The plain recursive rule the fast test must agree with: characters
+// decoded and folded first, "*" tried at every length.
+bool PlainLongMatch(const std::vector<int32_t>& name, std::size_t n,
+                    const std::u32string& pattern, std::size_t p) {
+  if (p == pattern.size()) return n == name.size();
+  if (pattern[p] == U'*')
+    return PlainLongMatch(name, n, pattern, p + 1) ||
+           (n < name.size() && PlainLongMatch(name, n + 1, pattern, p));
+  if (n == name.size()) return false;
+  bool same = pattern[p] == U'?' ||
+              (name[n] >= 0 && static_cast<char32_t>(name[n]) == pattern[p]);
+  return same && PlainLongMatch(name, n + 1, pattern, p + 1);
+}
+
+TEST(Matcher, LongMaskAgreesWithThePlainRule) {
+  // Pieces of UTF-8: letters of both cases, an umlaut both ways, a dot, a
+  // stray byte; the masks add the wildcards.
+  const char* const pieces[] = {"a", "B", "b", ".", "\xC3\xA4", "\xC3\x84",
+                                "\xFF", "*", "?"};
+  std::mt19937 rng(437);
+  auto text = [&](std::size_t kinds) {
+    std::string s;
+    int len = static_cast<int>(rng() % 9);
+    for (int k = 0; k < len; ++k) s += pieces[rng() % kinds];
+    return s;
+  };
+  int hits = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string mask = text(std::size(pieces));
+    std::string name = text(std::size(pieces) - 2);
+    std::u32string pattern = LongMaskPattern(mask);
+    std::vector<int32_t> folded;
+    for (std::size_t i = 0; i < name.size();) {
+      Utf8Char c = Utf8CharAt(name, i);
+      folded.push_back(c.cp < 0 ? -1 : UpperHostChar(c.cp));
+      i += c.len;
+    }
+    bool plain = PlainLongMatch(folded, 0, pattern, 0);
+    hits += plain;
+    ASSERT_EQ(MatchLongMask(name, pattern), plain) << mask << " vs " << name;
+  }
+  EXPECT_GT(hits, 500);  // the rounds reach both outcomes
+}
+
+TEST(Matcher, EachMaskByItsOwnForm) {
+  StartSettings();
+  ParseResult result;
+  SplitWords({{"*.CPP", "*.CPP", ""}, {"*.tar.gz", "*.tar.gz", ""}}, result);
+  ASSERT_EQ(MaskTable.MaskCount, 2);
+  // The 8.3 mask sees the DOS name (an alias here), the long one the host
+  // name; either may make the hit.
+  EXPECT_TRUE(MatchMasks("WALK_T~1", ".CPP", "walk_test.cpp"));
+  EXPECT_TRUE(MatchMasks("BACKUP~1", ".GZ", "backup.tar.gz"));
+  EXPECT_FALSE(MatchMasks("OTHER~1", ".GZ", "other.gz"));
+  EXPECT_FALSE(MatchMasks("TAR", ".GZ", "tar.gz"));
 }
 
 TEST(Matcher, AttributeFilterNeedsEveryNamedBit) {

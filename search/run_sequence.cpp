@@ -13,6 +13,7 @@
 #include "options/online_help.h"
 #include "options/option_parser.h"
 #include "options/run_end.h"
+#include "options/long_masks.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
 #include "search/content_search.h"
@@ -103,9 +104,7 @@ void WriteOptionSummary() {
     WriteMarkedLn(7, 0, 15, "Suchlaufwerke: $" + drives);
   }
 
-  Str masks;
-  for (int i = 0; i < MaskTable.MaskCount; ++i)
-    masks += MaskTable.NamePart[i] + "." + MaskTable.ExtPart[i] + " ";
+  Str masks = ShownMasks();
   WriteMarkedLn(7, 0, 15, "Suchmaske .. : $" + Text<56>(masks) + "%");
 
   if (s.WriteOutputFile) {

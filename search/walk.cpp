@@ -46,10 +46,13 @@
 namespace {
 
 // ScanEntry's tests before the content search: masks, attributes, size,
-// date. base and ext receive the split name.
+// date. base and ext receive the split name. The volume label has no host
+// name: a mask for host names sees its DOS name.
 bool PassesEntryTests(const DosEntry& e, Text<8>& base, Text<4>& ext) {
   SplitDosName(e.name.view(), base, ext);
-  return MatchMasks(base.view(), ext.view()) && PassAttrFilter(e.attr) &&
+  std::string_view host =
+      e.host_name.empty() ? e.name.view() : std::string_view(e.host_name);
+  return MatchMasks(base.view(), ext.view(), host) && PassAttrFilter(e.attr) &&
          PassSizeFilter(e.size) && PassDateFilter(e.time);
 }
 

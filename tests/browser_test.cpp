@@ -328,6 +328,26 @@ TEST(BrowserOnTerminal, OutputToAFileStillLetsTheUserPick) {
   EXPECT_EQ(ReadText(p.cwd_file), f.tree.Path("c/DOCS"));
 }
 
+// Long masks stand in the window's title as typed, the title cut at 47
+// characters of masks as before; they find the hits by the host name.
+TEST(BrowserOnTerminal, TitleShowsLongMasksAsTyped) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  f.tree.File("c/ARC/backup.tar.gz", "gz");
+  f.tree.File("c/ARC/second.tar.gz", "gz");
+  f.tree.File("c/ARC/other.gz", "gz");
+  Pane p(f, "'*.tar.gz' 'a_rather_long_mask_for_the_window_title.markdown' /V");
+  // The 47 characters fill the title up to the frame.
+  ASSERT_TRUE(p.WaitFor(" Ergebnis mit Suchmaske *.tar.gz "
+                        "a_rather_long_mask_for_the_window_titl\xe2\x95\x9e"))
+      << p.Screen();
+  ASSERT_TRUE(p.WaitFor("C:\\ARC\\BACKUP~1.GZ")) << p.Screen();
+  std::string s = p.Screen();
+  EXPECT_EQ(s.find("C:\\ARC\\OTHER.GZ"), std::string::npos) << s;
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+}
+
 // A smaller terminal shows the page cut; the keys go on working, and the
 // old size shows the whole page again.
 TEST(BrowserOnTerminal, ResizeRedrawsTheView) {

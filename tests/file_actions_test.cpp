@@ -84,6 +84,26 @@ TEST_F(ActionRun, DeleteAsksForEveryHit) {
   EXPECT_EQ(Found(r), "              4 File(s) mit 0.00 KB gefunden");
 }
 
+// A long mask chooses the hits by the host name, so "/DEL" asks for
+// exactly those: other.gz has the same DOS extension as backup.tar.gz
+// (BACKUP~1.GZ), and a.tar.gz.part holds the mask's text inside its name.
+TEST_F(ActionRun, DeleteWithALongMaskAsksForExactlyItsHits) {
+  for (const char* name : {"backup.tar.gz", "Second.TAR.GZ", "other.gz",
+                           "a.tar.gz.part", "tar.gz"})
+    tree.File(std::string("c/") + name, "x");
+  // More answers than hits: a prompt for a file that is no hit would take
+  // one and delete it.
+  ZekResult r = Zek({"*.tar.gz", "/DEL"}, "jjjjj");
+  std::vector<std::string> outcomes = Outcomes(r);
+  EXPECT_EQ(outcomes.size(), 2u) << r.out;
+  for (const std::string& line : outcomes)
+    EXPECT_NE(line.find(" gel\xc3\xb6scht."), std::string::npos) << line;
+  EXPECT_FALSE(tree.Exists("c/backup.tar.gz"));
+  EXPECT_FALSE(tree.Exists("c/Second.TAR.GZ"));
+  for (const char* kept : {"c/other.gz", "c/a.tar.gz.part", "c/tar.gz"})
+    EXPECT_TRUE(tree.Exists(kept)) << kept;
+}
+
 // Six files in two directories, "jnjnjn" on standard input: every answer
 // reaches its own prompt, for a deletion as for an overwrite; Esc in the
 // input still ends the run.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/run_zek.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -142,6 +144,114 @@ TEST_F(FilterRun, AttributeFilterNeedsEveryNamedAttribute) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(Hits(args), OnC(c.hits));
   }
+}
+
+// Masks that do not fit 8.3 see the host name. Every file lies alone in a
+// directory of its own with an 8.3 name, so a hit names its fixture by its
+// directory, whatever alias the file has.
+class LongMaskRun : public FilterRun {
+ protected:
+  void SetUp() override {
+    const std::pair<const char*, const char*> files[] = {
+        {"CM", "CMakeLists.txt"},
+        {"J1", "a.json"},
+        {"J2", "a.jsonl"},
+        {"TG", "backup.tar.gz"},
+        {"GZ", "other.gz"},
+        {"RM", "README.markdown"},
+        {"RD", "README.md"},
+        {"N9", "ninechars.txt"},
+        {"N8", "eightchr.txt"},
+        {"UM", "\xC3\xBC" "bersicht_GR\xC3\x96\xC3\x9F" "EN.txt"},
+        {"GV", "gr\xC3\xB6\xC3\x9F" "enverzeichnis.txt"},
+        {"BL", "my file.txt"},
+        {"CP", "walk_test.cpp"},
+    };
+    for (const auto& [dir, name] : files)
+      tree.File(std::string(dir) + "/" + name);
+  }
+  // The directories of the hits.
+  std::vector<std::string> HitDirs(const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>&
+                                       env = {}) {
+    ZekCall call;
+    call.args = args;
+    call.env["ZEK_DRIVES"] = "C=" + tree.root;
+    for (const auto& [k, v] : env) call.env[k] = v;
+    call.cwd = tree.root;
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> dirs;
+    for (const std::string& p : r.HitPaths())
+      dirs.push_back(p.substr(3, p.find('\\', 3) - 3));
+    return Sorted(dirs);
+  }
+};
+
+TEST_F(LongMaskRun, LongMasksMatchTheHostNameAndShortOnesTheDosName) {
+  const MaskCase cases[] = {
+      {{"CMakeLists.txt"}, {"CM"}},
+      {{"cmakelists.TXT"}, {"CM"}},
+      {{"*.json"}, {"J1"}},
+      {{"*.tar.gz"}, {"TG"}},
+      {{"README.markdown"}, {"RM"}},
+      {{"?????????.txt"}, {"N9"}},
+      {{"\xC3\x9C" "bersicht_gr\xC3\xB6\xC3\x9F" "en.TXT"}, {"UM"}},
+      {{"my file.txt"}, {"BL"}},
+      {{"my*file.txt"}, {"BL"}},
+      // 8.3 masks keep the DOS rules, aliases included: "*_test.cpp" is
+      // "*.CPP", "*.gz" finds backup.tar.gz through BACKUP~1.GZ.
+      {{"*_test.cpp"}, {"CP"}},
+      {{"*.gz"}, {"GZ", "TG"}},
+      {{"README"}, {}},
+      {{"*.json", "*.CPP", "*.tar.gz", "README.md"}, {"CP", "J1", "RD", "TG"}},
+  };
+  for (const MaskCase& c : cases) {
+    SCOPED_TRACE(c.masks[0]);
+    EXPECT_EQ(HitDirs(c.masks), Sorted(c.hits));
+  }
+}
+
+TEST_F(LongMaskRun, ListFileAndEnvironmentGiveLongMasks) {
+  // The last line is CP437, as a list file written on DOS: "größen...".
+  tree.File("MASKEN.LST",
+            "; beide Arten\r\n*.tar.gz\r\nREADME.markdown\r\n*.CPP\r\n"
+            "gr\x94\xE1" "enverzeichnis.txt\r\n");
+  EXPECT_EQ(HitDirs({"@MASKEN.LST"}),
+            (std::vector<std::string>{"CP", "GV", "RM", "TG"}));
+  EXPECT_EQ(HitDirs({}, {{"ZEK", "*.tar.gz"}}),
+            (std::vector<std::string>{"TG"}));
+  EXPECT_EQ(HitDirs({"*.json"}, {{"ZEK", "*.tar.gz CMakeLists.txt"}}),
+            (std::vector<std::string>{"CM", "J1", "TG"}));
+}
+
+// Masks typed into the "/ASK" line, umlauts among them, are long masks as
+// well once the line is changed.
+TEST_F(LongMaskRun, OnATerminalTheAskLineGivesLongMasks) {
+  ASSERT_TRUE(Tmux::Installed())
+      << "tmux is not installed (scripts/setup.sh installs it)";
+  Tmux tmux(tree.Path("tmux.socket"));
+  std::string command = "cd " + ShellQuote(tree.root) +
+                        " && env ZEK_DRIVES=" + ShellQuote("C=" + tree.root) +
+                        " TERM=xterm " + ShellQuote(ZekBin()) +
+                        " CMakeLists.txt /ASK; echo ZEK-ENDE $?; sleep 60";
+  ASSERT_EQ(
+      tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  ASSERT_TRUE(tmux.WaitFor("Paramtereingabe:  CMakeLists.txt")) << tmux.Screen();
+  tmux.Run("send-keys -t zek End");
+  tmux.Run("send-keys -t zek -l " +
+           ShellQuote(" *.tar.gz \xC3\xBC" "bersicht_gr\xC3\xB6\xC3\x9F" "en.txt"));
+  ASSERT_TRUE(tmux.WaitFor("en.txt")) << tmux.Screen();
+  tmux.Run("send-keys -t zek Enter");
+  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 0")) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("Suchmaske .. : CMakeLists.txt *.tar.gz \xC3\xBC"
+                        "bersicht_gr\xC3\xB6\xC3\x9F" "en.txt"),
+            std::string::npos)
+      << screen;
+  for (const char* dir : {"C:\\CM\\", "C:\\TG\\", "C:\\UM\\"})
+    EXPECT_NE(screen.find(dir), std::string::npos) << dir << "\n" << screen;
+  EXPECT_NE(screen.find("3 File(s)"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -117,12 +117,41 @@ TEST_F(OptionRun, EndlessListLineNeverGrowsTheMemory) {
 
 TEST_F(OptionRun, ListLinesAreCutAtTheirLength) {
   // The rest of a line longer than 255 characters is skipped, not read as
-  // another mask.
+  // another mask: README.TXT after 255 blanks finds nothing, X.TXT on the
+  // next line finds its file. The long line is a mask of the host name,
+  // shown as read, up to the summary's 56 characters.
+  tree.File("c/X.TXT");
   tree.File("work/LANG.LST",
             std::string(255, ' ') + "README.TXT\r\nZZZZZZZZ.ZZZ" +
                 std::string(300, 'Z') + "\r\nX.TXT\r\n");
-  ZekResult r = Run({"@LANG.LST"});
-  EXPECT_EQ(Shows(r, "Suchmaske .. : "), "ZZZZZZZZ.ZZZ X.TXT");
+  ZekResult r = Run({"@LANG.LST", "+C"});
+  EXPECT_EQ(Shows(r, "Suchmaske .. : "), "ZZZZZZZZ." + std::string(47, 'Z'));
+  EXPECT_EQ(r.HitPaths(), std::vector<std::string>{"C:\\X.TXT"});
+}
+
+TEST_F(OptionRun, LongMasksShownAsTypedAndCut) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {{"*.doc", "CMakeLists.txt", "readme"}, "*.DOC CMakeLists.txt README."},
+      {{"Gr\xC3\xB6\xC3\x9F" "enverzeichnis.txt"},
+       "Gr\xC3\xB6\xC3\x9F" "enverzeichnis.txt"},
+      {{"a_very_long_name_of_a_file_somebody_wrote_down_at_last.markdown",
+        "*.c"},
+       "a_very_long_name_of_a_file_somebody_wrote_down_at_last.m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(Shows(Run(c.args), "Suchmaske .. : "), c.shown);
+  }
+  // A first mask without a name part shows the syntax screen, long or not.
+  for (const char* first : {".tar.gz", ".bashrc.bak"}) {
+    ZekResult r = Run({first});
+    EXPECT_NE(r.out.find("Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]"),
+              std::string::npos)
+        << first;
+  }
 }
 
 struct DriveCase {

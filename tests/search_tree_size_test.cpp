@@ -109,4 +109,18 @@ TEST_F(TreeSizeRun, OnlyHitsAreMeasured) {
                                 "    1 Dateien in   2 Verz.=      4 KB C:"}));
 }
 
+// A long mask measures the files its host name test finds: the 8.3 mask
+// "*.GZ" would count other.gz as well.
+TEST_F(TreeSizeRun, LongMasksMeasureTheirHits) {
+  tree.File("c/DOS/backup.tar.gz", std::string(3072, 'b'));
+  tree.File("c/DOS/other.gz", std::string(9216, 'o'));
+  const std::pair<const char*, const char*> cases[] = {
+      {"*.tar.gz", "    1 Dateien in   2 Verz.=      3 KB C:"},
+      {"*.GZ", "    2 Dateien in   2 Verz.=     12 KB C:"},
+  };
+  for (const auto& [mask, line] : cases)
+    EXPECT_EQ(ReportLines(Run({mask, "/TS:0"})), std::vector<std::string>{line})
+        << mask;
+}
+
 }  // namespace
