@@ -270,12 +270,13 @@ void SplitWork(std::size_t count, std::size_t piece, std::size_t least,
   t.helped.store(0);
   t.active.store(true);  // last: the task may be helped with now
   NudgeWorkers(INT_MAX);
-  TakePieces(t);
+  // Quick helpers may leave the caller no piece at all.
+  bool caller_took = TakePieces(t);
   // Every piece is taken; those the helpers took are done once no helper
   // is inside.
   t.active.store(false);
   while (t.helpers.load() > 0) std::this_thread::yield();
-  last_split_threads = 1 + t.helped.load();
+  last_split_threads = (caller_took ? 1 : 0) + t.helped.load();
   split_taken[slot].store(false);
 }
 

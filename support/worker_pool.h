@@ -84,6 +84,6 @@ int SpareDescriptors(int reserved);
 void SplitWork(std::size_t count, std::size_t piece, std::size_t least,
                const std::function<void(std::size_t, std::size_t)>& body);
 
-// How many threads the last SplitWork of this thread ran on, the caller
-// included (tests).
+// How many threads ran pieces of the last SplitWork of this thread, the
+// caller among them when it took any (tests).
 int LastSplitThreads();
