@@ -293,7 +293,9 @@ void ResultBrowser(int selector_window) {
   SetBoxStatus(0, 7, 15,
                " $ESC% = Ende  Datei ein#sehen  Datei #editieren  #Archiv "
                "einsehen  D#OS-Shell");
-  int32_t start = 0;
+  // The box opens as Home leaves it: the first hit on the window's first
+  // row with the bar on it, so a short list shows every hit at once.
+  int32_t start = 1;
   do {
     start = SBoxSelect(box_window, start, count, DisplayLine);
     if (start != 0 && LastKey() == kEnter) TakePick(start);

@@ -35,11 +35,12 @@ bool WaitForFile(const std::string& path) {
   return false;
 }
 
-// Forty hits in one directory, a second directory, a tool directory.
+// Forty hits (or as many as asked for) in one directory, a second
+// directory, a tool directory.
 struct BrowserFixture {
   FixtureTree tree;
-  BrowserFixture() {
-    for (int i = 1; i <= 40; ++i) {
+  explicit BrowserFixture(int hits = 40) {
+    for (int i = 1; i <= hits; ++i) {
       char name[16];
       snprintf(name, sizeof name, "F%02d.TXT", i);
       tree.File(std::string("c/DOCS/") + name, "text");
@@ -107,19 +108,19 @@ TEST(BrowserOnTerminal, MovesPicksAndEndsInThePickedDirectory) {
   Pane p(f, "'*.TXT' /V");
   ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
   std::string s = p.Screen();
-  // 80x25: the window from row 3, twenty lines (line 0 blank), the key bar
-  // on its bottom frame line.
+  // 80x25: the window from row 3, twenty lines, the key bar on its bottom
+  // frame line.
   EXPECT_NE(s.find(" ZEK 2.36"), std::string::npos);
-  EXPECT_NE(p.LineWith("F19.TXT").find("\xe2\x94\x82 C:\\DOCS\\F19.TXT  \xc2\xb7"),
+  EXPECT_NE(p.LineWith("F20.TXT").find("\xe2\x94\x82 C:\\DOCS\\F20.TXT  \xc2\xb7"),
             std::string::npos)
       << s;
-  EXPECT_EQ(s.find("F20.TXT"), std::string::npos);
+  EXPECT_EQ(s.find("F21.TXT"), std::string::npos);
   EXPECT_NE(p.LineWith("ESC = Ende").find("Datei einsehen  Datei editieren  "
                                           "Archiv einsehen  DOS-Shell"),
             std::string::npos);
   p.Keys("Down PgDn");
-  EXPECT_TRUE(p.WaitFor("F38.TXT"));
-  EXPECT_EQ(p.Screen().find("F18.TXT"), std::string::npos) << p.Screen();
+  EXPECT_TRUE(p.WaitFor("F39.TXT"));
+  EXPECT_EQ(p.Screen().find("F19.TXT"), std::string::npos) << p.Screen();
   p.Keys("End");
   EXPECT_TRUE(p.WaitFor("F40.TXT"));
   EXPECT_EQ(p.Screen().find("F20.TXT"), std::string::npos);
@@ -136,6 +137,41 @@ TEST(BrowserOnTerminal, MovesPicksAndEndsInThePickedDirectory) {
   EXPECT_TRUE(fs::is_empty(f.tree.Path("work")));
 }
 
+// The browser opens as Home leaves it: the first hit on the window's first
+// row with the bar on it (Enter picks it), and a list that fits the window
+// shows every hit.
+TEST(BrowserOnTerminal, OpensWithTheFirstHitOnTheFirstRow) {
+  ASSERT_TRUE(Tmux::Installed());
+  struct Case {
+    int hits;
+    const char* last_shown;
+    const char* first_hidden;  // nullptr: every hit fits
+  };
+  const Case cases[] = {{1, "F01.TXT", nullptr},
+                        {2, "F02.TXT", nullptr},
+                        {11, "F11.TXT", nullptr},
+                        {60, "F20.TXT", "F21.TXT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hits);
+    BrowserFixture f(c.hits);
+    Pane p(f, "'*.TXT' /V");
+    ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
+    ASSERT_TRUE(p.WaitFor("ESC = Ende")) << p.Screen();
+    std::string s = p.Screen();
+    size_t row = s.find('\n', s.find(kTitle)) + 1;
+    std::string first_row = s.substr(row, s.find('\n', row) - row);
+    EXPECT_NE(first_row.find("\xe2\x94\x82 C:\\DOCS\\F01.TXT"), std::string::npos)
+        << s;
+    EXPECT_NE(s.find(c.last_shown), std::string::npos) << s;
+    if (c.first_hidden) EXPECT_EQ(s.find(c.first_hidden), std::string::npos) << s;
+    p.Keys("Enter");
+    ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+    EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F01.TXT\n"),
+              std::string::npos)
+        << p.Screen();
+  }
+}
+
 TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
   ASSERT_TRUE(Tmux::Installed());
   BrowserFixture f;
@@ -148,7 +184,7 @@ TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
                   "env > " + ShellQuote(log + ".env") + "\n");
   Pane p(f, "'*.TXT' /V");
   ASSERT_TRUE(p.WaitFor(kTitle));
-  // The first round starts on line 0, the bar on line 1.
+  // The bar starts on line 1.
   p.Keys("Down s");
   ASSERT_TRUE(WaitForFile(log + ".env"));
   EXPECT_EQ(ReadText(log + ".args"), "[" + f.tree.Path("c/DOCS/F02.TXT") +
