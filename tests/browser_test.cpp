@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -342,3 +343,51 @@ TEST(BrowserWithoutTerminal, KeysFromStandardInputPick) {
 }
 
 }  // namespace
+
+// The browsers offer at most 49,999 lines: the result browser a line per
+// hit, the tree-size browser a line per directory reported, however many
+// files those hold. A longer list is refused with a line below the
+// summary, and the run ends as usual.
+TEST(BrowserWithoutTerminal, OffersAtMost49999Lines) {
+  FixtureTree tree;
+  tree.Dir("work");
+  // A hit in each of 49,999 directories, and one more elsewhere.
+  for (int i = 1; i <= 49999; ++i)
+    tree.File("c/MANY/D" + std::to_string(i) + "/F.TXT");
+  tree.File("c/ONE/LAST.TXT");
+  const std::string refused =
+      "Mehr als 49999 Eintr\xc3\xa4ge: die Auswahl wird nicht angeboten.";
+  struct Case {
+    std::vector<std::string> args;
+    bool offered;
+    const char* picked;  // what Enter picks when offered
+  };
+  const Case cases[] = {
+      {{"*.TXT", "/V", "/SUBC:\\MANY"}, true, "Gew\xc3\xa4hlte Datei: C:\\MANY\\"},
+      {{"*.TXT", "/V", "/SUBC:\\"}, false, nullptr},
+      // 50,000 files in a few lines (MANY's line is widened by its count
+      // of 49,999 directories).
+      {{"*.TXT", "/TS:1", "/V", "/SUBC:\\"}, true,
+       "Gew\xc3\xa4hltes Verzeichnis:  C:\\MANY\n"},
+      // A line for each directory.
+      {{"*.TXT", "/TS:2", "/V", "/SUBC:\\"}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    ZekResult r = RunOverDriveC(tree, c.args, "\r");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = r.Lines();
+    auto summary = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("File(s) mit ") != std::string::npos;
+    });
+    ASSERT_NE(summary, lines.end()) << r.out;
+    if (c.offered) {
+      EXPECT_EQ(r.out.find(refused), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(c.picked), std::string::npos) << r.out;
+    } else {
+      ASSERT_NE(summary + 1, lines.end()) << r.out;
+      EXPECT_EQ(summary[1], refused) << r.out;
+      EXPECT_EQ(r.out.find("Gew\xc3\xa4hlt"), std::string::npos) << r.out;
+    }
+  }
+}
