@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/run_zek.h"
 #include "tests/tmux_pane.h"
@@ -145,17 +146,21 @@ TEST(BrowserOnTerminal, OpensWithTheFirstHitOnTheFirstRow) {
   ASSERT_TRUE(Tmux::Installed());
   struct Case {
     int hits;
+    int rows;  // of the terminal
     const char* last_shown;
     const char* first_hidden;  // nullptr: every hit fits
   };
-  const Case cases[] = {{1, "F01.TXT", nullptr},
-                        {2, "F02.TXT", nullptr},
-                        {11, "F11.TXT", nullptr},
-                        {60, "F20.TXT", "F21.TXT"}};
+  // 24 rows show the window of 25.
+  const Case cases[] = {{1, 25, "F01.TXT", nullptr},
+                        {2, 25, "F02.TXT", nullptr},
+                        {11, 25, "F11.TXT", nullptr},
+                        {60, 25, "F20.TXT", "F21.TXT"},
+                        {60, 24, "F20.TXT", "F21.TXT"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hits);
+    SCOPED_TRACE(std::to_string(c.hits) + " hits, " + std::to_string(c.rows) +
+                 " rows");
     BrowserFixture f(c.hits);
-    Pane p(f, "'*.TXT' /V");
+    Pane p(f, "'*.TXT' /V", {}, 80, c.rows);
     ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
     ASSERT_TRUE(p.WaitFor("ESC = Ende")) << p.Screen();
     std::string s = p.Screen();
@@ -299,29 +304,139 @@ TEST(BrowserOnTerminal, OutputToAFileStillLetsTheUserPick) {
   EXPECT_EQ(ReadText(p.cwd_file), f.tree.Path("c/DOCS"));
 }
 
-// A smaller terminal shows the page cut; the keys go on working, and the
-// old size shows the whole page again.
-TEST(BrowserOnTerminal, ResizeRedrawsTheView) {
+// Screen rows as lines (1-based: rows[1] is the top row).
+std::vector<std::string> ScreenRows(const std::string& screen) {
+  std::vector<std::string> rows = {""};
+  size_t at = 0;
+  while (at < screen.size()) {
+    size_t end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(at, end - at));
+    at = end + 1;
+  }
+  return rows;
+}
+
+// Characters, not bytes, of a UTF-8 row.
+size_t Columns(const std::string& row) {
+  size_t n = 0;
+  for (unsigned char c : row) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The row that holds text, 0 for none.
+int RowWith(const std::string& screen, const std::string& text) {
+  std::vector<std::string> rows = ScreenRows(screen);
+  for (size_t r = 1; r < rows.size(); ++r)
+    if (rows[r].find(text) != std::string::npos) return static_cast<int>(r);
+  return 0;
+}
+
+// Waits until the pane's screen shows text on the row (polling with a
+// time limit); the screen it saw last.
+bool WaitForRow(const Pane& p, const std::string& text, int row,
+                std::string& screen) {
+  for (int i = 0; i < 200; ++i) {
+    screen = p.Screen();
+    if (RowWith(screen, text) == row) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+const char kTooSmall[] = "Terminal zu klein: mindestens 80 \xc3\x97 24 n\xc3\xb6tig.";
+
+// A terminal of 40 rows: "/V" and "/V5" alike list 35 hits in a window
+// down to row 39, the last row free; the page keys go by the 35 rows, and
+// 120 columns still show a view 80 wide.
+TEST(BrowserOnTerminal, TallTerminalListsMoreRowsAndPagesByThem) {
+  ASSERT_TRUE(Tmux::Installed());
+  for (const char* option : {"/V", "/V5"}) {
+    SCOPED_TRACE(option);
+    BrowserFixture f(99);
+    Pane p(f, std::string("'*.TXT' ") + option, {}, 120, 40);
+    std::string s;
+    ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 39, s)) << s;
+    EXPECT_EQ(RowWith(s, "C:\\DOCS\\F01.TXT"), 4) << s;
+    EXPECT_EQ(RowWith(s, "C:\\DOCS\\F35.TXT"), 38) << s;
+    EXPECT_EQ(s.find("F36.TXT"), std::string::npos) << s;
+    std::vector<std::string> rows = ScreenRows(s);
+    ASSERT_GE(rows.size(), 41u) << s;
+    EXPECT_EQ(rows[40].find("\xe2\x95"), std::string::npos) << rows[40];
+    for (const std::string& row : rows) EXPECT_LE(Columns(row), 80u) << row;
+    p.Keys("PgDn");
+    ASSERT_TRUE(WaitForRow(p, "C:\\DOCS\\F35.TXT", 4, s)) << s;
+    EXPECT_EQ(RowWith(s, "C:\\DOCS\\F69.TXT"), 38) << s;
+    EXPECT_EQ(s.find("F70.TXT"), std::string::npos) << s;
+    p.Keys("Enter");
+    ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+    EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F35.TXT\n"),
+              std::string::npos)
+        << p.Screen();
+  }
+}
+
+// Smaller than 80x24: one line instead of a cut view, no key but Esc acts,
+// and the view comes once the terminal is large enough.
+TEST(BrowserOnTerminal, TooSmallTerminalShowsOneLineUntilItGrows) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  Pane p(f, "'*.TXT' /V", {}, 60, 15);
+  std::string s;
+  ASSERT_TRUE(WaitForRow(p, kTooSmall, 1, s)) << s;
+  EXPECT_EQ(s.find("F01.TXT"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Datei einsehen"), std::string::npos) << s;
+  // Neither moves the bar nor picks.
+  p.Keys("Down Enter");
+  p.tmux.Run("resize-window -t zek -x 80 -y 25");
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
+  EXPECT_EQ(s.find(kTooSmall), std::string::npos) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F20.TXT"), 23) << s;
+  p.Keys("Enter");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F01.TXT\n"),
+            std::string::npos)
+      << p.Screen();
+}
+
+TEST(BrowserOnTerminal, EscEndsTheViewOnATooSmallTerminal) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  Pane p(f, "'*.TXT' /V", {}, 79, 30);
+  std::string s;
+  ASSERT_TRUE(WaitForRow(p, kTooSmall, 1, s)) << s;
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_NE(p.Screen().find("Keine Datei ausgew\xc3\xa4hlt."), std::string::npos)
+      << p.Screen();
+}
+
+// A resize while the browser is open changes its window's height; the
+// bar's line stays on the page, and the page keys follow the new height.
+TEST(BrowserOnTerminal, ResizeWhileOpenChangesTheWindowsHeight) {
   ASSERT_TRUE(Tmux::Installed());
   BrowserFixture f;
   Pane p(f, "'*.TXT' /V");
-  ASSERT_TRUE(p.WaitFor(kTitle));
-  p.tmux.Run("resize-window -t zek -x 60 -y 15");
   std::string s;
-  for (int i = 0; i < 100; ++i) {
-    s = p.Screen();
-    if (s.find("F12.TXT") == std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_NE(s.find("\xe2\x94\x82 C:\\DOCS\\F11.TXT"), std::string::npos) << s;
-  EXPECT_EQ(s.find("F12.TXT"), std::string::npos) << s;
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
   p.Keys("End");
+  ASSERT_TRUE(WaitForRow(p, "C:\\DOCS\\F40.TXT", 23, s)) << s;
+  p.tmux.Run("resize-window -t zek -x 80 -y 40");
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 39, s)) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F06.TXT"), 4) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F40.TXT"), 38) << s;
+  p.Keys("PgUp");
+  ASSERT_TRUE(WaitForRow(p, "C:\\DOCS\\F01.TXT", 4, s)) << s;
+  p.tmux.Run("resize-window -t zek -x 60 -y 15");
+  ASSERT_TRUE(WaitForRow(p, kTooSmall, 1, s)) << s;
   p.tmux.Run("resize-window -t zek -x 80 -y 25");
-  ASSERT_TRUE(p.WaitFor("F40.TXT")) << p.Screen();
-  EXPECT_NE(p.LineWith("ESC = Ende").find("DOS-Shell"), std::string::npos) << p.Screen();
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
+  EXPECT_EQ(s.find("F21.TXT"), std::string::npos) << s;
   p.Keys("Enter");
-  ASSERT_TRUE(p.WaitFor("ENDE-0"));
-  EXPECT_NE(p.Screen().find("F40.TXT"), std::string::npos);
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F01.TXT\n"),
+            std::string::npos)
+      << p.Screen();
 }
 
 // Without any terminal the browser runs on the keys of standard input, and
