@@ -439,6 +439,23 @@ TEST(BrowserOnTerminal, ResizeWhileOpenChangesTheWindowsHeight) {
       << p.Screen();
 }
 
+// A resize while a tool has the terminal signals only the tool: the
+// browser reads the size when it takes the terminal back.
+TEST(BrowserOnTerminal, ResizeWhileAToolRunsIsFollowedAfterwards) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  f.tree.File("bin/VIEW.BAT", "tmux -S " + ShellQuote(f.tree.Path("tmux.socket")) +
+                                  " resize-window -t zek -x 80 -y 40\n");
+  Pane p(f, "'*.TXT' /V");
+  std::string s;
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
+  p.Keys("s");
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 39, s)) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F35.TXT"), 38) << s;
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+}
+
 // Without any terminal the browser runs on the keys of standard input, and
 // nothing of it reaches standard output.
 TEST(BrowserWithoutTerminal, KeysFromStandardInputPick) {

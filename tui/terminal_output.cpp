@@ -93,6 +93,7 @@ struct Renderer {
 };
 
 void FinishAtExit();
+void ReadTerminalSize();
 void PageChangesDue();
 void BeforePageScroll();
 
@@ -564,6 +565,8 @@ void TakeTerminal() {
   R.shape_set = false;
   if (R.full_screen) {
     Put("\x1b[?1049h");
+    // The view follows a resize made while the program was stopped.
+    ReadTerminalSize();
     ClearFullScreen();
   }
 }
@@ -939,8 +942,11 @@ void TakeTerminalFromChild() {
     R.drew = false;
     InvalidateRows(R.lines);
   }
-  if (resized) ReadTerminalSize();
+  // The child had the terminal in its foreground, so a resize meanwhile
+  // signalled only the child: the size is read in any case, on the
+  // alternate screen, which the new size clears.
   Put("\x1b[?1049h");
+  ReadTerminalSize();
   ClearFullScreen();
   R.last_flush = 0;
 }
