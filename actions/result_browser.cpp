@@ -219,6 +219,29 @@ Str WindowTitle() {
   return " Ergebnis mit Suchmaske " + TrimRight(cut) + " ";
 }
 
+// The screen behind the box, on every row the page has now.
+void DrawDesk() {
+  SetWindow(1, 1, kPageCols, ScreenRows());
+  SetColors(7, 0);
+  ClearWindow();
+  WinRows = ScreenRows();
+  FillWindow();
+  DrawTopLine();
+}
+
+// The box's window is the screen's rows less four high: its key bar stands
+// on the row above the last, which stays free.
+void FitBoxWindow() {
+  xSetWinKoord(3, box_window, static_cast<uint8_t>(WinRows - 4));
+}
+
+// A resize while the box runs: the screen for the new rows.
+void LayOutBrowser() {
+  DrawDesk();
+  FitBoxWindow();
+  SBoxResized();
+}
+
 // Steps shared by both browsers up to the window's definition.
 int32_t OpenBrowser(int selector_window) {
   const SearchSettingsRecord& s = SearchSettings;
@@ -235,19 +258,13 @@ int32_t OpenBrowser(int selector_window) {
 
   OpenFullScreenView();
   SetTextMode(s.SelectorMode);
-  SetWindow(1, 1, kPageCols, ScreenRows());
-  SetColors(7, 0);
-  ClearWindow();
-  WinRows = ScreenRows();
-
   SetWinEffect('f', 5, 8, 1, 5, 5);
   SetWinShadow('e');
   SetFill(1, 3, 177);
   SetSelectAttrib(0, selector_window, 0x18, 0x19, 0xF0, 0xB1, 0xFE, 7, 0, 14,
                   8, 7);
   SetTopLine(" " + ProgramTitleLine(), 15, 1);
-  FillWindow();
-  DrawTopLine();
+  DrawDesk();
 
   SetBoxSearch(0);
   ClearBoxExitKeys();
@@ -290,8 +307,12 @@ void ResultBrowser(int selector_window) {
   SetBoxStatus(0, 7, 15,
                " $ESC% = Ende  Datei ein#sehen  Datei #editieren  #Archiv "
                "einsehen  D#OS-Shell");
-  int32_t start = 0;
+  // The box opens as Home leaves it: the first hit on the window's first
+  // row with the bar on it, so a short list shows every hit at once.
+  int32_t start = 1;
+  SetViewLayout(LayOutBrowser);
   do {
+    FitBoxWindow();
     start = SBoxSelect(box_window, start, count, DisplayLine);
     if (start != 0 && LastKey() == kEnter) TakePick(start);
   } while (!BrowserEnds());
@@ -306,7 +327,9 @@ void TreeSizeBrowser(int selector_window) {
   box_window = AddWin(2, 3, 77, WinRows - 4, 2, 8, 7, 1, 0, 7,
                       " Ergebnis von TreeSize ");
   SetBoxStatus(0, 7, 15, " $ESC% = Ende  ");
+  SetViewLayout(LayOutBrowser);
   do {
+    FitBoxWindow();
     int32_t n = SBoxSelect(box_window, 1, count, DisplayLine);
     if (n != 0 && LastKey() == kEnter) TakePick(n);
   } while (!BrowserEnds());

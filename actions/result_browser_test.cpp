@@ -82,7 +82,7 @@ TEST_F(BrowserTest, EnterPicksTheLineAndItsHostPath) {
   StandardList();
   FillPattern();
   TextPage before = Page;
-  // The first round starts on line 0: the bar stands on line 1.
+  // The bar starts on line 1.
   FeedKeys("\x1b[B\r");
   ResultBrowser(1);
   EXPECT_EQ(BrowserPick.PickedEntry.str(),
@@ -113,11 +113,13 @@ TEST_F(BrowserTest, ShowsTitleWindowAndDisplayLines) {
   EXPECT_EQ(RowText(1, 2, 9), " ZEK 2.36");
   EXPECT_EQ(AttrAt(2, 1), 0x1F);
   EXPECT_EQ(RowText(3, 2, 34), "\xD5\xCD\xB5 Ergebnis mit Suchmaske *.TXT \xC6");
-  // Line 0 (blank) first, then the display lines: a blank and the entry.
-  // Three lines: the window shrinks to them.
-  EXPECT_EQ(RowText(4, 3, 20), std::string(20, ' '));
-  EXPECT_EQ(RowText(5, 3, 20), " C:\\DOCS\\A.TXT  \xFA\xFA\xFA\xFA");
-  EXPECT_EQ(RowText(6, 3, 14), " C:\\DOCS\\B.TXT");
+  // The display lines from the window's first row: a blank and the entry.
+  // Three lines: the window shrinks to them, and the bar is on the first.
+  EXPECT_EQ(RowText(4, 3, 20), " C:\\DOCS\\A.TXT  \xFA\xFA\xFA\xFA");
+  EXPECT_EQ(AttrAt(3, 4), 0x07);
+  EXPECT_EQ(RowText(5, 3, 14), " C:\\DOCS\\B.TXT");
+  EXPECT_NE(AttrAt(3, 5), 0x07);
+  EXPECT_EQ(RowText(6, 3, 10), " C:\\DATEN ");
   EXPECT_EQ(RowText(7, 2, 15), "\xD4 ESC = Ende  D");
 }
 

@@ -24,6 +24,25 @@ std::string HelpLineSource(int32_t i) { return HelpLine(i).str(); }
 
 int help_window = 0;
 
+// The help window reaches the page's last row, however many it has.
+void FitHelpWindow() {
+  xSetWinKoord(3, help_window, static_cast<uint8_t>(Page.rows - 3));
+}
+
+void DrawHelpDesk() {
+  SetWindow(1, 1, kPageCols, Page.rows);
+  SetColors(7, 0);
+  ClearWindow();
+  WriteTitleBlock();
+}
+
+// A resize while the help is shown: the screen for the new rows.
+void LayOutHelp() {
+  DrawHelpDesk();
+  FitHelpWindow();
+  SBoxResized();
+}
+
 }  // namespace
 
 void ShowOnlineHelp() {
@@ -40,10 +59,8 @@ void ShowOnlineHelp() {
 
 void RunHelpWindow() {
   OpenFullScreenView();
-  SetWindow(1, 1, kPageCols, Page.rows);
-  SetColors(7, 0);
-  ClearWindow();
-  WriteTitleBlock();
+  SetTextMode(CurrentTextMode());  // the terminal's rows
+  DrawHelpDesk();
   SetWinEffect('f', 5, 8, 1, 5, 5);
   SetBoxWindowOpen(0);
   SetSelectAttrib(0, 0, 0x18, 0x19, 0xF0, 0xB1, 0xFE, 7, 0, 15, 8, 7);
@@ -58,7 +75,9 @@ void RunHelpWindow() {
   SetBoxStatus(7, 0, 15,
                " #\x1e#\x1f $BILD\x1e BILD\x1f% Zeile wechseln, Onlinehilfe "
                "$d%rucken, $ESC% zum Beenden "_cp);
+  SetViewLayout(LayOutHelp);
   do {
+    FitHelpWindow();
     SBoxView(help_window, 1, kHelpLineCount, HelpLineSource);
     if (UpperChar(LastKey()) == 'D') PrintOnlineHelp();
   } while (LastKey() != kEsc);

@@ -204,6 +204,7 @@ void WriteOutFileLine(std::string_view line) {
 
 void WriteSelectorLine(std::string_view line) {
   WriteLine(RunState.SelectorFile, RunState.SelectorHostPath, line);
+  ++RunState.SelectorLines;
 }
 
 void CloseOutFile() { Close(RunState.OutFile, RunState.OutFileHostPath); }

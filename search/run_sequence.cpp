@@ -58,8 +58,11 @@ constexpr int kHitsBelowTitle = 13;
 CursorShape start_cursor;
 // Where the run ends after a pick in a browser; empty without one.
 std::string picked_host_dir;
-// The browsers refuse lists this long.
-constexpr int64_t kBrowserLimit = 50000;
+// The most lines a browser offers; a longer list is refused with a line
+// below the summary.
+constexpr int64_t kBrowserMostLines = 49999;
+// Set when the browser was refused for the list's length.
+bool browser_refused = false;
 
 const SearchSettingsRecord& S = SearchSettings;
 
@@ -262,14 +265,17 @@ void BrowseResults() {
     if (mono) ColorScheme = 4;
     int window = mono ? AddWin(10, 1, 40, 20, 1, 0, 7, 1, 8, 7, Str())
                       : AddWin(10, 1, 40, 20, 1, 0, 3, 1, 0, 3, Str());
-    if (r.FoundCount < kBrowserLimit) {
-      if (!HitRoutes.TreeSizeLines) {
-        ResultBrowser(window);
-        ShowPickedFile();
-      } else {
-        TreeSizeBrowser(window);
-        ShowPickedDir();
-      }
+    // The result browser has a line per hit; the tree-size browser a line
+    // per directory reported, however many files they hold.
+    int64_t lines = HitRoutes.TreeSizeLines ? r.SelectorLines : r.FoundCount;
+    if (lines > kBrowserMostLines) {
+      browser_refused = true;  // told below the summary
+    } else if (!HitRoutes.TreeSizeLines) {
+      ResultBrowser(window);
+      ShowPickedFile();
+    } else {
+      TreeSizeBrowser(window);
+      ShowPickedDir();
     }
   }
   if (HostFileExists(s.SelectorFileName)) DeleteHostFile(s.SelectorFileName);
@@ -302,6 +308,10 @@ void WriteResults() {
   }
   WriteMarkedLn(7, 0, 15, "\r" + r.SummaryLine1);
   WriteMarkedLn(7, 0, 15, r.SummaryLine2);
+  if (browser_refused)
+    WriteMarkedLn(7, 0, 15,
+                  "Mehr als "_cp + LongText(kBrowserMostLines, 1) +
+                      " Einträge: die Auswahl wird nicht angeboten."_cp);
   if (to.ToOutputFile || to.ToFileList) CloseOutFile();
 }
 
@@ -341,6 +351,7 @@ void NoteStartDir() {
 void StartProgram(int argc, char** argv) {
   if (!OpenStandardDescriptors()) FailProgram(2);
   picked_host_dir.clear();
+  browser_refused = false;
   StartDrives();
   // An unusable thread count ends the run before anything is shown, as an
   // unusable drive table does.

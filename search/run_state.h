@@ -54,6 +54,8 @@ struct RunStateRecord {
   std::string OutFileHostPath;
   FILE* SelectorFile;
   std::string SelectorHostPath;
+  // Lines written to the selector list: the tree-size browser's length.
+  int64_t SelectorLines;
 };
 
 extern RunStateRecord RunState;

@@ -9,12 +9,14 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/run_command.h"
 #include "tests/run_zek.h"
@@ -40,11 +42,12 @@ bool WaitForFile(const std::string& path) {
   return false;
 }
 
-// Forty hits in one directory, a second directory, a tool directory.
+// Forty hits (or as many as asked for) in one directory, a second
+// directory, a tool directory.
 struct BrowserFixture {
   FixtureTree tree;
-  BrowserFixture() {
-    for (int i = 1; i <= 40; ++i) {
+  explicit BrowserFixture(int hits = 40) {
+    for (int i = 1; i <= hits; ++i) {
       char name[16];
       snprintf(name, sizeof name, "F%02d.TXT", i);
       tree.File(std::string("c/DOCS/") + name, "text");
@@ -113,19 +116,19 @@ TEST(BrowserOnTerminal, MovesPicksAndEndsInThePickedDirectory) {
   Pane p(f, "'*.TXT' /V");
   ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
   std::string s = p.Screen();
-  // 80x25: the window from row 3, twenty lines (line 0 blank), the key bar
-  // on its bottom frame line.
+  // 80x25: the window from row 3, twenty lines, the key bar on its bottom
+  // frame line.
   EXPECT_NE(s.find(" ZEK 2.36"), std::string::npos);
-  EXPECT_NE(p.LineWith("F19.TXT").find("\xe2\x94\x82 C:\\DOCS\\F19.TXT  \xc2\xb7"),
+  EXPECT_NE(p.LineWith("F20.TXT").find("\xe2\x94\x82 C:\\DOCS\\F20.TXT  \xc2\xb7"),
             std::string::npos)
       << s;
-  EXPECT_EQ(s.find("F20.TXT"), std::string::npos);
+  EXPECT_EQ(s.find("F21.TXT"), std::string::npos);
   EXPECT_NE(p.LineWith("ESC = Ende").find("Datei einsehen  Datei editieren  "
                                           "Archiv einsehen  DOS-Shell"),
             std::string::npos);
   p.Keys("Down PgDn");
-  EXPECT_TRUE(p.WaitFor("F38.TXT"));
-  EXPECT_EQ(p.Screen().find("F18.TXT"), std::string::npos) << p.Screen();
+  EXPECT_TRUE(p.WaitFor("F39.TXT"));
+  EXPECT_EQ(p.Screen().find("F19.TXT"), std::string::npos) << p.Screen();
   p.Keys("End");
   EXPECT_TRUE(p.WaitFor("F40.TXT"));
   EXPECT_EQ(p.Screen().find("F20.TXT"), std::string::npos);
@@ -142,6 +145,45 @@ TEST(BrowserOnTerminal, MovesPicksAndEndsInThePickedDirectory) {
   EXPECT_TRUE(fs::is_empty(f.tree.Path("work")));
 }
 
+// The browser opens as Home leaves it: the first hit on the window's first
+// row with the bar on it (Enter picks it), and a list that fits the window
+// shows every hit.
+TEST(BrowserOnTerminal, OpensWithTheFirstHitOnTheFirstRow) {
+  ASSERT_TRUE(Tmux::Installed());
+  struct Case {
+    int hits;
+    int rows;  // of the terminal
+    const char* last_shown;
+    const char* first_hidden;  // nullptr: every hit fits
+  };
+  // 24 rows show the window of 25.
+  const Case cases[] = {{1, 25, "F01.TXT", nullptr},
+                        {2, 25, "F02.TXT", nullptr},
+                        {11, 25, "F11.TXT", nullptr},
+                        {60, 25, "F20.TXT", "F21.TXT"},
+                        {60, 24, "F20.TXT", "F21.TXT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hits) + " hits, " + std::to_string(c.rows) +
+                 " rows");
+    BrowserFixture f(c.hits);
+    Pane p(f, "'*.TXT' /V", {}, 80, c.rows);
+    ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
+    ASSERT_TRUE(p.WaitFor("ESC = Ende")) << p.Screen();
+    std::string s = p.Screen();
+    size_t row = s.find('\n', s.find(kTitle)) + 1;
+    std::string first_row = s.substr(row, s.find('\n', row) - row);
+    EXPECT_NE(first_row.find("\xe2\x94\x82 C:\\DOCS\\F01.TXT"), std::string::npos)
+        << s;
+    EXPECT_NE(s.find(c.last_shown), std::string::npos) << s;
+    if (c.first_hidden) EXPECT_EQ(s.find(c.first_hidden), std::string::npos) << s;
+    p.Keys("Enter");
+    ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+    EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F01.TXT\n"),
+              std::string::npos)
+        << p.Screen();
+  }
+}
+
 TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
   ASSERT_TRUE(Tmux::Installed());
   BrowserFixture f;
@@ -156,7 +198,7 @@ TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
                   "stat -c %a \"$0\" > " + ShellQuote(log + ".mode") + "\n");
   Pane p(f, "'*.TXT' /V");
   ASSERT_TRUE(p.WaitFor(kTitle));
-  // The first round starts on line 0, the bar on line 1.
+  // The bar starts on line 1.
   p.Keys("Down s");
   ASSERT_TRUE(WaitForFile(log + ".env"));
   EXPECT_EQ(ReadText(log + ".args"), "[" + f.tree.Path("c/DOCS/F02.TXT") +
@@ -348,29 +390,156 @@ TEST(BrowserOnTerminal, TitleShowsLongMasksAsTyped) {
   ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
 }
 
-// A smaller terminal shows the page cut; the keys go on working, and the
-// old size shows the whole page again.
-TEST(BrowserOnTerminal, ResizeRedrawsTheView) {
+// Screen rows as lines (1-based: rows[1] is the top row).
+std::vector<std::string> ScreenRows(const std::string& screen) {
+  std::vector<std::string> rows = {""};
+  size_t at = 0;
+  while (at < screen.size()) {
+    size_t end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(at, end - at));
+    at = end + 1;
+  }
+  return rows;
+}
+
+// Characters, not bytes, of a UTF-8 row.
+size_t Columns(const std::string& row) {
+  size_t n = 0;
+  for (unsigned char c : row) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The row that holds text, 0 for none.
+int RowWith(const std::string& screen, const std::string& text) {
+  std::vector<std::string> rows = ScreenRows(screen);
+  for (size_t r = 1; r < rows.size(); ++r)
+    if (rows[r].find(text) != std::string::npos) return static_cast<int>(r);
+  return 0;
+}
+
+// Waits until the pane's screen shows text on the row (polling with a
+// time limit); the screen it saw last.
+bool WaitForRow(const Pane& p, const std::string& text, int row,
+                std::string& screen) {
+  for (int i = 0; i < 200; ++i) {
+    screen = p.Screen();
+    if (RowWith(screen, text) == row) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+const char kTooSmall[] = "Terminal zu klein: mindestens 80 \xc3\x97 24 n\xc3\xb6tig.";
+
+// A terminal of 40 rows: "/V" and "/V5" alike list 35 hits in a window
+// down to row 39, the last row free; the page keys go by the 35 rows, and
+// 120 columns still show a view 80 wide.
+TEST(BrowserOnTerminal, TallTerminalListsMoreRowsAndPagesByThem) {
+  ASSERT_TRUE(Tmux::Installed());
+  for (const char* option : {"/V", "/V5"}) {
+    SCOPED_TRACE(option);
+    BrowserFixture f(99);
+    Pane p(f, std::string("'*.TXT' ") + option, {}, 120, 40);
+    std::string s;
+    ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 39, s)) << s;
+    EXPECT_EQ(RowWith(s, "C:\\DOCS\\F01.TXT"), 4) << s;
+    EXPECT_EQ(RowWith(s, "C:\\DOCS\\F35.TXT"), 38) << s;
+    EXPECT_EQ(s.find("F36.TXT"), std::string::npos) << s;
+    std::vector<std::string> rows = ScreenRows(s);
+    ASSERT_GE(rows.size(), 41u) << s;
+    EXPECT_EQ(rows[40].find("\xe2\x95"), std::string::npos) << rows[40];
+    for (const std::string& row : rows) EXPECT_LE(Columns(row), 80u) << row;
+    p.Keys("PgDn");
+    ASSERT_TRUE(WaitForRow(p, "C:\\DOCS\\F35.TXT", 4, s)) << s;
+    EXPECT_EQ(RowWith(s, "C:\\DOCS\\F69.TXT"), 38) << s;
+    EXPECT_EQ(s.find("F70.TXT"), std::string::npos) << s;
+    p.Keys("Enter");
+    ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+    EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F35.TXT\n"),
+              std::string::npos)
+        << p.Screen();
+  }
+}
+
+// Smaller than 80x24: one line instead of a cut view, no key but Esc acts,
+// and the view comes once the terminal is large enough.
+TEST(BrowserOnTerminal, TooSmallTerminalShowsOneLineUntilItGrows) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  Pane p(f, "'*.TXT' /V", {}, 60, 15);
+  std::string s;
+  ASSERT_TRUE(WaitForRow(p, kTooSmall, 1, s)) << s;
+  EXPECT_EQ(s.find("F01.TXT"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Datei einsehen"), std::string::npos) << s;
+  // Neither moves the bar nor picks.
+  p.Keys("Down Enter");
+  p.tmux.Run("resize-window -t zek -x 80 -y 25");
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
+  EXPECT_EQ(s.find(kTooSmall), std::string::npos) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F20.TXT"), 23) << s;
+  p.Keys("Enter");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F01.TXT\n"),
+            std::string::npos)
+      << p.Screen();
+}
+
+TEST(BrowserOnTerminal, EscEndsTheViewOnATooSmallTerminal) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  Pane p(f, "'*.TXT' /V", {}, 79, 30);
+  std::string s;
+  ASSERT_TRUE(WaitForRow(p, kTooSmall, 1, s)) << s;
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_NE(p.Screen().find("Keine Datei ausgew\xc3\xa4hlt."), std::string::npos)
+      << p.Screen();
+}
+
+// A resize while the browser is open changes its window's height; the
+// bar's line stays on the page, and the page keys follow the new height.
+TEST(BrowserOnTerminal, ResizeWhileOpenChangesTheWindowsHeight) {
   ASSERT_TRUE(Tmux::Installed());
   BrowserFixture f;
   Pane p(f, "'*.TXT' /V");
-  ASSERT_TRUE(p.WaitFor(kTitle));
-  p.tmux.Run("resize-window -t zek -x 60 -y 15");
   std::string s;
-  for (int i = 0; i < 100; ++i) {
-    s = p.Screen();
-    if (s.find("F12.TXT") == std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_NE(s.find("\xe2\x94\x82 C:\\DOCS\\F11.TXT"), std::string::npos) << s;
-  EXPECT_EQ(s.find("F12.TXT"), std::string::npos) << s;
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
   p.Keys("End");
+  ASSERT_TRUE(WaitForRow(p, "C:\\DOCS\\F40.TXT", 23, s)) << s;
+  p.tmux.Run("resize-window -t zek -x 80 -y 40");
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 39, s)) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F06.TXT"), 4) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F40.TXT"), 38) << s;
+  p.Keys("PgUp");
+  ASSERT_TRUE(WaitForRow(p, "C:\\DOCS\\F01.TXT", 4, s)) << s;
+  p.tmux.Run("resize-window -t zek -x 60 -y 15");
+  ASSERT_TRUE(WaitForRow(p, kTooSmall, 1, s)) << s;
   p.tmux.Run("resize-window -t zek -x 80 -y 25");
-  ASSERT_TRUE(p.WaitFor("F40.TXT")) << p.Screen();
-  EXPECT_NE(p.LineWith("ESC = Ende").find("DOS-Shell"), std::string::npos) << p.Screen();
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
+  EXPECT_EQ(s.find("F21.TXT"), std::string::npos) << s;
   p.Keys("Enter");
-  ASSERT_TRUE(p.WaitFor("ENDE-0"));
-  EXPECT_NE(p.Screen().find("F40.TXT"), std::string::npos);
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F01.TXT\n"),
+            std::string::npos)
+      << p.Screen();
+}
+
+// A resize while a tool has the terminal signals only the tool: the
+// browser reads the size when it takes the terminal back.
+TEST(BrowserOnTerminal, ResizeWhileAToolRunsIsFollowedAfterwards) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  f.tree.File("bin/VIEW.BAT", "tmux -S " + ShellQuote(f.tree.Path("tmux.socket")) +
+                                  " resize-window -t zek -x 80 -y 40\n");
+  Pane p(f, "'*.TXT' /V");
+  std::string s;
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
+  p.Keys("s");
+  ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 39, s)) << s;
+  EXPECT_EQ(RowWith(s, "C:\\DOCS\\F35.TXT"), 38) << s;
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
 }
 
 // Without any terminal the browser runs on the keys of standard input, and
@@ -502,3 +671,51 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+// The browsers offer at most 49,999 lines: the result browser a line per
+// hit, the tree-size browser a line per directory reported, however many
+// files those hold. A longer list is refused with a line below the
+// summary, and the run ends as usual.
+TEST(BrowserWithoutTerminal, OffersAtMost49999Lines) {
+  FixtureTree tree;
+  tree.Dir("work");
+  // A hit in each of 49,999 directories, and one more elsewhere.
+  for (int i = 1; i <= 49999; ++i)
+    tree.File("c/MANY/D" + std::to_string(i) + "/F.TXT");
+  tree.File("c/ONE/LAST.TXT");
+  const std::string refused =
+      "Mehr als 49999 Eintr\xc3\xa4ge: die Auswahl wird nicht angeboten.";
+  struct Case {
+    std::vector<std::string> args;
+    bool offered;
+    const char* picked;  // what Enter picks when offered
+  };
+  const Case cases[] = {
+      {{"*.TXT", "/V", "/SUBC:\\MANY"}, true, "Gew\xc3\xa4hlte Datei: C:\\MANY\\"},
+      {{"*.TXT", "/V", "/SUBC:\\"}, false, nullptr},
+      // 50,000 files in a few lines (MANY's line is widened by its count
+      // of 49,999 directories).
+      {{"*.TXT", "/TS:1", "/V", "/SUBC:\\"}, true,
+       "Gew\xc3\xa4hltes Verzeichnis:  C:\\MANY\n"},
+      // A line for each directory.
+      {{"*.TXT", "/TS:2", "/V", "/SUBC:\\"}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    ZekResult r = RunOverDriveC(tree, c.args, "\r");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = r.Lines();
+    auto summary = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("File(s) mit ") != std::string::npos;
+    });
+    ASSERT_NE(summary, lines.end()) << r.out;
+    if (c.offered) {
+      EXPECT_EQ(r.out.find(refused), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(c.picked), std::string::npos) << r.out;
+    } else {
+      ASSERT_NE(summary + 1, lines.end()) << r.out;
+      EXPECT_EQ(summary[1], refused) << r.out;
+      EXPECT_EQ(r.out.find("Gew\xc3\xa4hlt"), std::string::npos) << r.out;
+    }
+  }
+}

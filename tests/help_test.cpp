@@ -190,6 +190,59 @@ TEST(HelpOnTerminal, WindowPrintsOnLpt1AndEndsOnTheMainScreen) {
   EXPECT_EQ(std::string(buf), "0\n");
 }
 
+// The rows of a screen (1-based) that hold text, or 0.
+int RowWith(const std::string& screen, const std::string& text) {
+  int row = 1;
+  for (size_t at = 0; at < screen.size(); ++row) {
+    size_t end = screen.find('\n', at);
+    if (end == std::string::npos) end = screen.size();
+    if (screen.substr(at, end - at).find(text) != std::string::npos) return row;
+    at = end + 1;
+  }
+  return 0;
+}
+
+bool WaitForRow(const Tmux& tmux, const std::string& text, int row) {
+  for (int i = 0; i < 200; ++i) {
+    if (RowWith(tmux.Screen(), text) == row) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// On 30 rows the help window reaches the last row and shows 26 help lines,
+// and the page keys go by them; too small a terminal shows one line, and
+// Esc still ends the help.
+TEST(HelpOnTerminal, WindowFollowsTheTerminalsRows) {
+  ASSERT_TRUE(Tmux::Installed());
+  TestTempDir temp;
+  std::vector<std::string> plain = Help("?").Lines();
+  ASSERT_EQ(plain.size(), 66u);
+  // plain[2 + i] is help line i; line 26 is no blank one.
+  const std::string line26 = plain[2 + 26];
+  ASSERT_FALSE(line26.empty());
+  Tmux tmux(temp / "tmux.socket");
+  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm HOME=" +
+                        ShellQuote(temp.path) + " " + ShellQuote(ZekBin()) +
+                        " '?'; echo ENDE-$?; exec sleep 100";
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 120 -y 30 " +
+                     ShellQuote("sh -c " + ShellQuote(command))),
+            0);
+  ASSERT_TRUE(WaitForRow(tmux, "Zeile wechseln, Onlinehilfe drucken", 30))
+      << tmux.Screen();
+  EXPECT_EQ(RowWith(tmux.Screen(), line26), 29) << tmux.Screen();
+  tmux.Run("send-keys -t zek PgDn");
+  ASSERT_TRUE(WaitForRow(tmux, line26, 4)) << tmux.Screen();
+  tmux.Run("resize-window -t zek -x 70 -y 20");
+  ASSERT_TRUE(WaitForRow(tmux, "Terminal zu klein: mindestens 80 \xc3\x97 24", 1))
+      << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Onlinehilfe"), std::string::npos) << tmux.Screen();
+  tmux.Run("send-keys -t zek Escape");
+  ASSERT_TRUE(tmux.WaitFor("Bitte beliebige Taste dr\xc3\xbc" "cken.")) << tmux.Screen();
+  tmux.Run("send-keys -t zek x");
+  ASSERT_TRUE(tmux.WaitFor("ENDE-0")) << tmux.Screen();
+}
+
 // A printer that cannot be reached ends the program from the window: the
 // terminal as it was, one line on standard error, exit code 160.
 TEST(HelpOnTerminal, PrinterErrorEndsWithTheTerminalRestored) {

@@ -18,7 +18,8 @@
 #include "support/child_process.h"
 
 // Text modes as the video BIOS numbers them: 3 is 80x25; with 100h added
-// (the 8x8 font) 50 rows, or 43, where the terminal is that tall.
+// (the 8x8 font) 50 rows, or 43, where the terminal is that tall. While a
+// view is open either mode gives the page the terminal's rows, 25 to 50.
 inline constexpr uint16_t kTextMode80x25 = 3;
 inline constexpr uint16_t kTextModeSmallFont = 0x100;
 
@@ -30,6 +31,12 @@ void OpenFullScreenView();
 // The text mode of the opening, the page as it was, the main screen.
 void CloseFullScreenView();
 bool FullScreenViewOpen();
+
+// The open view's drawing of itself for the page's rows, called when a
+// resize has changed them (at the next key wait). Set after the view's
+// first drawing; closing the view forgets it.
+using ViewLayout = void (*)();
+void SetViewLayout(ViewLayout layout);
 
 // Runs the child with its standard descriptors on the view's terminal (see
 // above) and waits for it. show_rows of the page's first rows are written

@@ -8,6 +8,7 @@
 #include "tui/key_codes.h"
 #include "tui/keys.h"
 #include "tui/screen_writer.h"
+#include "tui/terminal_output.h"
 #include "tui/text_page.h"
 #include "tui/windows.h"
 
@@ -50,6 +51,7 @@ Settings settings;
 
 // One run of the box. Line numbers are 32-bit, as the list's.
 struct Run {
+  bool running;  // from StartRun to EndRun
   bool select_mode;
   int window;
   LineSource source;
@@ -348,35 +350,21 @@ Str AcceptedKeys() {
   return a;
 }
 
-void StartRun(bool select_mode, int window, int32_t start, int32_t count,
-              LineSource source) {
-  box = Run{};
-  box.select_mode = select_mode;
-  box.window = window;
-  box.source = source;
-  box.first = 1;
-  box.last = count;
-  box.start = start;
-  box.text_width = xGetWinKoord(4, window) - 3;
-  box.normal_fg = xGetWinKoord(9, window);
-  box.normal_bg = xGetWinKoord(10, window);
+// The page's rows from the window's height; a list shorter than the
+// window shrinks the window to it.
+void FitPage() {
+  int32_t rows = xGetWinKoord(3, box.window) - 1;
+  box.bar_shown = rows < box.last;
+  box.page_rows = box.bar_shown ? rows : box.last;
+  xSetWinKoord(3, box.window, static_cast<uint8_t>(box.page_rows + 1));
+}
 
-  int32_t rows = xGetWinKoord(3, window) - 1;
-  box.bar_shown = rows < count;
-  box.page_rows = box.bar_shown ? rows : count;
-  xSetWinKoord(3, window, static_cast<uint8_t>(box.page_rows + 1));
-  SetPage(start);
-  if (box.bottom > box.last) LastPage();
-  box.bar_col = xGetWinKoord(4, window) - 1;
+// The window, the page, the key bar and the scroll bar, all drawn afresh.
+void DrawBox() {
   box.top_arrow_on = box.bottom_arrow_on = true;
-
-  if (!settings.look.set) XError(kUnitSBox, "SetSelectAttrib vergessen !");
-  if (settings.window_open != 1) OpenWin(window, " ");
+  box.thumb_row = 0;
+  if (settings.window_open != 1) OpenWin(box.window, " ");
   SetColors(box.normal_fg, box.normal_bg);
-
-  box.current = start < 0 ? -start : start;
-  if (box.current == 0) box.current = 1;
-  if (!select_mode && start == 1) box.current = box.bottom;
   DrawListPage();
 
   // The first call shows the whole list as the page: both arrow cells get
@@ -392,12 +380,40 @@ void StartRun(bool select_mode, int window, int32_t start, int32_t count,
   box.drawn_current = box.current;
 }
 
+void StartRun(bool select_mode, int window, int32_t start, int32_t count,
+              LineSource source) {
+  box = Run{};
+  box.running = true;
+  box.select_mode = select_mode;
+  box.window = window;
+  box.source = source;
+  box.first = 1;
+  box.last = count;
+  box.start = start;
+  box.text_width = xGetWinKoord(4, window) - 3;
+  box.normal_fg = xGetWinKoord(9, window);
+  box.normal_bg = xGetWinKoord(10, window);
+  box.bar_col = xGetWinKoord(4, window) - 1;
+  if (!settings.look.set) XError(kUnitSBox, "SetSelectAttrib vergessen !");
+
+  FitPage();
+  SetPage(start);
+  if (box.bottom > box.last) LastPage();
+  box.current = start < 0 ? -start : start;
+  if (box.current == 0) box.current = 1;
+  if (!select_mode && start == 1) box.current = box.bottom;
+  DrawBox();
+}
+
 void KeyLoop() {
   const Str accepted = AcceptedKeys();
   for (;;) {
     Str k = WaitKey(accepted);
     if (k[0] == kCtrlQ) k = "@O";
     uint8_t first = k[0];
+    // On a terminal too small for the box only Esc acts: no key may pick
+    // or start a tool on a line the user cannot see.
+    if (FullScreenTooSmall() && first != kEsc) continue;
     int hot = HotKeyIndex(first);
     if (hot >= 0) {
       settings.hot_handlers[hot](box.current, box.source(box.current));
@@ -424,6 +440,7 @@ void KeyLoop() {
 }
 
 int32_t EndRun() {
+  box.running = false;
   if (settings.window_open != 1 && settings.keep_window != 1)
     CloseWin(box.window);
   int32_t result = IsExitKey(LastKey()) ? box.current : 0;
@@ -446,6 +463,20 @@ int32_t SBoxSelect(int window, int32_t start, int32_t count,
   AddBoxExitKey(kEnter, "Auswählen"_cp);
   AddBoxExitKey(kEsc, "Abbruch");
   return RunBox(true, window, start, count, source);
+}
+
+void SBoxResized() {
+  if (!box.running) return;
+  FitPage();
+  // The bar's line stays on the page (in view mode the page's top stays).
+  int32_t top = box.top;
+  if (box.select_mode && box.current > top + box.page_rows - 1)
+    top = box.current - box.page_rows + 1;
+  SetPage(top);
+  if (box.bottom > box.last) LastPage();
+  if (box.top < box.first) FirstPage();
+  if (!box.select_mode) box.current = box.bottom;
+  DrawBox();
 }
 
 int32_t SBoxView(int window, int32_t start, int32_t count, LineSource source) {

@@ -37,6 +37,11 @@ int32_t SBoxSelect(int window, int32_t start, int32_t count,
                    LineSource source);
 // View mode; returns the hidden current line when the box ends.
 int32_t SBoxView(int window, int32_t start, int32_t count, LineSource source);
+// While the box runs (from a resize during its key wait): the window's
+// height has been set anew (xSetWinKoord 3) and what lay around it drawn
+// again; the box fits its page to the height, keeps the bar's line on it
+// and draws itself afresh. Outside a box's run it does nothing.
+void SBoxResized();
 
 // The look; the box refuses to run before the first call. Bar style 0 is
 // the scroll bar in the right frame column (the only one there is); the

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tui/frames.h"
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
 #include "tui/test_keyboard.h"
 #include "tui/tui_test_page.h"
+#include "tui/windows.h"
 
 namespace {
 
@@ -510,3 +512,48 @@ TEST(SelectBoxDeathTest, RefusesToRunWithoutItsLook) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's new height as a resize would set it, while the box runs.
+int resized_window = 0;
+void GrowTo30(int32_t, const std::string&) {
+  xSetWinKoord(3, resized_window, 31);
+  SBoxResized();
+}
+void ShrinkTo10(int32_t, const std::string&) {
+  xSetWinKoord(3, resized_window, 11);
+  SBoxResized();
+}
+
+}  // namespace
+
+// A new height while the box runs: the page takes it with the bar's line
+// still on it, the key bar moves to the new bottom frame line, and the
+// page keys go by the new height.
+TEST_F(SelectBoxTest, ResizedWindowKeepsTheBarsLineAndPagesByTheNewHeight) {
+  // A page of 40 rows, as a taller terminal gives the views.
+  SetPageRows(40);
+  SetScreenRows(40);
+  WinRows = 40;
+  resized_window = ListWindow(20);
+  AddBoxHotKey('R', GrowTo30);
+  AddBoxHotKey('K', ShrinkTo10);
+  SetBoxStatus(0, 7, 15, " $ESC% = Ende ");
+  Keys(kEnd + "RX" + "KX" + kHome + kPgDn + "X" + kEnter);
+  seen_rows = 30;
+  EXPECT_EQ(SBoxSelect(resized_window, 1, 60, Numbered), 10);
+  ASSERT_EQ(seen.size(), 3u);
+  // 30 rows: lines 31 to 60, the bar on the last.
+  EXPECT_EQ(seen[0].top_row, "Zeile 31");
+  EXPECT_EQ(seen[0].rows[29], "Zeile 60");
+  EXPECT_EQ(seen[0].bar_row, 30);
+  // 10 rows: lines 51 to 60; Home and PgDn then go by 9 lines.
+  EXPECT_EQ(seen[1].top_row, "Zeile 51");
+  EXPECT_EQ(seen[1].rows[9], "Zeile 60");
+  EXPECT_EQ(seen[2].top_row, "Zeile 10");
+  EXPECT_EQ(seen[2].bar_row, 1);
+  EXPECT_EQ(xGetWinKoord(3, resized_window), 11);
+  EXPECT_EQ(RowText(14, 2, 16), "\xD4 ESC = Ende \xCD\xCD\xCD");
+  EXPECT_EQ(CharAt(78, 13), kDownArrow);
+}

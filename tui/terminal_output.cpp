@@ -39,6 +39,9 @@ struct Shadow {
 
 enum CursorKind { kOwnShape, kUnderline, kBlock };
 
+// Registered by the views' unit; kept when the renderer starts again.
+void (*resize_hook)() = nullptr;
+
 struct Renderer {
   TerminalSetup setup;
   bool active = false;
@@ -62,6 +65,14 @@ struct Renderer {
   // Full screen: the same with absolute positions.
   int frow = 0, fcol = 0;
   Shadow full;
+  // The terminal is too small for a view: its one line stands there
+  // instead of the page.
+  bool too_small_shown = false;
+  // Counts the changes of the terminal's size; the resize hook runs at the
+  // next key wait after one.
+  int size_changes = 0;
+  int size_changes_seen = 0;
+  bool in_resize_hook = false;
   // Shared by both screens.
   int sgr = 0;  // attribute class in force; 0 is the terminal's default
   bool cursor_off = false;
@@ -82,6 +93,7 @@ struct Renderer {
 };
 
 void FinishAtExit();
+void ReadTerminalSize();
 void PageChangesDue();
 void BeforePageScroll();
 
@@ -292,6 +304,7 @@ void ClearFullScreen() {
   ResetSgr();
   Put("\x1b[H\x1b[2J");
   R.frow = R.fcol = 0;
+  R.too_small_shown = false;
   for (int r = 0; r < kMaxPageRows; ++r) {
     for (Cell& c : R.full.cells[r]) c = Cell{};
     R.full.known[r] = true;
@@ -339,8 +352,34 @@ void DrawRow(int r) {
   if (!R.full_screen) R.drew = true;
 }
 
+bool ViewTooSmall() {
+  return R.setup.cols < kViewCols || R.setup.rows < kViewRows;
+}
+
+// Instead of a cut page, whose key bar and scroll bar would be missing:
+// one line on the cleared screen, cut at the terminal's width.
+void ShowTooSmall() {
+  if (R.too_small_shown) return;
+  ClearFullScreen();
+  const char* p = kTooSmallText;
+  for (int shown = 0; *p && shown < R.setup.cols; ++shown) {
+    int len = 1;
+    while ((p[len] & 0xC0) == 0x80) ++len;  // the rest of a UTF-8 character
+    Put(p, len);
+    p += len;
+  }
+  R.full.known[0] = false;
+  R.fcol = -1;
+  R.too_small_shown = true;
+}
+
 void RenderRows() {
   if (R.full_screen) {
+    if (ViewTooSmall()) {
+      ShowTooSmall();
+      return;
+    }
+    if (R.too_small_shown) ClearFullScreen();
     int n = std::min(Page.rows, R.setup.rows);
     for (int r = 0; r < n; ++r) DrawRow(r);
     return;
@@ -368,6 +407,7 @@ int CursorKindOf(int start, int end) {
 }
 
 void PlaceCursor() {
+  if (R.too_small_shown) return;
   int lo, hi;
   if (R.full_screen) {
     lo = 0;
@@ -525,8 +565,23 @@ void TakeTerminal() {
   R.shape_set = false;
   if (R.full_screen) {
     Put("\x1b[?1049h");
+    // The view follows a resize made while the program was stopped.
+    ReadTerminalSize();
     ClearFullScreen();
   }
+}
+
+// The hook draws on the page; the flush after it shows that.
+void RunResizeHook() {
+  if (R.size_changes == R.size_changes_seen || R.child_has_terminal ||
+      R.in_resize_hook)
+    return;
+  R.size_changes_seen = R.size_changes;
+  if (!resize_hook) return;
+  R.in_resize_hook = true;
+  resize_hook();
+  R.in_resize_hook = false;
+  FlushScreen();
 }
 
 void ReadTerminalSize() {
@@ -887,8 +942,11 @@ void TakeTerminalFromChild() {
     R.drew = false;
     InvalidateRows(R.lines);
   }
-  if (resized) ReadTerminalSize();
+  // The child had the terminal in its foreground, so a resize meanwhile
+  // signalled only the child: the size is read in any case, on the
+  // alternate screen, which the new size clears.
   Put("\x1b[?1049h");
+  ReadTerminalSize();
   ClearFullScreen();
   R.last_flush = 0;
 }
@@ -896,6 +954,7 @@ void TakeTerminalFromChild() {
 void BeginKeyWait() {
   if (!R.active) return;
   FlushScreen();
+  RunResizeHook();
   if (HasPrompt()) ShowPrompt();
 }
 
@@ -912,8 +971,11 @@ void TerminalBell() {
 }
 
 void SetTerminalSize(int cols, int rows) {
-  R.setup.cols = std::max(1, cols);
-  R.setup.rows = std::max(1, rows);
+  cols = std::max(1, cols);
+  rows = std::max(1, rows);
+  if (cols != R.setup.cols || rows != R.setup.rows) ++R.size_changes;
+  R.setup.cols = cols;
+  R.setup.rows = rows;
   InvalidateRows(R.lines);
   if (R.active && R.full_screen && Draws()) ClearFullScreen();
 }
@@ -922,7 +984,12 @@ void NoteTerminalResized() { resized = 1; }
 
 void RedrawIfResized() {
   if (resized && !R.child_has_terminal) FlushScreen();
+  RunResizeHook();
 }
+
+void SetTerminalResizeHook(void (*hook)()) { resize_hook = hook; }
+
+bool FullScreenTooSmall() { return FullScreenOnTerminal() && ViewTooSmall(); }
 
 void SuspendTerminal() {
   if (!R.active || R.child_has_terminal) return;

@@ -127,6 +127,20 @@ void TerminalBell();
 // The terminal's new size (SIGWINCH, tests): the page is drawn afresh.
 void SetTerminalSize(int cols, int rows);
 
+// The smallest terminal a full-screen view is drawn on. On a smaller one
+// the view shows only kTooSmallText (UTF-8) until the terminal grows; the
+// views take no key but Esc meanwhile, as the user cannot see what a key
+// would act on.
+inline constexpr int kViewCols = 80;
+inline constexpr int kViewRows = 24;
+inline constexpr const char kTooSmallText[] =
+    "Terminal zu klein: mindestens 80 \xc3\x97 24 n\xc3\xb6tig.  ESC = Ende";
+bool FullScreenTooSmall();
+// Runs once at a key wait after the terminal's size has changed (not while
+// a child has the terminal), and the page is shown afterwards: the open
+// view lays itself out for the new size there.
+void SetTerminalResizeHook(void (*hook)());
+
 // For the signal handlers: note a resize (the size is read at the next
 // flush); give the terminal back before a stop and take it again after.
 void NoteTerminalResized();

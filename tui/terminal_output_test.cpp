@@ -622,6 +622,56 @@ TEST_F(TerminalOutputTest, FullScreenDrawsAbsoluteAndLeavesLinesAsBefore) {
   EXPECT_EQ(program, (std::vector<std::string>{"vorher", "nachher"}));
 }
 
+int resize_hook_calls = 0;
+void CountResize() { ++resize_hook_calls; }
+
+// A view on a terminal smaller than 80x24 shows one line, cut at the
+// terminal's width, instead of the cut page; once the terminal is large
+// enough the page comes whole, and the resize hook runs once per change.
+TEST_F(TerminalOutputTest, FullScreenOnATooSmallTerminalShowsOneLine) {
+  // The fake terminal reads "×", which CP437 lacks, as "?"; its cell is
+  // checked apart.
+  const std::string line = "Terminal zu klein: mindestens 80 ? 24 nötig.  ESC = Ende";
+  struct Case {
+    int cols, rows;
+    std::string shown;
+  };
+  const Case cases[] = {{60, 15, line},
+                        {79, 40, line},
+                        {120, 23, line},
+                        {30, 25, "Terminal zu klein: mindestens"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    StartTextPage();
+    Start(TerminalMode::kLines, c.cols, c.rows);
+    FakeTerminal term(120, 40, 0);
+    EnterFullScreen();
+    for (int col = 10; col < 14; ++col) PutCell(col, 2, 0xCD, 0x1F);
+    PutCell(0, 0, 'A', 0x07);
+    FlushScreen();
+    EXPECT_TRUE(FullScreenTooSmall());
+    term.Feed(Take());
+    EXPECT_EQ(term.Line(0), c.shown);
+    if (c.cols > 33) EXPECT_EQ(term.screen[0][33], U'\u00D7');
+    EXPECT_EQ(term.Line(2), "");
+    resize_hook_calls = 0;
+    SetTerminalResizeHook(CountResize);
+    SetTerminalSize(80, 24);
+    BeginKeyWait();
+    EndKeyWait();
+    BeginKeyWait();
+    EndKeyWait();
+    EXPECT_EQ(resize_hook_calls, 1);
+    EXPECT_FALSE(FullScreenTooSmall());
+    term.Feed(Take());
+    EXPECT_EQ(term.Line(0), "A");
+    EXPECT_EQ(term.Line(2), "          ════");
+    SetTerminalResizeHook(nullptr);
+    LeaveFullScreen();
+    FinishTerminalOutput();
+  }
+}
+
 TEST_F(TerminalOutputTest, PromptShownDuringAKeyWaitWhenOutputIsAPipe) {
   Start(TerminalMode::kPlain);
   W("Datei l\x94schen (J/N) ? ");
