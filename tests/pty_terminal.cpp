@@ -66,6 +66,12 @@ struct termios PtyTerminal::Modes() const {
   return t;
 }
 
+int PtyTerminal::Waiting() const {
+  int n = -1;
+  ioctl(slave_, TIOCINQ, &n);
+  return n;
+}
+
 std::string PtyTerminal::Shown() const {
   std::lock_guard<std::mutex> lock(shown_mutex_);
   return shown_;

@@ -26,6 +26,8 @@ class PtyTerminal {
   void BecomeControllingTerminal() const;
   // The terminal's modes now.
   struct termios Modes() const;
+  // The count of typed bytes a read would get now.
+  int Waiting() const;
   // What the terminal was given to show (the echo of typed keys among it).
   std::string Shown() const;
 
