@@ -30,6 +30,13 @@ constexpr int kChangesPerClockRead = 16;
 constexpr long long kFlushIntervalNs = 50'000'000;
 constexpr int kOutCapacity = 1 << 16;
 
+// The full-screen views are drawn on the alternate screen with bracketed
+// paste on: the keyboard drops a pasted text whole, where its letters would
+// be the browser's live keys. Whoever gets the terminal next (a child, the
+// shell after a stop or the end) gets it with paste as it was.
+constexpr const char kViewOn[] = "\x1b[?1049h\x1b[?2004h";
+constexpr const char kViewOff[] = "\x1b[?2004l\x1b[?1049l";
+
 // What the terminal shows, as far as the renderer knows. A row that is not
 // known (never drawn, or lost to a resize or a stop) is drawn whole.
 struct Shadow {
@@ -500,7 +507,7 @@ void FreshLine() {
 
 void GiveBackTerminal() {
   ResetSgr();
-  if (R.full_screen) Put("\x1b[?1049l");
+  if (R.full_screen) Put(kViewOff);
   if (R.drew && !R.tty_view) FreshLine();
   if (R.cursor_off) Put("\x1b[?25h");
   if (R.shape_set) Put("\x1b[0 q");
@@ -524,7 +531,7 @@ void TakeTerminal() {
   R.shape = kOwnShape;
   R.shape_set = false;
   if (R.full_screen) {
-    Put("\x1b[?1049h");
+    Put(kViewOn);
     ClearFullScreen();
   }
 }
@@ -810,7 +817,7 @@ void EnterFullScreen() {
   }
   R.full_screen = true;
   if (Draws()) {
-    Put("\x1b[?1049h");
+    Put(kViewOn);
     ClearFullScreen();
   }
 }
@@ -821,7 +828,7 @@ void LeaveFullScreen() {
   if (Draws()) {
     ResetSgr();
     // The terminal puts back the main screen and its cursor.
-    Put("\x1b[?1049l");
+    Put(kViewOff);
   }
   if (R.tty_view) {
     if (R.cursor_off) Put("\x1b[?25h");
@@ -847,7 +854,7 @@ void HandTerminalToChild(int show_rows) {
   }
   if (FullScreenOnTerminal()) {
     ResetSgr();
-    Put("\x1b[?1049l");
+    Put(kViewOff);
     if (!R.tty_view && R.drew) FreshLine();
     Put("\r");
     // The page's first rows, as lines on the main screen above the child.
@@ -888,7 +895,7 @@ void TakeTerminalFromChild() {
     InvalidateRows(R.lines);
   }
   if (resized) ReadTerminalSize();
-  Put("\x1b[?1049h");
+  Put(kViewOn);
   ClearFullScreen();
   R.last_flush = 0;
 }
