@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -390,6 +391,23 @@ TEST(KeyboardInput, EveryEndRestoresTheTerminal) {
         },
         testing::ExitedWithCode(e.code), "");
     EXPECT_TRUE(IsCooked(pty.Modes()));
+    // With standard input from a file the controlling terminal gives the
+    // run's keys; it too is raw while they are looked for, and put back.
+    Pty controlling;
+    ASSERT_GE(controlling.slave, 0);
+    EXPECT_EXIT(
+        {
+          int none = open("/dev/null", O_RDONLY);
+          dup2(none, STDIN_FILENO);
+          if (setsid() < 0 || ioctl(controlling.slave, TIOCSCTTY, 0) != 0)
+            _exit(98);
+          StartKeyboardInput();
+          if (KeyboardTypedKeyReady() || !IsRaw(controlling.Modes()))
+            _exit(99);
+          e.end();
+        },
+        testing::ExitedWithCode(e.code), "");
+    EXPECT_TRUE(IsCooked(controlling.Modes()));
   }
 }
 
