@@ -33,7 +33,8 @@ constexpr int kOutCapacity = 1 << 16;
 // The full-screen views are drawn on the alternate screen with bracketed
 // paste on: the keyboard drops a pasted text whole, where its letters would
 // be the browser's live keys. Whoever gets the terminal next (a child, the
-// shell after a stop or the end) gets it with paste as it was.
+// shell after a stop or at the end) gets it with bracketed paste off, and
+// a paste there is typed text again.
 constexpr const char kViewOn[] = "\x1b[?1049h\x1b[?2004h";
 constexpr const char kViewOff[] = "\x1b[?2004l\x1b[?1049l";
 
