@@ -2,7 +2,6 @@
 // to other commands keeps them, a run in the background never touches the
 // terminal, and a run's Esc comes from the terminal it was started on.
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
