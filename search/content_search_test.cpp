@@ -331,20 +331,23 @@ TEST_F(SearchContentTest, OtherKeysAreDroppedWholeAndDoNotStop) {
 }
 
 // Keys from a file or pipe are answers for prompts to come: between the
-// reads only an Esc is taken.
-TEST_F(SearchContentTest, KeysFromAFileStayUnlessEsc) {
-  StartTestKeyboard(false);
-  StartKeys();
+// reads none is taken, not even an Esc (a run's Esc comes from the
+// terminal).
+TEST_F(SearchContentTest, KeysFromAFileAllStay) {
+  struct Case {
+    const char* keys;
+    int left;
+  };
   MakeWith("F.TXT", 130000, 125000, "needle");
-  FeedKeys("\x1b[Ax");
-  EXPECT_TRUE(Search("F.TXT"));
-  EXPECT_FALSE(RunState.Abort);
-  EXPECT_EQ(KeysLeft(), 3);  // Up (0 and its scan code), then x
-  StartTestKeyboard(false);
-  StartKeys();
-  FeedKeys("\x1b");
-  EXPECT_FALSE(Search("F.TXT"));
-  EXPECT_TRUE(RunState.Abort);
+  for (const Case& c : {Case{"\x1b[Ax", 3}, Case{"\x1b", 1}}) {
+    SCOPED_TRACE(c.keys);
+    StartTestKeyboard(false);
+    StartKeys();
+    FeedKeys(c.keys);
+    EXPECT_TRUE(Search("F.TXT"));
+    EXPECT_FALSE(RunState.Abort);
+    EXPECT_EQ(KeysLeft(), c.left);
+  }
 }
 
 struct SkipCase {

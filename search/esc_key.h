@@ -3,7 +3,7 @@
 #pragma once
 
 // Takes one waiting key, if any: Esc sets RunState.Abort, which ends the
-// run; anything else is dropped, an extended key with its scan code. When
-// standard input is no terminal, only an Esc is taken; any other key stays
-// for the next prompt.
+// run; anything else is dropped, an extended key with its scan code. The
+// keys come from the terminal: when standard input is no terminal, it is
+// not read here and its keys stay for the prompts.
 void TakeWaitingKey();

@@ -3,6 +3,8 @@
 // with each kind of shell, the tree-size browser, a deep hit, a browser on
 // /dev/tty while standard output goes to a file, and a resize.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -546,8 +548,7 @@ TEST(BrowserOnTerminal, ResizeWhileAToolRunsIsFollowedAfterwards) {
 // nothing of it reaches standard output.
 TEST(BrowserWithoutTerminal, KeysFromStandardInputPick) {
   BrowserFixture f;
-  // Keys typed while the walk runs are dropped, one after each of the two
-  // subdirectories: "xx" goes there.
+  // Every key of the file waits for the browser; "x" is none of its keys.
   ZekResult r = RunOverDriveC(f.tree, {"*.TXT", "/V"}, "xx\x1b[B\x1b[B\r");
   EXPECT_NE(r.out.find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F03.TXT\n"), std::string::npos)
       << r.out;
@@ -669,6 +670,101 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) == SIGTERM ? "Term" : "Hup");
     });
+// Without a terminal the tools run on the keys of standard input too, and
+// the keys after a tool are still answers: S views, Esc then leaves.
+TEST(BrowserWithoutTerminal, KeysAfterAToolStay) {
+  BrowserFixture f;
+  std::string log = f.tree.Path("log");
+  f.tree.File("bin/VIEW.BAT", "echo \"$1\" >> " + ShellQuote(log) + "\n");
+  ZekCall call = DriveCCall(f.tree, {"*.TXT", "/V"}, "\x1b[Bs\x1b");
+  call.env["PATH"] = f.tree.Path("bin") + ":/usr/bin:/bin";
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(log), f.tree.Path("c/DOCS/F02.TXT") + "\n");
+  EXPECT_NE(r.out.find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F02.TXT\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// Every tool and the shell key write their name into a log; the log holds
+// what was started.
+struct ToolLog {
+  std::string path;
+  explicit ToolLog(BrowserFixture& f) : path(f.tree.Path("log")) {
+    for (const char* tool : {"VIEW.BAT", "EDIT.BAT", "ARCVIEW.BAT", "SHELL"})
+      f.tree.File(std::string("bin/") + tool,
+                  std::string("echo ") + tool + " >> " + ShellQuote(path) +
+                      "\n");
+    f.tree.Mode("bin/SHELL", 0755);
+  }
+  std::string Started() const { return ReadText(path); }
+};
+
+// A text pasted into the browser is dropped whole: "e", "a", "o" and "s"
+// in it start neither a tool nor the shell, and the keys after it act.
+TEST(BrowserOnTerminal, APasteStartsNothing) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  ToolLog log(f);
+  Pane p(f, "'*.TXT' /V", {{"SHELL", f.tree.Path("bin/SHELL")}});
+  ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
+  p.tmux.Run("set-buffer " + ShellQuote("clear; cd /tmp; e a o s\nvi x"));
+  // -p: with the brackets, as a terminal sends a paste when the program
+  // asked for them.
+  p.tmux.Run("paste-buffer -p -t zek");
+  p.Keys("Down Down Enter");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_EQ(log.Started(), "");
+  EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F03.TXT\n"),
+            std::string::npos)
+      << p.Screen();
+}
+
+// The count of bytes typed on the terminal that a read would get now.
+int TypedAhead(const std::string& tty) {
+  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int n = -1;
+  ioctl(fd, TIOCINQ, &n);
+  close(fd);
+  return n;
+}
+
+// Keys typed while a tool runs were meant for it: when the browser takes
+// the terminal back they are gone, and an "s" among them starts nothing.
+TEST(BrowserOnTerminal, KeysTypedDuringAToolDoNotActAfterIt) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  std::string log = f.tree.Path("log");
+  std::string go = f.tree.Path("go");
+  // The tool reads nothing and runs until the test lets it end.
+  f.tree.File("bin/VIEW.BAT",
+              "echo \"$1\" >> " + ShellQuote(log) + "\necho TOOL-READY\n" +
+                  "i=0; while [ ! -e " + ShellQuote(go) +
+                  " ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
+  Pane p(f, "'*.TXT' /V");
+  ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
+  p.Keys("Down s");
+  ASSERT_TRUE(p.WaitFor("TOOL-READY")) << p.Screen();
+  p.Keys("s Down Enter");
+  const std::string tty = p.tmux.Output("display -p -t zek '#{pane_tty}'");
+  const std::string pane_tty = tty.substr(0, tty.find('\n'));
+  // The terminal holds the typed line ("s", Down, Enter) before the tool
+  // ends.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (TypedAhead(pane_tty) <= 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GT(TypedAhead(pane_tty), 0) << pane_tty;
+  std::ofstream(go).flush();
+  ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
+  p.Keys("Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+  EXPECT_EQ(ReadText(log), f.tree.Path("c/DOCS/F02.TXT") + "\n");
+  EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F02.TXT\n"),
+            std::string::npos)
+      << p.Screen();
+}
 
 }  // namespace
 

@@ -188,13 +188,24 @@ ZekResult RunZek(const ZekCall& call) {
     argv.insert(argv.end(), call.args.begin(), call.args.end());
   }
 
+  std::optional<PtyTerminal> own_terminal;
+  const PtyTerminal* terminal = call.terminal;
+  if (!terminal && !call.typed.empty()) terminal = &own_terminal.emplace();
+  if (terminal) terminal->Type(call.typed);
+
   ChildRun run;
   run.argv = argv;
   run.input = keys_file;
   run.environment = env;
   run.cwd = call.cwd;
   run.timeout_seconds = 60;
-  run.in_child = [&call] {
+  run.in_child = [&call, terminal] {
+    // A session of its own: the caller's terminal, if the tests have one,
+    // is never the run's.
+    if (terminal)
+      terminal->BecomeControllingTerminal();
+    else if (!call.on_terminal)
+      setsid();
     if (call.fd_limit > 0) {
       struct rlimit lim = {rlim_t(call.fd_limit), rlim_t(call.fd_limit)};
       if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(124);

@@ -15,6 +15,7 @@
 
 #include "support/shell_quote.h"
 #include "support/test_temp_dir.h"
+#include "tests/pty_terminal.h"
 
 // A tree of files and directories below a temporary directory. Paths are
 // relative to root (the directory's real path, links resolved).
@@ -60,6 +61,12 @@ struct ZekCall {
   std::function<void()> in_child;
   // The descriptor limit of the run (RLIMIT_NOFILE); 0: inherited.
   int fd_limit = 0;
+  // Keys typed on the run's controlling terminal before it starts: a
+  // terminal of its own (a pseudo-terminal, or `terminal` when given),
+  // while standard input stays the keys above. Without either the run has
+  // no controlling terminal at all.
+  std::string typed;
+  const PtyTerminal* terminal = nullptr;
 };
 
 struct ZekResult {

@@ -83,7 +83,10 @@ TEST_F(ContentRun, EscWhileReadingEndsTheRunWithoutTheFile) {
   tree.File("c/A.TXT", a);
   tree.File("c/B.TXT", "needle");
   EXPECT_EQ(Run({"*.*", "/F-\"needle\""}).HitPaths().size(), 2u);
-  ZekResult r = Run({"*.*", "/F-\"needle\""}, "\x1b");
+  ZekCall call = DriveCCall(tree, {"*.*", "/F-\"needle\""});
+  call.typed = "\x1b";
+  ZekResult r = RunZek(call);
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.HitPaths().empty());
   std::vector<std::string> summary = r.LinesStartingWith("Ergebniss:");
   ASSERT_EQ(summary.size(), 1u);

@@ -101,12 +101,14 @@ void WaitForAFreshMinute() {
 
 Outcome RunWith(const FixtureTree& tree, const std::string& threads,
                 const std::vector<std::string>& args, const std::string& keys,
-                const std::vector<std::string>& files, int fd_limit = 0) {
+                const std::vector<std::string>& files, int fd_limit = 0,
+                const std::string& typed = "") {
   for (const std::string& f : files) std::remove(tree.Path(f).c_str());
   ZekCall call;
   call.fd_limit = fd_limit;
   call.args = args;
   call.keys = keys;
+  call.typed = typed;
   call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
   call.env["TMPDIR"] = tree.Path("work");
   call.env["ZEK_THREADS"] = threads;
@@ -122,6 +124,7 @@ TEST(ThreadsRun, ManyThreadsGiveWhatOneGives) {
     std::vector<std::string> args;
     std::string keys;
     std::vector<std::string> files;  // relative to the tree
+    std::string typed = "";  // on the run's terminal
   } cases[] = {
       {{"*.*", "/F-\"needle\""}, "", {}},
       {{"*.*", "/F+\"needle\"", "/L"}, "", {"work/ZEK.OUT"}},
@@ -131,10 +134,11 @@ TEST(ThreadsRun, ManyThreadsGiveWhatOneGives) {
       {{"*.*", "/F-\"needle\"", "/B+100", "/TS:2"}, "", {}},
       {{"*.*", "/F-\"needle\"", "/Q"}, "", {}},
       {{"*.*", "/F+\"\""}, "", {}},
-      // Keys on standard input: taken one per block and between
+      // Keys typed on the terminal: taken one per block and between
       // directories, Esc ending the run at the same file.
-      {{"*.*", "/F-\"needle\""}, "abcdefgh\x1b", {}},
-      {{"*.*", "/F-\"needle\""}, "a\x1b", {}},
+      {{"*.*", "/F-\"needle\""}, "", {}, "abcdefgh\x1b"},
+      {{"*.*", "/F-\"needle\""}, "", {}, "a\x1b"},
+      // Answers on standard input go to the page prompts.
       {{"*.*", "/F-\"needle\"", "/P"}, "xyzxyz", {}},
   };
   // Three fixed trees and one new each run; a failure names its seed.
@@ -144,12 +148,14 @@ TEST(ThreadsRun, ManyThreadsGiveWhatOneGives) {
     tree.Dir("work");
     MakeRandomTree(tree, seed);
     for (const Case& c : cases) {
-      Outcome one = RunWith(tree, "1", c.args, c.keys, c.files);
+      Outcome one = RunWith(tree, "1", c.args, c.keys, c.files, 0, c.typed);
       for (const char* many : {"2", "8", "33"}) {
-        Outcome more = RunWith(tree, many, c.args, c.keys, c.files);
+        Outcome more =
+            RunWith(tree, many, c.args, c.keys, c.files, 0, c.typed);
         std::string what = "seed " + std::to_string(seed) + ", " + many +
                            " threads, " + c.args[1] + " keys " +
-                           std::to_string(c.keys.size());
+                           std::to_string(c.keys.size()) + " typed " +
+                           std::to_string(c.typed.size());
         EXPECT_EQ(more.status, one.status) << what << "\n" << more.err;
         EXPECT_EQ(more.err, one.err) << what;
         EXPECT_EQ(more.out, one.out) << what;
@@ -204,6 +210,7 @@ TEST(ThreadsRun, DirectoriesReadAheadGiveWhatOneGives) {
     std::vector<std::string> args;
     std::string keys;
     std::vector<std::string> files;
+    std::string typed = "";  // on the run's terminal
   } cases[] = {
       {{"*.*"}, "", {}},
       {{"*.TXT", "/Q"}, "", {}},
@@ -212,9 +219,9 @@ TEST(ThreadsRun, DirectoriesReadAheadGiveWhatOneGives) {
       {{"*.*", "/TS:9", "/@"}, "", {"work/ZEK.LST"}},
       {{"*.C", "/A:-H", "/B-2000"}, "", {}},
       {{"*.*", "/F-\"nnnn\"", "/L"}, "", {"work/ZEK.OUT"}},
-      // Keys between directories and at the page prompt.
-      {{"*.*"}, "abcdefghijklmnop\x1b", {}},
-      {{"*.*", "/Q"}, "\x1b", {}},
+      // Keys typed between directories, and answers at the page prompt.
+      {{"*.*"}, "", {}, "abcdefghijklmnop\x1b"},
+      {{"*.*", "/Q"}, "", {}, "\x1b"},
       {{"*.*", "/P"}, "xyzxyzxyz\x1b", {}},
   };
   std::vector<unsigned> seeds = {11, std::random_device()()};
@@ -223,12 +230,14 @@ TEST(ThreadsRun, DirectoriesReadAheadGiveWhatOneGives) {
     tree.Dir("work");
     std::string shut = MakeDirTree(tree, seed);
     for (const Case& c : cases) {
-      Outcome one = RunWith(tree, "1", c.args, c.keys, c.files);
+      Outcome one = RunWith(tree, "1", c.args, c.keys, c.files, 0, c.typed);
       for (const char* many : {"2", "8"}) {
-        Outcome more = RunWith(tree, many, c.args, c.keys, c.files);
+        Outcome more =
+            RunWith(tree, many, c.args, c.keys, c.files, 0, c.typed);
         std::string what = "seed " + std::to_string(seed) + ", " + many +
                            " threads, " + c.args.back() + " keys " +
-                           std::to_string(c.keys.size());
+                           std::to_string(c.keys.size()) + " typed " +
+                           std::to_string(c.typed.size());
         EXPECT_EQ(more.status, one.status) << what << "\n" << more.err;
         EXPECT_EQ(more.err, one.err) << what;
         EXPECT_EQ(more.out, one.out) << what;

@@ -54,11 +54,13 @@ std::string Summary2(const ZekResult& r) {
 
 class WalkRun : public testing::Test {
  protected:
+  // keys on standard input, typed on the run's own terminal.
   ZekResult Zek(const std::vector<std::string>& args, const std::string& keys,
-                const std::string& drives) {
+                const std::string& drives, const std::string& typed = "") {
     ZekCall call;
     call.args = args;
     call.keys = keys;
+    call.typed = typed;
     call.env["ZEK_DRIVES"] = drives;
     call.cwd = tree.root;
     ZekResult r = RunZek(call);
@@ -271,8 +273,8 @@ TEST_F(WalkRun, EscEndsTheWalkAndEveryFurtherDrive) {
   tree.File("c/A/HIT.TXT");
   tree.File("c/Z.TXT");
   tree.File("d/D.TXT");
-  ZekResult r = Zek({"*.TXT"}, "\x1b",
-                    "C=" + tree.Path("c") + ";D=" + tree.Path("d"));
+  ZekResult r = Zek({"*.TXT"}, "",
+                    "C=" + tree.Path("c") + ";D=" + tree.Path("d"), "\x1b");
   std::vector<std::string> paths;
   for (const Listed& l : ListedHits(r)) paths.push_back(l.path);
   EXPECT_EQ(paths, std::vector<std::string>{"C:\\A\\HIT.TXT"});
@@ -287,12 +289,14 @@ struct PageCase {
   std::string keys;
   std::size_t listed;
   std::string found;
+  std::string typed = "";  // on the run's terminal
 };
 
 // Twenty hits after the six-line header: the page prompt follows the
 // 16th. A key read at the prompt goes on, Esc (or the end of the keys)
-// ends the run, the 16th hit then not counted. A key from the file is left
-// by the walk after the first directory for the prompt, unless it is Esc.
+// ends the run, the 16th hit then not counted. A key from the file, Esc
+// too, is left by the walk for the prompt; an Esc typed on the terminal
+// ends the walk after the first directory.
 TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
   const PageCase cases[] = {
       {"a key goes on", false, "x", 20, "20"},
@@ -301,7 +305,9 @@ TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
       // Keys from a file wait for the prompt; only Esc ends the walk.
       {"the walk leaves a key for the prompt", true, "x", 20, "20"},
       {"the walk leaves an extended key whole", true, "\x1b[B", 20, "20"},
-      {"Esc after a directory ends the walk", true, "\x1b", 0, "0"},
+      {"the walk leaves Esc for the prompt", true, "\x1b", 16, "15"},
+      {"Esc typed after a directory ends the walk", true, "x", 0, "0",
+       "\x1b"},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,6 +317,7 @@ TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
     ZekCall call;
     call.args = {"*.TXT", "/P"};
     call.keys = c.keys;
+    call.typed = c.typed;
     call.env["ZEK_DRIVES"] = "C=" + t.Path("c");
     call.cwd = t.root;
     ZekResult r = RunZek(call);

@@ -1,6 +1,8 @@
 #include "tui/keyboard_input.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,12 +14,20 @@
 #include "support/cp437.h"
 #include "support/exit_hooks.h"
 #include "tui/key_codes.h"
+#include "tui/terminal_output.h"
 
 namespace {
 
 // How long the rest of an escape sequence or of a UTF-8 character may take
 // to arrive after its first byte. A lone Esc is known as such after this.
 constexpr int kSequenceWaitMs = 50;
+
+// A pasted text comes between "CSI 200 ~" and "CSI 201 ~" (bracketed
+// paste, which the full-screen views switch on). A paste whose end marker
+// is this late is taken for a lost marker: what follows is keys again.
+constexpr int kPasteBegins = 200;
+constexpr char kPasteEnd[] = "\x1b[201~";
+constexpr int kPasteEndWaitMs = 1000;
 
 struct Keyboard {
   bool started = false;
@@ -39,55 +49,108 @@ struct Keyboard {
   KeyboardClock* clock = nullptr;
 };
 
-Keyboard kb;
+// Standard input, where every prompt reads its answer.
+Keyboard input;
+// The controlling terminal when standard input is no terminal: only the
+// tests that never wait (an Esc during a walk) read it, so the bytes of a
+// pipe or file are left for the prompts and for whoever reads them after
+// the program.
+Keyboard watch;
 
-// The terminal modes as found and the raw modes; written before the exit
-// hook is registered and only read afterwards, so the hook (which may run
-// in a signal handler) reads settled values.
-struct termios saved_modes;
-struct termios raw_modes;
-volatile sig_atomic_t raw_mode_on = 0;
+// A terminal's modes as found and its raw modes. The exit hook and the
+// stop handler may read them at any time: `saved` and `raw` are settled
+// before `on` is set, and `on` is cleared before they are written again.
+struct TerminalModes {
+  int fd = -1;
+  struct termios saved;
+  struct termios raw;
+  volatile sig_atomic_t on = 0;
+};
+TerminalModes stdin_modes;
+TerminalModes tty_modes;
+// The descriptor of the controlling terminal once opened; -2 when there is
+// none.
+int tty_fd = -1;
 // A child program has the terminal: a stop and a resume leave its modes
 // alone.
 volatile sig_atomic_t handed_over = 0;
 void (*interrupt_hook)() = nullptr;
 
-void RestoreTerminalModes() {
-  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+// The controlling terminal may have passed to another process group (the
+// program put in the background): setting its modes from there would stop
+// the program with SIGTTOU, so the modes are put back with that signal held.
+void PutBack(TerminalModes& m) {
+  if (!m.on) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(m.fd, TCSANOW, &m.saved);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-void EnterRawMode() {
-  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
-  raw_modes = saved_modes;
-  raw_modes.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-  raw_modes.c_iflag &= ~(IXON | ICRNL);
-  raw_modes.c_cc[VMIN] = 1;
-  raw_modes.c_cc[VTIME] = 0;
+void RestoreTerminalModes() {
+  PutBack(stdin_modes);
+  PutBack(tty_modes);
+}
+
+void AddRestoreHooks() {
+  static bool added = false;
+  if (added) return;
+  added = true;
   AddExitHook(RestoreTerminalModes);
   // A plain return from main ends the program too.
   AddReturnHook(RestoreTerminalModes);
-  // TCSANOW keeps what was typed ahead: those keys are still meant.
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes) == 0) raw_mode_on = 1;
 }
 
-// Puts a terminal taken earlier back before the input changes hands.
-void Reset() {
-  RestoreTerminalModes();
-  raw_mode_on = 0;
-  kb.ended = false;
+// Reads the terminal's modes and switches it to raw mode: no line editing,
+// no echo, no flow control; Ctrl-C and Ctrl-Z still signal.
+void EnterRawMode(TerminalModes& m, int fd) {
+  m.on = 0;
+  m.fd = fd;
+  if (tcgetattr(fd, &m.saved) != 0) return;
+  m.raw = m.saved;
+  m.raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+  m.raw.c_iflag &= ~(IXON | ICRNL);
+  m.raw.c_cc[VMIN] = 1;
+  m.raw.c_cc[VTIME] = 0;
+  AddRestoreHooks();
+  // TCSANOW keeps what was typed ahead: those keys are still meant.
+  if (tcsetattr(fd, TCSANOW, &m.raw) == 0) m.on = 1;
+}
+
+void DropBuffered(Keyboard& kb) {
   kb.after_cr = false;
   kb.raw_pos = kb.raw_len = 0;
   kb.key_pos = kb.key_len = 0;
 }
 
-void EnsureStarted() {
-  if (!kb.started) StartKeyboardInput();
+// Puts a terminal taken earlier back before the input changes hands.
+void Reset() {
+  RestoreTerminalModes();
+  stdin_modes.on = 0;
+  tty_modes.on = 0;
+  input.ended = false;
+  DropBuffered(input);
+  watch = Keyboard{};
 }
 
-// Standard input, and the monotonic clock.
-struct StandardInput final : KeyboardSource {
+void EnsureStarted() {
+  if (!input.started) StartKeyboardInput();
+}
+
+// Whether the program may read the terminal on fd now: only its
+// foreground process group may, the others are stopped by SIGTTIN.
+bool InForeground(int fd) {
+  pid_t group = tcgetpgrp(fd);
+  return group > 0 && group == getpgrp();
+}
+
+// A terminal or pipe on a descriptor, and the monotonic clock.
+struct DescriptorInput final : KeyboardSource {
+  int fd = STDIN_FILENO;
   Wait WaitReadable(int timeout_ms) override {
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    struct pollfd p = {fd, POLLIN, 0};
     int n = poll(&p, 1, timeout_ms);
     if (n > 0) return Wait::kReadable;
     if (n == 0) return Wait::kTimedOut;
@@ -95,7 +158,7 @@ struct StandardInput final : KeyboardSource {
     return errno == EINTR ? Wait::kInterrupted : Wait::kReadable;
   }
   long Read(uint8_t* bytes, int size) override {
-    return read(STDIN_FILENO, bytes, static_cast<size_t>(size));
+    return read(fd, bytes, static_cast<size_t>(size));
   }
 };
 
@@ -107,13 +170,14 @@ struct MonotonicClock final : KeyboardClock {
   }
 };
 
-StandardInput standard_input;
+DescriptorInput standard_input;
+DescriptorInput controlling_terminal;
 MonotonicClock monotonic_clock;
 
 // Whether bytes can be read within timeout_ms (-1: no limit). An input
 // that has ended counts as readable: the read then tells so. A signal
 // cuts into a wait; the wait goes on to the same deadline.
-bool InputReady(int timeout_ms) {
+bool InputReady(Keyboard& kb, int timeout_ms) {
   int64_t deadline = timeout_ms < 0 ? 0 : kb.clock->NowMs() + timeout_ms;
   for (;;) {
     int wait = timeout_ms;
@@ -133,7 +197,7 @@ bool InputReady(int timeout_ms) {
 
 // Reads what is there into the raw buffer (empty at this point); false when
 // the input has ended.
-bool ReadInput() {
+bool ReadInput(Keyboard& kb) {
   for (;;) {
     long n = kb.source->Read(kb.raw, static_cast<int>(sizeof kb.raw));
     if (n > 0) {
@@ -148,18 +212,18 @@ bool ReadInput() {
 
 // The next input byte without taking it, waiting at most timeout_ms
 // (-1: no limit); -1 when none came.
-int PeekByte(int timeout_ms) {
+int PeekByte(Keyboard& kb, int timeout_ms) {
   if (kb.raw_pos < kb.raw_len) return kb.raw[kb.raw_pos];
-  if (kb.ended || !InputReady(timeout_ms)) return -1;
-  if (!ReadInput()) {
+  if (kb.ended || !InputReady(kb, timeout_ms)) return -1;
+  if (!ReadInput(kb)) {
     kb.ended = true;
     return -1;
   }
   return kb.raw[kb.raw_pos];
 }
 
-int NextByte(int timeout_ms) {
-  int b = PeekByte(timeout_ms);
+int NextByte(Keyboard& kb, int timeout_ms) {
+  int b = PeekByte(kb, timeout_ms);
   if (b >= 0) ++kb.raw_pos;
   return b;
 }
@@ -167,10 +231,11 @@ int NextByte(int timeout_ms) {
 // A decoded key: an ordinary key's byte, an extended key's scan code, or
 // nothing (a dropped byte or sequence).
 struct Key {
-  enum Kind { kNone, kChar, kScan } kind;
+  enum Kind { kNone, kChar, kScan, kPasteStart } kind;
   uint8_t code;
 };
 constexpr Key kNoKey = {Key::kNone, 0};
+constexpr Key kPasteStart = {Key::kPasteStart, 0};
 Key Char(uint8_t c) { return {Key::kChar, c}; }
 Key Scan(uint8_t s) { return {Key::kScan, s}; }
 
@@ -260,11 +325,11 @@ int LetterKey(uint8_t final_byte) {
 
 // The rest of a sequence after Esc and its introducer ("[" or "O"):
 // parameters, intermediates and a final byte.
-Key DecodeSequence(uint8_t intro) {
+Key DecodeSequence(Keyboard& kb, uint8_t intro) {
   // The Linux console reports F1 to F5 as "CSI [ A" to "CSI [ E".
-  if (intro == '[' && PeekByte(kSequenceWaitMs) == '[') {
-    NextByte(0);
-    int f = NextByte(kSequenceWaitMs);
+  if (intro == '[' && PeekByte(kb, kSequenceWaitMs) == '[') {
+    NextByte(kb, 0);
+    int f = NextByte(kb, kSequenceWaitMs);
     if (f >= 'A' && f <= 'E') return ScanOf(kF1 + f - 'A', 0);
     return kNoKey;
   }
@@ -274,9 +339,9 @@ Key DecodeSequence(uint8_t intro) {
   bool odd = false;  // private or intermediate bytes: not a key we know
   int final_byte = -1;
   for (int length = 0; length < 32 && final_byte < 0; ++length) {
-    int c = PeekByte(kSequenceWaitMs);
+    int c = PeekByte(kb, kSequenceWaitMs);
     if (c < 0x20 || c > 0x7E) return kNoKey;  // cut off: drop what came
-    NextByte(0);
+    NextByte(kb, 0);
     if (c >= '0' && c <= '9') {
       if (count == 0) count = 1;
       int& p = params[count - 1];
@@ -300,6 +365,7 @@ Key DecodeSequence(uint8_t intro) {
 
   if (final_byte == 'Z' && intro == '[') return Scan(kScanShiftTab);
   if (final_byte == '~') {
+    if (count == 1 && params[0] == kPasteBegins) return kPasteStart;
     int k = TildeKey(params[0]);
     if (k < 0) return kNoKey;
     return ScanOf(k, count >= 2 ? mods : 0);
@@ -324,7 +390,7 @@ Key DecodeSequence(uint8_t intro) {
 
 // A UTF-8 character from its first byte on; "_" for what is no UTF-8 or
 // has no CP437 code.
-Key DecodeUtf8(uint8_t lead) {
+Key DecodeUtf8(Keyboard& kb, uint8_t lead) {
   int len = lead >= 0xC2 && lead <= 0xDF   ? 2
             : lead >= 0xE0 && lead <= 0xEF ? 3
             : lead >= 0xF0 && lead <= 0xF4 ? 4
@@ -332,9 +398,9 @@ Key DecodeUtf8(uint8_t lead) {
   if (len == 0) return Char('_');
   std::string bytes(1, static_cast<char>(lead));
   for (int i = 1; i < len; ++i) {
-    int c = PeekByte(kSequenceWaitMs);
+    int c = PeekByte(kb, kSequenceWaitMs);
     if (c < 0 || (c & 0xC0) != 0x80) return Char('_');  // c stays a key
-    NextByte(0);
+    NextByte(kb, 0);
     bytes += static_cast<char>(c);
   }
   char32_t cp;
@@ -343,32 +409,54 @@ Key DecodeUtf8(uint8_t lead) {
   return Char(static_cast<uint8_t>(cp437[0]));
 }
 
-Key DecodeFrom(uint8_t b) {
+Key DecodeFrom(Keyboard& kb, uint8_t b) {
   bool after_cr = kb.after_cr;
   kb.after_cr = b == 0x0D;
   switch (b) {
     case 0x1B: {
-      int next = PeekByte(kSequenceWaitMs);
+      int next = PeekByte(kb, kSequenceWaitMs);
       if (next != '[' && next != 'O') return Char(kEsc);
-      NextByte(0);
-      return DecodeSequence(static_cast<uint8_t>(next));
+      NextByte(kb, 0);
+      return DecodeSequence(kb, static_cast<uint8_t>(next));
     }
     case 0x0D: return Char(kEnter);
     case 0x0A: return after_cr ? kNoKey : Char(kEnter);
     case 0x7F: case 0x08: return Char(kBackspace);
     case 0x00: return kNoKey;
-    default: return b < 0x80 ? Char(b) : DecodeUtf8(b);
+    default: return b < 0x80 ? Char(b) : DecodeUtf8(kb, b);
   }
+}
+
+// A paste is dropped whole, with one bell: in the browser its letters
+// would be live keys, and a pasted command line would start program after
+// program.
+void DropPaste(Keyboard& kb) {
+  int64_t deadline = kb.clock->NowMs() + kPasteEndWaitMs;
+  int matched = 0;
+  while (kPasteEnd[matched] != '\0') {
+    int64_t left = deadline - kb.clock->NowMs();
+    if (left <= 0) break;
+    int b = NextByte(kb, static_cast<int>(left));
+    if (b < 0) break;
+    matched = b == kPasteEnd[matched] ? matched + 1 : b == 0x1B ? 1 : 0;
+  }
+  kb.after_cr = false;
+  TerminalBell();
+  FlushScreen();
 }
 
 // Decodes input until a key comes out; the first byte of each try is
 // awaited at most timeout_ms (-1: no limit). False when none came.
-bool DecodeKey(int timeout_ms) {
+bool DecodeKey(Keyboard& kb, int timeout_ms) {
   for (;;) {
-    int b = NextByte(timeout_ms);
+    int b = NextByte(kb, timeout_ms);
     if (b < 0) return false;
-    Key k = DecodeFrom(static_cast<uint8_t>(b));
+    Key k = DecodeFrom(kb, static_cast<uint8_t>(b));
     if (k.kind == Key::kNone) continue;
+    if (k.kind == Key::kPasteStart) {
+      DropPaste(kb);
+      continue;
+    }
     kb.key_pos = 0;
     if (k.kind == Key::kChar) {
       kb.key[0] = k.code;
@@ -382,54 +470,98 @@ bool DecodeKey(int timeout_ms) {
   }
 }
 
-bool KeyPending() { return kb.key_pos < kb.key_len; }
+bool KeyPending(const Keyboard& kb) { return kb.key_pos < kb.key_len; }
 
 }  // namespace
 
 void StartKeyboardInput() {
   StartKeyboardInputFrom(standard_input, monotonic_clock,
                          isatty(STDIN_FILENO) == 1);
-  if (kb.is_tty) EnterRawMode();
+  if (input.is_tty) EnterRawMode(stdin_modes, STDIN_FILENO);
 }
 
 void StartKeyboardInputFrom(KeyboardSource& source, KeyboardClock& clock,
                             bool is_terminal) {
   Reset();
-  kb.source = &source;
-  kb.clock = &clock;
-  kb.started = true;
-  kb.is_tty = is_terminal;
+  input.source = &source;
+  input.clock = &clock;
+  input.started = true;
+  input.is_tty = is_terminal;
 }
 
 bool KeyboardIsTerminal() {
   EnsureStarted();
-  return kb.is_tty;
+  return input.is_tty;
 }
 
 bool KeyboardKeyReady() {
   EnsureStarted();
-  if (KeyPending()) return true;
-  if (kb.ended && kb.raw_pos == kb.raw_len) return false;
-  return DecodeKey(0);
+  if (KeyPending(input)) return true;
+  if (input.ended && input.raw_pos == input.raw_len) return false;
+  return DecodeKey(input, 0);
 }
 
 bool KeyboardWaitForKey() {
   EnsureStarted();
-  return KeyPending() || DecodeKey(-1);
+  return KeyPending(input) || DecodeKey(input, -1);
 }
 
 uint8_t KeyboardTakeByte() {
   if (!KeyboardKeyReady()) return 0;
-  return kb.key[kb.key_pos++];
+  return input.key[input.key_pos++];
+}
+
+namespace {
+
+// The controlling terminal, opened when first asked for and in raw mode
+// while the program has it in the foreground; false when it may not be
+// read now.
+bool WatchReady() {
+  if (input.source != &standard_input) return false;  // a test's keyboard
+  if (tty_fd == -1) {
+    tty_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty_fd < 0) tty_fd = -2;
+    controlling_terminal.fd = tty_fd;
+  }
+  if (!watch.started) {
+    watch.source = &controlling_terminal;
+    watch.clock = &monotonic_clock;
+    watch.started = true;
+    watch.is_tty = true;
+  }
+  if (tty_fd < 0 || watch.ended || handed_over || !InForeground(tty_fd))
+    return false;
+  if (!tty_modes.on) EnterRawMode(tty_modes, tty_fd);
+  return true;
+}
+
+}  // namespace
+
+bool KeyboardTypedKeyReady() {
+  EnsureStarted();
+  if (input.is_tty) return KeyboardKeyReady();
+  if (KeyPending(watch)) return true;
+  return WatchReady() && DecodeKey(watch, 0);
+}
+
+uint8_t KeyboardTakeTypedByte() {
+  if (input.is_tty) return KeyboardTakeByte();
+  if (!KeyboardTypedKeyReady()) return 0;
+  return watch.key[watch.key_pos++];
 }
 
 void SuspendKeyboard() {
-  if (raw_mode_on && !handed_over)
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+  if (handed_over) return;
+  if (stdin_modes.on) tcsetattr(STDIN_FILENO, TCSANOW, &stdin_modes.saved);
+  // The controlling terminal is taken again by the next look at it, and
+  // only if the program is in its foreground then.
+  PutBack(tty_modes);
+  tty_modes.on = 0;
 }
 
 void ResumeKeyboard() {
-  if (raw_mode_on && !handed_over) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+  if (stdin_modes.on && !handed_over)
+    tcsetattr(STDIN_FILENO, TCSANOW, &stdin_modes.raw);
 }
 
 void HandKeyboardToChild() {
@@ -440,6 +572,17 @@ void HandKeyboardToChild() {
 void TakeKeyboardFromChild() {
   handed_over = 0;
   ResumeKeyboard();
+  // What was typed while the child ran was meant for the child: a key
+  // left over must not act in the program. Keys of a pipe or a file are
+  // answers written in advance and stay.
+  if (stdin_modes.on) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    DropBuffered(input);
+  }
+  if (tty_fd >= 0 && InForeground(tty_fd)) {
+    tcflush(tty_fd, TCIFLUSH);
+    DropBuffered(watch);
+  }
 }
 
 void SetKeyboardInterruptHook(void (*hook)()) { interrupt_hook = hook; }

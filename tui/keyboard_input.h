@@ -8,6 +8,10 @@
 // typed UTF-8 into CP437. When standard input is not a terminal, its bytes
 // are decoded the same way, so scripts can answer prompts; once they are
 // used up, every wait for a key is answered with Esc, so no prompt hangs.
+// Such an input is read only by a wait for a key: what the prompts do not
+// take is left for whoever reads it after the program (a shell loop). The
+// keys typed while the program works come from the controlling terminal
+// then (KeyboardTypedKeyReady).
 //
 // Decoding rules, for both kinds of input:
 //   - Esc begins a sequence only when "[" or "O" follows within 50 ms;
@@ -16,7 +20,9 @@
 //     Enter); 7Fh and 08h are Backspace (8);
 //   - a UTF-8 character becomes its CP437 byte, or "_" when CP437 has none,
 //     and so does a byte that is no UTF-8;
-//   - a NUL byte is dropped: byte 0 always begins an extended key.
+//   - a NUL byte is dropped: byte 0 always begins an extended key;
+//   - a bracketed paste (ESC [200~ ... ESC [201~) is dropped whole with a
+//     bell; without its end marker within 1 s, the rest is keys again.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +49,26 @@ bool KeyboardWaitForKey();
 // always there at once.
 uint8_t KeyboardTakeByte();
 
+// The look at the keyboard while the program works, which never waits:
+// true when a key has been typed. That is standard input's key when it is
+// a terminal. Otherwise standard input is left alone and the key comes
+// from the controlling terminal (/dev/tty), which is put into raw mode for
+// it, and is read only while the program is in its foreground process
+// group: a program in the background neither reads it nor changes its
+// modes, so SIGTTIN and SIGTTOU never stop it.
+bool KeyboardTypedKeyReady();
+// The next byte of that key; 0 when none is there.
+uint8_t KeyboardTakeTypedByte();
+
 // Ctrl-Z: the terminal back to the modes it was found in, and raw mode
 // again on resume. Safe in a signal handler.
 void SuspendKeyboard();
 void ResumeKeyboard();
 
 // A child program gets the terminal in the modes it was found in; until it
-// is taken back, a stop and a resume leave the child's modes alone.
+// is taken back, a stop and a resume leave the child's modes alone. Taking
+// it back discards what was typed on the terminal meanwhile (those keys
+// were meant for the child); keys from a pipe or a file stay.
 void HandKeyboardToChild();
 void TakeKeyboardFromChild();
 

@@ -1,8 +1,10 @@
 #include "tui/keyboard_input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -167,7 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"Ss3Late", "\x1b", "OA", 200, {27, 'O', 'A'}},
         TimingCase{"SequenceTailLate", "\x1b[1;5", "D", 80, {'D'}},
         TimingCase{"Utf8Soon", "\xc3", "\xbc", 20, {0x81}},
-        TimingCase{"Utf8Late", "\xc3", "\xbc", 60, {'_', '_'}}),
+        TimingCase{"Utf8Late", "\xc3", "\xbc", 60, {'_', '_'}},
+        // A paste is dropped whole, keys and sequences in it alike, up to
+        // its end marker; without one for a second, what comes is keys.
+        TimingCase{"PasteDropped", "\x1b[200~e a\ro\x1b[As", "\x1b[201~x",
+                   10, {'x'}},
+        TimingCase{"PasteEndInPieces", "\x1b[200~ab\x1b[20", "1~x", 300,
+                   {'x'}},
+        TimingCase{"PasteEndsAtItsMarkerOnly", "\x1b[200~a\x1b[20x",
+                   "\x1b[201~y", 900, {'y'}},
+        TimingCase{"PasteWithoutEnd", "\x1b[200~ab", "yz", 1200,
+                   {'y', 'z'}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyboardInput, LoneEscIsKnownAfterFiftyMilliseconds) {
@@ -322,6 +334,38 @@ TEST(KeyboardInput, TerminalInRawModeAndBackForCtrlZ) {
   EXPECT_TRUE(IsCooked(pty.Modes()));
 }
 
+// Keys typed on the terminal while a child had it were meant for the
+// child; answers from a pipe were written for the program and stay.
+TEST(KeyboardInput, TakingTheTerminalBackDropsWhatWasTypedMeanwhile) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  struct Case {
+    const char* what;
+    int in;     // standard input
+    int typed;  // where the keys are typed
+    bool stay;
+  };
+  for (const Case& c : {Case{"terminal", pty.slave, pty.master, false},
+                        Case{"pipe", p[0], p[1], true}}) {
+    SCOPED_TRACE(c.what);
+    StdinSwap swap(c.in);
+    StartKeyboardInput();
+    HandKeyboardToChild();
+    ASSERT_EQ(write(c.typed, "eq\r", 3), 3);
+    // The line is in the terminal before it is taken back.
+    struct pollfd ready = {c.in, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    TakeKeyboardFromChild();
+    EXPECT_EQ(KeyboardKeyReady(), c.stay);
+    if (c.stay) EXPECT_EQ(KeyboardTakeByte(), 'e');
+    StartTestKeyboard(false);
+  }
+  close(p[0]);
+  close(p[1]);
+}
+
 // Every way out puts the terminal back as it was found.
 TEST(KeyboardInput, EveryEndRestoresTheTerminal) {
   struct End {
@@ -347,6 +391,23 @@ TEST(KeyboardInput, EveryEndRestoresTheTerminal) {
         },
         testing::ExitedWithCode(e.code), "");
     EXPECT_TRUE(IsCooked(pty.Modes()));
+    // With standard input from a file the controlling terminal gives the
+    // run's keys; it too is raw while they are looked for, and put back.
+    Pty controlling;
+    ASSERT_GE(controlling.slave, 0);
+    EXPECT_EXIT(
+        {
+          int none = open("/dev/null", O_RDONLY);
+          dup2(none, STDIN_FILENO);
+          if (setsid() < 0 || ioctl(controlling.slave, TIOCSCTTY, 0) != 0)
+            _exit(98);
+          StartKeyboardInput();
+          if (KeyboardTypedKeyReady() || !IsRaw(controlling.Modes()))
+            _exit(99);
+          e.end();
+        },
+        testing::ExitedWithCode(e.code), "");
+    EXPECT_TRUE(IsCooked(controlling.Modes()));
   }
 }
 

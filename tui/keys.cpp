@@ -10,9 +10,6 @@ CharSet ExitKeys;
 namespace {
 
 Text<80> key_queue;
-// A key taken from the keyboard to be looked at and given back (NextKeyIsEsc):
-// its bytes as the keyboard gave them, read again before the keyboard.
-Text<2> held_key;
 uint8_t last_key = 0;
 int input_fg = 0;
 int input_bg = 7;
@@ -77,19 +74,9 @@ uint8_t TakeQueuedEditCode() {
   return EditCode(c, scan);
 }
 
-// The keyboard with the held key in front of it.
-bool RawReady() { return !held_key.empty() || KeyboardKeyReady(); }
-uint8_t RawTake() {
-  if (held_key.empty()) return KeyboardTakeByte();
-  uint8_t c = held_key[0];
-  held_key.Delete(0, 1);
-  return c;
-}
-
 // Sleeps until the keyboard has a key, with the screen brought up to date
 // first; false when the input has ended.
 bool WaitForKeyboard() {
-  if (!held_key.empty()) return true;
   FlushScreen();
   BeginKeyWait();
   bool got = KeyboardWaitForKey();
@@ -118,7 +105,6 @@ void StartKeys() {
        {kEditWordLeft, kEditF1, kEditUp, kEnter, kEditDown, kEsc})
     ExitKeys.set(c);
   key_queue.Clear();
-  held_key.Clear();
   last_key = 0;
   input_fg = 0;
   input_bg = 7;
@@ -128,26 +114,27 @@ void StartKeys() {
 // stretch of the run gets its last screen changes shown.
 bool KeyWaiting() {
   ScreenIdle();
-  return !key_queue.empty() || RawReady();
+  return !key_queue.empty() || KeyboardKeyReady();
 }
 
-bool NextKeyIsEsc() {
-  if (!key_queue.empty()) return key_queue[0] == kEsc;
-  if (held_key.empty() && KeyboardKeyReady()) {
-    uint8_t c = KeyboardTakeByte();
-    held_key += c;
-    if (c == 0) held_key += KeyboardTakeByte();
-  }
-  return !held_key.empty() && held_key[0] == kEsc;
+bool TypedKeyWaiting() {
+  ScreenIdle();
+  return !key_queue.empty() || KeyboardTypedKeyReady();
+}
+
+uint8_t ReadTypedChar() {
+  last_key =
+      key_queue.empty() ? KeyboardTakeTypedByte() : TakeQueuedEditCode();
+  return last_key;
 }
 
 uint8_t ReadKeyIdle() {
-  if (!RawReady() && !WaitForKeyboard()) return kEsc;
-  return RawTake();
+  if (!KeyboardKeyReady() && !WaitForKeyboard()) return kEsc;
+  return KeyboardTakeByte();
 }
 
 uint8_t ReadChar() {
-  last_key = key_queue.empty() ? RawTake() : TakeQueuedEditCode();
+  last_key = key_queue.empty() ? KeyboardTakeByte() : TakeQueuedEditCode();
   return last_key;
 }
 
@@ -158,7 +145,7 @@ uint8_t ReadEditKey() {
   } else {
     c = ReadKeyIdle();
     int scan = -1;
-    if (c == 0 && RawReady()) scan = RawTake();
+    if (c == 0 && KeyboardKeyReady()) scan = KeyboardTakeByte();
     c = EditCode(c, scan);
   }
   last_key = c;
@@ -202,8 +189,11 @@ uint8_t LastKey() { return last_key; }
 
 void SetLastKey(const Str& key) { last_key = key.empty() ? 0 : key[0]; }
 
+// Keys from a pipe or a file are answers written for the prompts to come,
+// never keys typed too early.
 void FlushKeys() {
-  while (RawReady()) ReadKeyIdle();
+  if (!KeyboardIsTerminal()) return;
+  while (KeyboardKeyReady()) ReadKeyIdle();
 }
 
 void SetInputColors(int foreground, int background) {

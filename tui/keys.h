@@ -30,10 +30,13 @@ void StartKeys();
 // True when the key queue holds a key or the keyboard has one. Never
 // waits (see KeyboardKeyReady).
 bool KeyWaiting();
-// Whether the next key (of the queue, else of the keyboard) is Esc, the
-// key left where it is for the next read; false when none is waiting. An
-// extended key is one key and never Esc.
-bool NextKeyIsEsc();
+// The same for the look at the keys while a run works: the keyboard here
+// is the terminal (KeyboardTypedKeyReady), so the keys of a pipe or file on
+// standard input stay for the prompts.
+bool TypedKeyWaiting();
+// Takes the next byte of that key (from the key queue first, as ReadChar
+// does); 0 when there is none. Sets LastKey.
+uint8_t ReadTypedChar();
 // Waits for a key and returns its first byte (0 for an extended key,
 // whose scan code is the next byte); Esc when the input has ended. The key
 // queue is not read.
@@ -63,7 +66,8 @@ uint8_t LastKey();
 // LastKey := the code of the first character of key (0 when it is empty).
 void SetLastKey(const Str& key);
 
-// Reads and drops every key the keyboard holds now.
+// Reads and drops every key the keyboard holds now; none when standard
+// input is no terminal.
 void FlushKeys();
 
 // The colours of input fields (logical colours).

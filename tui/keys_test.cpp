@@ -242,14 +242,23 @@ TEST(ReadKeyIdle, KeyboardOnlyThenEscForEver) {
   EXPECT_EQ(ReadChar(), 'q');  // the queue was left alone
 }
 
-TEST(FlushKeys, DropsWhatIsThereOnly) {
-  StartWith("abc\x1b[A");
-  FeedKeys("d", 100);
-  QueueKeys("q");
-  FlushKeys();
-  EXPECT_EQ(TestKeyboardClock(), 0);
-  EXPECT_EQ(ReadKeyIdle(), 'd');
-  EXPECT_EQ(ReadChar(), 'q');
+// Typed ahead on a terminal, the keys there now are dropped; from a pipe
+// or a file they are answers for the prompts to come and stay.
+TEST(FlushKeys, DropsWhatATerminalHoldsOnly) {
+  struct Case {
+    bool is_terminal;
+    uint8_t next;
+  };
+  for (const Case& c : {Case{true, 'd'}, Case{false, 'a'}}) {
+    SCOPED_TRACE(c.is_terminal ? "terminal" : "pipe");
+    StartWith("abc\x1b[A", c.is_terminal);
+    FeedKeys("d", 100);
+    QueueKeys("q");
+    FlushKeys();
+    EXPECT_EQ(TestKeyboardClock(), 0);
+    EXPECT_EQ(ReadKeyIdle(), c.next);
+    EXPECT_EQ(ReadChar(), 'q');
+  }
 }
 
 TEST(Keys, StartUpAndSetters) {

@@ -99,8 +99,8 @@ class SelectBoxTest : public testing::Test {
     seen_rows = 20;
     lines_asked = 0;
   }
-  void Keys(const std::string& keys) {
-    StartTestKeyboard(false);
+  void Keys(const std::string& keys, bool is_terminal = false) {
+    StartTestKeyboard(is_terminal);
     FeedKeys(keys);
   }
 };
@@ -369,7 +369,7 @@ TEST_F(SelectBoxTest, ExitKeyInEitherCaseDropsTheKeysTypedAhead) {
   int w = ListWindow(20);
   ClearBoxExitKeys();
   AddBoxExitKey('D', "Drucken");
-  Keys(kDown + "d" + kDown + kDown + "x");
+  Keys(kDown + "d" + kDown + kDown + "x", true);
   // View mode: the hidden line is the bottom one, so Down scrolls.
   EXPECT_EQ(SBoxView(w, 1, 60, Numbered), 21);
   EXPECT_EQ(LastKey(), 'd');

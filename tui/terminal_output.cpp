@@ -30,6 +30,14 @@ constexpr int kChangesPerClockRead = 16;
 constexpr long long kFlushIntervalNs = 50'000'000;
 constexpr int kOutCapacity = 1 << 16;
 
+// The full-screen views are drawn on the alternate screen with bracketed
+// paste on: the keyboard drops a pasted text whole, where its letters would
+// be the browser's live keys. Whoever gets the terminal next (a child, the
+// shell after a stop or at the end) gets it with bracketed paste off, and
+// a paste there is typed text again.
+constexpr const char kViewOn[] = "\x1b[?1049h\x1b[?2004h";
+constexpr const char kViewOff[] = "\x1b[?2004l\x1b[?1049l";
+
 // What the terminal shows, as far as the renderer knows. A row that is not
 // known (never drawn, or lost to a resize or a stop) is drawn whole.
 struct Shadow {
@@ -540,7 +548,7 @@ void FreshLine() {
 
 void GiveBackTerminal() {
   ResetSgr();
-  if (R.full_screen) Put("\x1b[?1049l");
+  if (R.full_screen) Put(kViewOff);
   if (R.drew && !R.tty_view) FreshLine();
   if (R.cursor_off) Put("\x1b[?25h");
   if (R.shape_set) Put("\x1b[0 q");
@@ -564,7 +572,7 @@ void TakeTerminal() {
   R.shape = kOwnShape;
   R.shape_set = false;
   if (R.full_screen) {
-    Put("\x1b[?1049h");
+    Put(kViewOn);
     // The view follows a resize made while the program was stopped.
     ReadTerminalSize();
     ClearFullScreen();
@@ -865,7 +873,7 @@ void EnterFullScreen() {
   }
   R.full_screen = true;
   if (Draws()) {
-    Put("\x1b[?1049h");
+    Put(kViewOn);
     ClearFullScreen();
   }
 }
@@ -876,7 +884,7 @@ void LeaveFullScreen() {
   if (Draws()) {
     ResetSgr();
     // The terminal puts back the main screen and its cursor.
-    Put("\x1b[?1049l");
+    Put(kViewOff);
   }
   if (R.tty_view) {
     if (R.cursor_off) Put("\x1b[?25h");
@@ -902,7 +910,7 @@ void HandTerminalToChild(int show_rows) {
   }
   if (FullScreenOnTerminal()) {
     ResetSgr();
-    Put("\x1b[?1049l");
+    Put(kViewOff);
     if (!R.tty_view && R.drew) FreshLine();
     Put("\r");
     // The page's first rows, as lines on the main screen above the child.
@@ -945,7 +953,7 @@ void TakeTerminalFromChild() {
   // The child had the terminal in its foreground, so a resize meanwhile
   // signalled only the child: the size is read in any case, on the
   // alternate screen, which the new size clears.
-  Put("\x1b[?1049h");
+  Put(kViewOn);
   ReadTerminalSize();
   ClearFullScreen();
   R.last_flush = 0;

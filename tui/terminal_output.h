@@ -92,7 +92,9 @@ void MarkRowsAboveFinal();
 void ScreenIdle();
 
 // The full-screen views. Call EnterFullScreen before drawing the view on
-// the page and LeaveFullScreen after putting the page back. Where standard
+// the page and LeaveFullScreen after putting the page back. A view has
+// bracketed paste on (the keyboard drops a paste); the terminal given to a
+// child, to the shell at a stop or at the end has it off. Where standard
 // output is no terminal but the keyboard's is, the view is drawn on that
 // terminal (/dev/tty) and standard output gets only the lines; without any
 // terminal nothing of the view is shown anywhere.

@@ -32,6 +32,7 @@ struct FakeTerminal {
   std::vector<std::u32string> main_screen;
   int saved_r = 0, saved_c = 0;
   bool cursor_visible = true;
+  bool bracketed_paste = false;
   int cursor_shape = 0;
   int bells = 0;
   std::vector<std::string> errors;
@@ -73,6 +74,7 @@ struct FakeTerminal {
     if (priv) {
       bool on = final == 'h';
       if (p == "25") cursor_visible = on;
+      if (p == "2004") bracketed_paste = on;
       if (p == "1049" && on != alt) {
         if (on) {
           main_screen = screen;
@@ -909,11 +911,53 @@ TEST_F(TerminalOutputTest, ChildGetsTheMainScreenAndTheViewComesBackWhole) {
   TakeTerminalFromChild();
   FlushScreen();
   std::string back = Take();
-  EXPECT_EQ(back.find("\x1b[?1049h\x1b[H\x1b[2J"), 0u) << back;
+  EXPECT_EQ(back.find("\x1b[?1049h\x1b[?2004h\x1b[H\x1b[2J"), 0u) << back;
   EXPECT_NE(back.find("\x1b[25;1H\x1b[0;97;44m#"), std::string::npos) << back;
   Page = before;
   LeaveFullScreen();
   FinishTerminalOutput();
+}
+
+// Bracketed paste is on only while a view is drawn: every way the
+// terminal goes to someone else switches it off, and taking the terminal
+// back switches it on again.
+TEST_F(TerminalOutputTest, PasteIsBracketedInTheViewOnly) {
+  struct Case {
+    const char* what;
+    void (*give)();
+    void (*take)();  // nullptr: the end
+  };
+  const Case cases[] = {
+      {"leaving the view", LeaveFullScreen, EnterFullScreen},
+      {"a child", [] { HandTerminalToChild(0); }, TakeTerminalFromChild},
+      {"a stop", SuspendTerminal, ResumeTerminal},
+      {"the end", FinishTerminalOutput, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(TerminalMode::kLines);
+    FakeTerminal term(80, 25, 12);
+    TextPage before = Page;
+    EnterFullScreen();
+    FlushScreen();
+    term.Feed(Take());
+    EXPECT_TRUE(term.bracketed_paste);
+    if (c.give == LeaveFullScreen) Page = before;
+    c.give();
+    FlushScreen();
+    term.Feed(Take());
+    EXPECT_FALSE(term.bracketed_paste);
+    if (!c.take) continue;
+    c.take();
+    FlushScreen();
+    term.Feed(Take());
+    EXPECT_TRUE(term.bracketed_paste);
+    Page = before;
+    LeaveFullScreen();
+    FinishTerminalOutput();
+    term.Feed(Take());
+    EXPECT_FALSE(term.bracketed_paste);
+  }
 }
 
 }  // namespace
