@@ -15,6 +15,7 @@
 #include "options/run_end.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
+#include "options/title_block.h"
 #include "search/content_search.h"
 #include "search/progress.h"
 #include "search/result_output.h"
@@ -378,6 +379,21 @@ bool AsksForHelp(const Str& word) {
   return !word.empty() && Str("?-?/?").Contains(word.view());
 }
 
+bool IsSoleWord(std::string_view word) {
+  return ParamCount() == 1 && ParamStr(1).view() == word;
+}
+
+namespace {
+
+// "--version": the version alone, without the title block, as a script
+// reads it.
+[[noreturn]] void WriteVersion() {
+  ConsoleWriteText(("ZEK " + ProgramVersion() + "\r\n").view());
+  EndProgram(0);
+}
+
+}  // namespace
+
 Str BuildSummaryLine1(int64_t dirs, int64_t files, int64_t bytes,
                       double seconds) {
   Str line = "Ergebniss: $" + LongText(dirs, 4) + "%" + " Verz. mit $" +
@@ -404,9 +420,11 @@ Str BuildSummaryLine2(int64_t found, int64_t found_bytes) {
 
 void RunSequence() {
   start_cursor = GetCursorShape();
+  if (IsSoleWord("--version")) WriteVersion();
   WriteTitleBlock();
   RefuseSecondCopy();
-  if (ParamCount() > 0 && AsksForHelp(ParamStr(1))) ShowOnlineHelp();
+  if ((ParamCount() > 0 && AsksForHelp(ParamStr(1))) || IsSoleWord("--help"))
+    ShowOnlineHelp();
   if (ParamCount() == 0 && GetEnvText("ZEK").empty()) EndRun(ShowSyntax());
 
   NoteStartDir();
