@@ -1,7 +1,6 @@
 # What `cmake --install` puts where, and the Debian package made of the same
 # files. The shell functions find the program as ../../bin/zek from their
 # own place, so the three folders below keep their relative layout.
-set(ZEK_VERSION 1.0.0)
 
 install(TARGETS zek RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/man/zek.1 DESTINATION share/man/man1)
@@ -16,7 +15,7 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/VIEW.BAT
         DESTINATION share/zek)
 
 set(CPACK_PACKAGE_NAME zek)
-set(CPACK_PACKAGE_VERSION ${ZEK_VERSION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file finder in the manner of the DOS tool ZEK")
 set(CPACK_PACKAGE_DESCRIPTION
     "ZEK walks the directory trees of the chosen drives, tests every entry\nagainst wildcard masks and attribute, size, date and content filters,\nand reports the hits on a colour text screen, in output files, as a\nfile list or in a generated batch file. Its texts are German.")

@@ -3,8 +3,10 @@
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
+Str ProgramVersion() { return ZEK_VERSION; }
+
 Str ProgramTitleLine() {
-  return BuildTitleLine(" ZEK", "2.36 ", "93-97").Sub(1, 79);
+  return BuildTitleLine(" ZEK", ProgramVersion() + " ", "93-97").Sub(1, 79);
 }
 
 void WriteTitleBlock() {

@@ -3,6 +3,9 @@
 
 #include "support/text.h"
 
+// The program's version, "2.36".
+Str ProgramVersion();
+
 // The title line: 79 characters, name and version, the maker line, the
 // years and the author.
 Str ProgramTitleLine();

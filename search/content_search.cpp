@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -78,7 +80,51 @@ struct Needle {
   bool one_bit_probes = true;
   // The third probe is tested too; a rare first probe needs no third.
   bool three_probes = true;
+  // A match counts only where it neither begins nor ends inside a
+  // well-formed UTF-8 character: the CP437 form of a text that begins or
+  // ends with a byte of 80h or more ("ü" is 81h, the second byte of
+  // UTF-8 "Á" and Cyrillic "с").
+  bool whole_chars = false;
 };
+
+// A stretch of a file as the scan sees it, and whether its ends are the
+// file's own: beyond an end inside the file lie bytes it does not hold.
+struct Span {
+  const uint8_t* data;
+  std::size_t n;
+  bool starts_file;
+  bool ends_file;
+};
+
+// The bytes on either side of a match that tell whether it splits a
+// UTF-8 character: a character of up to four bytes may begin three bytes
+// before the match, or in its last byte and run three bytes past it.
+constexpr std::size_t kCharContext = 3;
+
+// Whether a well-formed UTF-8 character of two or more bytes beginning at
+// i reaches past limit.
+bool CharReachesPast(std::string_view v, std::size_t i, std::size_t limit) {
+  char32_t cp;
+  std::size_t len = Utf8Decode(v, i, cp);
+  return len >= 2 && i + len > limit;
+}
+
+// Whether the match at [at, at + len) of the span begins and ends on the
+// edges of characters. A match whose deciding bytes lie beyond an edge of
+// the span inside the file counts not here: the stretch that holds them is
+// searched too (the next block, or the seam between two).
+bool OnWholeChars(const Span& s, std::size_t at, std::size_t len) {
+  std::size_t end = at + len;
+  if (at < kCharContext && !s.starts_file) return false;
+  if (s.n - end < kCharContext && !s.ends_file) return false;
+  std::string_view v(reinterpret_cast<const char*>(s.data), s.n);
+  for (std::size_t i = at >= kCharContext ? at - kCharContext : 0; i < at; ++i)
+    if (CharReachesPast(v, i, at)) return false;
+  for (std::size_t i = end > at + kCharContext ? end - kCharContext : at;
+       i < end; ++i)
+    if (CharReachesPast(v, i, end)) return false;
+  return true;
+}
 
 // How often a byte turns up in text, roughly, on a scale to 255.
 constexpr std::array<uint8_t, 256> kByteFrequency = [] {
@@ -139,6 +185,9 @@ struct ContentSearchState {
   bool prepared = false;
   Needle forms[2];
   int form_count = 0;
+  // How many bytes on each side of the seam between two blocks a match
+  // across it can touch, its deciding bytes included.
+  std::size_t seam_reach = 0;
   // One read buffer for the whole run.
   std::unique_ptr<uint8_t[]> buffer;
 };
@@ -157,6 +206,10 @@ Needle Cp437Needle(std::string_view text, bool ignore_case) {
     n.other += static_cast<char>(ignore_case ? kLowerPartner[c] : c);
   }
   ChooseProbes(n);
+  auto high = [](char c) { return static_cast<uint8_t>(c) >= 0x80; };
+  n.whole_chars = !n.bytes.empty() &&
+                  (high(n.bytes.front()) || high(n.other.front()) ||
+                   high(n.bytes.back()) || high(n.other.back()));
   return n;
 }
 
@@ -199,14 +252,24 @@ std::string TypedText(const SearchSettingsRecord& s) {
 void Prepare() {
   const SearchSettingsRecord& s = SearchSettings;
   bool ignore_case = s.IgnoreCase != 0;
-  bool non_ascii = s.SearchTextSubstituted != 0;
-  for (char c : s.SearchText)
-    if (static_cast<uint8_t>(c) >= 0x80) non_ascii = true;
+  // The UTF-8 form is sought whenever it is other bytes than the CP437
+  // one: for every character beyond ASCII, and for the symbols CP437 keeps
+  // below 20h ("§" is 15h, "¶" 14h).
+  std::string typed = TypedText(s);
+  bool other_bytes = s.SearchTextSubstituted != 0;
+  for (char c : typed)
+    if (static_cast<uint8_t>(c) >= 0x80) other_bytes = true;
   state.form_count = 0;
   if (!s.SearchTextSubstituted)
     state.forms[state.form_count++] = Cp437Needle(s.SearchText, ignore_case);
-  if (non_ascii)
-    state.forms[state.form_count++] = Utf8Needle(TypedText(s), ignore_case);
+  if (other_bytes)
+    state.forms[state.form_count++] = Utf8Needle(typed, ignore_case);
+  state.seam_reach = 0;
+  for (int i = 0; i < state.form_count; ++i) {
+    const Needle& n = state.forms[i];
+    std::size_t reach = n.bytes.size() + (n.whole_chars ? 2 * kCharContext : 0);
+    if (reach > 0) state.seam_reach = std::max(state.seam_reach, reach - 1);
+  }
   state.prepared = true;
 }
 
@@ -253,8 +316,17 @@ bool MatchesAt(const Needle& nd, const uint8_t* p) {
 // set, or either of two bytes.
 enum class Probe { kExact, kOneBit, kTwoBytes };
 
+// Whether the whole text matches at hay + at and counts there.
+template <bool kFolded>
+bool HitAt(const Needle& nd, const Span& span, std::size_t at) {
+  return MatchesAt<kFolded>(nd, span.data + at) &&
+         (!nd.whole_chars || OnWholeChars(span, at, nd.bytes.size()));
+}
+
 template <Probe kProbe, bool kFolded, bool kThree>
-bool Scan(const Needle& nd, const uint8_t* hay, std::size_t n) {
+bool Scan(const Needle& nd, const Span& span) {
+  const uint8_t* hay = span.data;
+  const std::size_t n = span.n;
   const std::size_t len = nd.bytes.size();
   if (len == 0) return true;
   if (n < len) return false;
@@ -267,7 +339,8 @@ bool Scan(const Needle& nd, const uint8_t* hay, std::size_t n) {
       const void* hit = std::memchr(at, nd.bytes[p1], end - at);
       if (!hit) return false;
       at = static_cast<const uint8_t*>(hit);
-      if (MatchesAt<kFolded>(nd, at - p1)) return true;
+      if (HitAt<kFolded>(nd, span, static_cast<std::size_t>(at - hay) - p1))
+        return true;
       ++at;
     }
     return false;
@@ -309,7 +382,7 @@ bool Scan(const Needle& nd, const uint8_t* hay, std::size_t n) {
   };
   auto matches = [&](std::size_t at, Lanes m) {
     for (uint32_t bits = LaneBits(m); bits; bits &= bits - 1)
-      if (MatchesAt<kFolded>(nd, hay + at + __builtin_ctz(bits))) return true;
+      if (HitAt<kFolded>(nd, span, at + __builtin_ctz(bits))) return true;
     return false;
   };
   std::size_t s = 0;
@@ -327,15 +400,59 @@ bool Scan(const Needle& nd, const uint8_t* hay, std::size_t n) {
   for (; s + kLanes <= starts; s += kLanes)
     if (matches(s, test(s))) return true;
   for (; s < starts; ++s)
-    if (MatchesAt<kFolded>(nd, hay + s)) return true;
+    if (HitAt<kFolded>(nd, span, s)) return true;
   return false;
 }
 
 template <Probe kProbe, bool kFolded>
-bool ScanWith(const Needle& nd, const uint8_t* hay, std::size_t n) {
-  return nd.three_probes ? Scan<kProbe, kFolded, true>(nd, hay, n)
-                         : Scan<kProbe, kFolded, false>(nd, hay, n);
+bool ScanWith(const Needle& nd, const Span& span) {
+  return nd.three_probes ? Scan<kProbe, kFolded, true>(nd, span)
+                         : Scan<kProbe, kFolded, false>(nd, span);
 }
+
+bool SearchSpan(const Span& span) {
+  PrepareContentSearch();
+  for (int i = 0; i < state.form_count; ++i) {
+    const Needle& nd = state.forms[i];
+    if (!nd.folded ? ScanWith<Probe::kExact, false>(nd, span)
+        : nd.one_bit_probes ? ScanWith<Probe::kOneBit, true>(nd, span)
+                            : ScanWith<Probe::kTwoBytes, true>(nd, span))
+      return true;
+  }
+  return false;
+}
+
+// The bytes on both sides of the seam between two blocks: a form longer
+// than the overlap, or one whose match is decided by the bytes around it,
+// may cross the seam without lying wholly in either block.
+class Seam {
+ public:
+  Seam() : reach_(state.seam_reach) { bytes_.reserve(2 * reach_); }
+
+  // Keeps the end of the block just searched (size bytes, fresh of them
+  // new to this block).
+  void Keep(const uint8_t* block, std::size_t size, std::size_t fresh) {
+    read_ += fresh;
+    std::size_t tail = std::min(size, reach_);
+    bytes_.assign(block + size - tail, block + size);
+  }
+
+  // Whether the text lies across the seam: the kept end and the first of
+  // the fresh bytes the next block brought. at_end: the file ends there.
+  bool Holds(const uint8_t* fresh, std::size_t n, bool at_end) {
+    if (reach_ == 0 || read_ == 0) return false;
+    std::size_t kept = bytes_.size();
+    std::size_t head = std::min(n, reach_);
+    bytes_.insert(bytes_.end(), fresh, fresh + head);
+    return SearchSpan({bytes_.data(), bytes_.size(), kept == read_,
+                       at_end && head == n});
+  }
+
+ private:
+  std::size_t reach_;
+  std::size_t read_ = 0;  // the file's bytes before the seam
+  std::vector<uint8_t> bytes_;
+};
 
 // Fills the block from have bytes on until it holds kReadSize bytes or
 // the file has ended; a short read is no end. False on a read error.
@@ -369,6 +486,8 @@ bool KeyHook(void*, int) {
 // last kBlockOverlap bytes of the one before. A block of exactly that many
 // bytes holds nothing new: the file has ended.
 ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks) {
+  PrepareContentSearch();
+  Seam seam;
   int carry = 0;
   bool at_end = false;
   for (int count = 1;; ++count) {
@@ -376,12 +495,16 @@ ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks) {
     if (!at_end && !FillBlock(fd, block, size, at_end))
       return ScanEnd::kNotFound;
     if (hooks.read) hooks.read(hooks.ctx, count);
-    if (SearchBuffer(block, size)) return ScanEnd::kFound;
+    std::size_t fresh = static_cast<std::size_t>(size - carry);
+    if (seam.Holds(block + carry, fresh, at_end) ||
+        SearchSpan({block, static_cast<std::size_t>(size), count == 1, at_end}))
+      return ScanEnd::kFound;
     if (hooks.missed && !hooks.missed(hooks.ctx, count))
       return ScanEnd::kStopped;
     if (size == 0 || size == kBlockOverlap) return ScanEnd::kNotFound;
     // After a block shorter than the overlap the file is at its end, and
     // the next block is empty.
+    seam.Keep(block, static_cast<std::size_t>(size), fresh);
     carry = size < kBlockOverlap ? 0 : kBlockOverlap;
     std::memmove(block, block + size - carry, carry);
   }
@@ -461,14 +584,6 @@ bool SearchContent(std::string_view entry_dir, const DosEntry& e,
 }
 
 bool SearchBuffer(const uint8_t* data, int n) {
-  PrepareContentSearch();
   std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
-  for (int i = 0; i < state.form_count; ++i) {
-    const Needle& nd = state.forms[i];
-    if (!nd.folded ? ScanWith<Probe::kExact, false>(nd, data, size)
-        : nd.one_bit_probes ? ScanWith<Probe::kOneBit, true>(nd, data, size)
-                            : ScanWith<Probe::kTwoBytes, true>(nd, data, size))
-      return true;
-  }
-  return false;
+  return SearchSpan({data, size, true, true});
 }

@@ -1,19 +1,23 @@
 // The content search of "/F": whether a file holds the search text.
 //
 // A file is read in blocks of kReadSize bytes; each block after the first
-// begins with the last kBlockOverlap bytes of the one before, so a text of
-// up to 64 bytes that crosses a block boundary lies wholly inside the next
-// block. A match must lie inside one block: a longer text that crosses a
-// boundary is not found.
+// begins with the last kBlockOverlap bytes of the one before. A longer
+// text, or a UTF-8 form longer than the typed text, may still cross the
+// seam between two blocks: the bytes on both sides of it, as many as the
+// longest form needs, are searched as well, so a text is found wherever it
+// lies.
 //
 // The text is compared exactly ("/F+") or with the program's upper-case
 // map (UpperCaseTable: a..z and the eight accented pairs; every other
 // letter, ß among them, matches only itself). A text with characters
 // outside ASCII is also sought in the UTF-8 form it was typed in, folded
 // the same way, so files written in UTF-8 are found as well as files in
-// CP437. When a character of the text has no CP437 code, only the UTF-8
-// form is sought: the CP437 form holds "_" in its place and would match
-// the wrong files.
+// CP437; so is a text whose CP437 bytes are other than its UTF-8 ones
+// ("§" is 15h in CP437). When a character of the text has no CP437 code,
+// only the UTF-8 form is sought: the CP437 form holds "_" in its place and
+// would match the wrong files. A match of the CP437 form that begins or
+// ends inside a well-formed UTF-8 character ("ü", 81h, in the UTF-8 "Á",
+// C3h 81h) is no match: such bytes are a UTF-8 text, not CP437.
 //
 // An empty search text is found in every file that can be read, the empty
 // file included.

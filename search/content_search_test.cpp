@@ -17,6 +17,7 @@
 #include "options/settings.h"
 #include "search/run_state.h"
 #include "support/convert.h"
+#include "support/cp437.h"
 #include "support/test_temp_dir.h"
 #include "tui/keys.h"
 #include "tui/test_keyboard.h"
@@ -99,7 +100,42 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"SubstitutedFoldsTheRest", "ÄRGER_"_cp, true,
                    "viel ärger日", true, "Ärger日", true},
         BufferCase{"SubstitutedNotInCp437", "ÄRGER_"_cp, true,
-                   "ÄRGER_"_cp.str(), false, "Ärger日", true}),
+                   "ÄRGER_"_cp.str(), false, "Ärger日", true},
+        // Symbols CP437 keeps below 20h: § is 15h, ¶ 14h, in UTF-8 two
+        // bytes each.
+        BufferCase{"ParagraphUtf8Exact", "§ 823"_cp, false, "BGB § 823",
+                   true, "§ 823"},
+        BufferCase{"ParagraphCp437Exact", "§ 823"_cp, false,
+                   "BGB \x15 823", true, "§ 823"},
+        BufferCase{"ParagraphUtf8AnyCase", "§ 823 bgb"_cp, true,
+                   "§ 823 BGB", true, "§ 823 bgb"},
+        BufferCase{"ParagraphCp437AnyCase", "§ 823 bgb"_cp, true,
+                   "\x15 823 Bgb", true, "§ 823 bgb"},
+        BufferCase{"PilcrowUtf8", "¶"_cp, false, "a ¶ b", true, "¶"},
+        BufferCase{"PilcrowCp437AnyCase", "¶"_cp, true, "a \x14 b", true,
+                   "¶"},
+        // CP437 bytes inside a UTF-8 character are no match for that
+        // form: 81h ("ü") is the second byte of "Á" and of Cyrillic "с".
+        BufferCase{"CyrillicIsNoUmlaut", "ü"_cp, true, "Каталог с ценами",
+                   false, "ü"},
+        BufferCase{"AcuteAIsNoUmlaut", "ü"_cp, false, "ÁRBOL", false, "ü"},
+        BufferCase{"EndingInsideACharacter", "x├"_cp, false, "xÃ", false,
+                   "x├"},
+        BufferCase{"BeginningInsideACharacter", "ük"_cp, false, "сk",
+                   false, "ük"},
+        BufferCase{"CyrillicFileWithARealUmlaut", "ü"_cp, true,
+                   "Каталог с ценами, Müller", true, "ü"},
+        BufferCase{"Cp437UmlautFound", "ü"_cp, true,
+                   "M\x81ller und \x9A" "berall", true, "ü"},
+        BufferCase{"Cp437UmlautAfterALetter", "müller"_cp, true,
+                   "Herr M\x81LLER", true, "müller"},
+        // A lead byte needs its continuation: C3h alone before 81h, or C3h
+        // and a blank, is no UTF-8 character.
+        BufferCase{"BrokenUtf8IsCp437", "ü"_cp, false, "\xC3 \x81", true,
+                   "ü"},
+        // Accepted: a box corner C2h right before "ü" reads as UTF-8.
+        BufferCase{"BoxCornerBeforeUmlaut", "ü"_cp, false, "\xC2\x81",
+                   false, "ü"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The comparison as the program defines it, position by position: the
@@ -113,7 +149,21 @@ bool ReferenceFind(const std::string& hay, const Str& text, bool ignore) {
     for (char& c : cp437) c = static_cast<char>(UpperChar(c));
     for (char& c : folded_hay) c = static_cast<char>(UpperChar(c));
   }
-  if (folded_hay.find(cp437) != std::string::npos) return true;
+  // A CP437 match that begins or ends inside a well-formed UTF-8
+  // character of the haystack does not count.
+  auto inside_char = [&](std::size_t edge) {
+    for (std::size_t start = edge >= 3 ? edge - 3 : 0; start < edge; ++start) {
+      char32_t cp;
+      std::size_t n = Utf8Decode(hay, start, cp);
+      if (n >= 2 && start + n > edge) return true;
+    }
+    return false;
+  };
+  for (std::size_t at = folded_hay.find(cp437); at != std::string::npos;
+       at = folded_hay.find(cp437, at + 1))
+    if (cp437.empty() ||
+        (!inside_char(at) && !inside_char(at + cp437.size())))
+      return true;
   bool non_ascii = false;
   std::string utf8;
   for (char c : cp437) {
@@ -242,8 +292,8 @@ class BlockBoundaryTest
       public testing::WithParamInterface<BoundaryCase> {};
 
 // Reads cover bytes 0-60063, 60000-120063, 120000-...: a text is found
-// when it lies wholly inside one of them.
-TEST_P(BlockBoundaryTest, FoundOnlyWhollyInsideOneRead) {
+// inside one of them and across the seam between two.
+TEST_P(BlockBoundaryTest, FoundWhereverItLies) {
   const BoundaryCase& c = GetParam();
   std::string text = "<" + std::string(c.text_len - 2, 'q') + ">";
   UseText(Str::FromBytes(text), false);
@@ -260,11 +310,70 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{"AcrossSecondBoundary", 130000, 120061, 6, true},
         BoundaryCase{"LongEndingWithFirstRead", 70000, 59998, 66, true},
         BoundaryCase{"LongStartingTheSecondRead", 70000, 60000, 66, true},
-        BoundaryCase{"LongInNeitherRead", 70000, 59999, 66, false},
+        BoundaryCase{"LongInNeitherRead", 70000, 59999, 66, true},
+        BoundaryCase{"LongestAcrossTheSecondSeam", 130000, 119900, 255,
+                     true},
+        BoundaryCase{"LongEndingTheFile", 60100, 60100 - 200, 200, true},
         // 64 bytes are never lost: outside the first read, they lie
         // inside the second.
         BoundaryCase{"SixtyFourAcrossTheBoundary", 70000, 60001, 64,
                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SeamCase {
+  const char* name;
+  std::string in_file;
+  std::string typed;  // UTF-8
+  bool ignore_case;
+  bool found;
+};
+void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.name; }
+
+class SeamTest : public SearchContentTest,
+                 public testing::WithParamInterface<SeamCase> {};
+
+// The text at every offset from wholly before the first seam to wholly
+// after it: a form longer than the overlap (64 characters are 74 bytes in
+// UTF-8) is found at each, and bytes inside a UTF-8 character never match
+// the CP437 form there.
+TEST_P(SeamTest, SameAnswerAtEveryOffset) {
+  const SeamCase& c = GetParam();
+  UseText(Str::FromBytes(Utf8ToCp437(c.typed, Utf8Input::Word)),
+          c.ignore_case, c.typed);
+  const std::size_t len = c.in_file.size();
+  for (std::size_t at = kReadSize - len - 4; at <= kReadSize + 4; ++at) {
+    MakeWith("F.TXT", 70000, at, c.in_file);
+    ASSERT_EQ(Search("F.TXT"), c.found) << "at " << at;
+  }
+}
+
+const std::string kLongGerman =
+    "»Größenänderung«: Übersicht für Jürgen und Bärbel, gültig ab Mai";
+const std::string kLongGermanShouted =
+    "»GRÖßENÄNDERUNG«: üBERSICHT FÜR jÜRGEN UND bÄRBEL, GÜLTIG AB mAI";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SeamTest,
+    testing::Values(
+        SeamCase{"LongUtf8Exact", kLongGerman, kLongGerman, false, true},
+        SeamCase{"LongUtf8AnyCase", kLongGermanShouted, kLongGerman, true,
+                 true},
+        SeamCase{"LongUtf8ExactKeepsCase", kLongGermanShouted, kLongGerman,
+                 false, false},
+        SeamCase{"LongCp437", Utf8ToCp437(kLongGerman, Utf8Input::Word),
+                 kLongGerman, false, true},
+        SeamCase{"Cp437Umlaut", "M\x81ller", "Müller", true, true},
+        // Sixty bytes whose first or last is an umlaut: the bytes that
+        // tell whether it is CP437 lie beyond what its UTF-8 form reaches.
+        SeamCase{"LongCp437BeginningWithUmlaut", "\x81" + std::string(59, 'x'),
+                 "ü" + std::string(59, 'x'), false, true},
+        SeamCase{"LongCp437EndingWithUmlaut", std::string(59, 'x') + "\x81",
+                 std::string(59, 'x') + "ü", false, true},
+        SeamCase{"Cp437UmlautAlone", "\x81", "ü", false, true},
+        SeamCase{"CyrillicIsNoUmlaut", "с", "ü", true, false},
+        SeamCase{"AcuteAIsNoUmlaut", "Á", "ü", false, false},
+        SeamCase{"EndingInsideACharacter", "xÃ", "x├", false, false},
+        SeamCase{"ParagraphUtf8", "§ 823", "§ 823", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadCountCase {

@@ -16,6 +16,7 @@
 #include "options/long_masks.h"
 #include "options/settings.h"
 #include "options/syntax_screen.h"
+#include "options/title_block.h"
 #include "search/content_search.h"
 #include "search/progress.h"
 #include "search/result_output.h"
@@ -388,6 +389,21 @@ bool AsksForHelp(const Str& word) {
   return !word.empty() && Str("?-?/?").Contains(word.view());
 }
 
+bool IsSoleWord(std::string_view word) {
+  return ParamCount() == 1 && ParamStr(1).view() == word;
+}
+
+namespace {
+
+// "--version": the version alone, without the title block, as a script
+// reads it.
+[[noreturn]] void WriteVersion() {
+  ConsoleWriteText(("ZEK " + ProgramVersion() + "\r\n").view());
+  EndProgram(0);
+}
+
+}  // namespace
+
 Str BuildSummaryLine1(int64_t dirs, int64_t files, int64_t bytes,
                       double seconds) {
   Str line = "Ergebniss: $" + LongText(dirs, 4) + "%" + " Verz. mit $" +
@@ -414,9 +430,11 @@ Str BuildSummaryLine2(int64_t found, int64_t found_bytes) {
 
 void RunSequence() {
   start_cursor = GetCursorShape();
+  if (IsSoleWord("--version")) WriteVersion();
   WriteTitleBlock();
   RefuseSecondCopy();
-  if (ParamCount() > 0 && AsksForHelp(ParamStr(1))) ShowOnlineHelp();
+  if ((ParamCount() > 0 && AsksForHelp(ParamStr(1))) || IsSoleWord("--help"))
+    ShowOnlineHelp();
   if (ParamCount() == 0 && GetEnvText("ZEK").empty()) EndRun(ShowSyntax());
 
   NoteStartDir();

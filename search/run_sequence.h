@@ -22,6 +22,11 @@ void StartProgram(int argc, char** argv);
 // so "?", "/?", "-?", "/" and "-" do.
 bool AsksForHelp(const Str& word);
 
+// Whether word is the one word of the command line: "--help" and
+// "--version", the words a Linux user tries first, count only so, and
+// "zek --help x" is a search as ever.
+bool IsSoleWord(std::string_view word);
+
 // The two result lines, with their colour markup.
 Str BuildSummaryLine1(int64_t dirs, int64_t files, int64_t bytes,
                       double seconds);

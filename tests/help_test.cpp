@@ -80,6 +80,46 @@ TEST(HelpAsText, EveryPartOfTheHelpWords) {
   }
 }
 
+// "--help" and "--version" as the one word of the command line; with
+// another word beside them they are words of a search like any other.
+TEST(HelpAsText, LinuxWordsOnlyAsTheSoleWord) {
+  const std::string help = Help("?").out;
+  FixtureTree tree;
+  tree.File("c/a.txt", "a");
+  tree.Dir("work");
+  struct Case {
+    std::vector<std::string> args;
+    bool on_terminal;
+    std::string out;  // the whole output; empty: a search ran
+  } cases[] = {
+      {{"--help"}, false, help},
+      {{"--version"}, false, "ZEK 2.36\n"},
+      // No title block on a terminal either.
+      {{"--version"}, true, ""},
+      {{"--version", "x"}, false, ""},
+      {{"x", "--version"}, false, ""},
+      {{"--help", "x"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()) +
+                 (c.on_terminal ? " on a terminal" : ""));
+    ZekCall call = DriveCCall(tree, c.args);
+    call.on_terminal = c.on_terminal;
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (c.on_terminal) {
+      EXPECT_NE(r.out.find("ZEK 2.36"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("Dateisuche"), std::string::npos) << r.out;
+    } else if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    } else {
+      EXPECT_NE(r.out.find("Parameter .. :"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("File(s) mit"), std::string::npos) << r.out;
+    }
+  }
+}
+
 TEST(HelpAsText, OtherFirstWordsAreNoHelp) {
   for (const char* word : {"", "-h"}) {
     ZekResult r = Help(word);

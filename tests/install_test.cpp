@@ -165,6 +165,61 @@ TEST_F(Installed, ManFindsTheInstalledPage) {
   EXPECT_NE(r.out.find("ÜBERSICHT"), std::string::npos) << r.out;
 }
 
+// The text after prefix up to the next quote, on the first line of text
+// that begins with line_start; empty when there is none.
+std::string QuotedAfter(const std::string& text, const std::string& line_start,
+                        const std::string& prefix) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind(line_start, 0) != 0) continue;
+    std::size_t from = line.find(prefix);
+    if (from == std::string::npos) return "";
+    from += prefix.size();
+    return line.substr(from, line.find('"', from) - from);
+  }
+  return "";
+}
+
+// The installed page renders in man and passes groff's lint, and the
+// program, the page's footer and the package give the one version.
+TEST_F(Installed, PageRendersAndEveryPartGivesOneVersion) {
+  const std::string page = prefix + "/share/man/man1/zek.1";
+  std::string man = FindTool("man");
+  std::string groff = FindTool("groff");
+  ASSERT_FALSE(man.empty() || groff.empty())
+      << "man and groff are installed by scripts/setup.sh";
+  CommandResult shown = RunCommand({man, "-l", page},
+                                   {{"MANPAGER", "cat"},
+                                    {"PAGER", "cat"},
+                                    {"MANWIDTH", "80"},
+                                    {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.err, "");
+  CommandResult lint = RunCommand({groff, "-k", "-man", "-ww", "-z", page});
+  EXPECT_EQ(lint.status, 0);
+  EXPECT_EQ(lint.err, "");
+
+  CommandResult program = RunCommand({prefix + "/bin/zek", "--version"});
+  ASSERT_EQ(program.status, 0) << program.err;
+  ASSERT_EQ(program.out.rfind("ZEK ", 0), 0u) << program.out;
+  std::string version = program.out.substr(4);
+  ASSERT_FALSE(version.empty());
+  ASSERT_EQ(version.back(), '\n');
+  version.pop_back();
+  EXPECT_EQ(version, "2.36");
+  // .TH ZEK 1 "date" "zek VERSION" "section name"
+  EXPECT_EQ(QuotedAfter(ReadFileBytes(page), ".TH ", "\"zek "), version);
+  EXPECT_NE(shown.out.find("zek " + version), std::string::npos);
+  // set(CPACK_PACKAGE_VERSION "VERSION")
+  EXPECT_EQ(QuotedAfter(ReadFileBytes(std::string(ZEK_TEST_BUILD_DIR) +
+                                      "/CPackConfig.cmake"),
+                        "set(CPACK_PACKAGE_VERSION ", "\""),
+            version);
+}
+
 // The sample tools, run as the result browser runs them, with the four
 // host arguments of a hit.
 TEST_F(Installed, TheSampleToolsActOnTheirFirstArgument) {

@@ -51,6 +51,36 @@ TEST_F(ContentRun, IgnoringCaseInCp437AndInUtf8) {
   EXPECT_FALSE(ShowsSearchLine(r)) << r.out;
 }
 
+// Typed on the command line: § (15h in CP437) in both encodings, a long
+// German text across the seam of the first two blocks in UTF-8, and "ü"
+// (81h) never found inside a UTF-8 "Á" or Cyrillic "с".
+TEST_F(ContentRun, EveryFormFoundAndNoneInsideAUtf8Character) {
+  tree.File("c/BGB8.TXT", "BGB § 823");
+  tree.File("c/BGB437.TXT", "BGB \x15 823");
+  tree.File("c/NONE.TXT", "BGB 823");
+  const std::string german =
+      "»Größenänderung«: Übersicht für Jürgen und Bärbel, gültig ab Mai";
+  std::string big(70000, '.');
+  big.replace(60064 - 40, german.size(), german);
+  tree.File("c/SEAM.TXT", big);
+  tree.File("c/RU.TXT", "Каталог с ценами, ÁRBOL");
+  tree.File("c/DE437.TXT", "M\x81ller");
+  struct Case {
+    std::string option;
+    std::vector<std::string> hits;
+  } cases[] = {
+      {"/F+\"§ 823\"", {"C:\\BGB437.TXT", "C:\\BGB8.TXT"}},
+      {"/F-\"bgb § 823\"", {"C:\\BGB437.TXT", "C:\\BGB8.TXT"}},
+      {"/F+\"" + german + "\"", {"C:\\SEAM.TXT"}},
+      {"/F-\"" + german + "\"", {"C:\\SEAM.TXT"}},
+      {"/F-\"ü\"", {"C:\\DE437.TXT", "C:\\SEAM.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    EXPECT_EQ(Run({"*.*", c.option}).HitPaths(), c.hits);
+  }
+}
+
 TEST_F(ContentRun, TextWithoutCp437CodesIsSoughtOnlyInUtf8) {
   tree.File("c/UTF8.TXT", "Made in 日本.");
   // What the CP437 form of the text would be.

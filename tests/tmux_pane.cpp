@@ -64,15 +64,23 @@ void ProcessGroups(long pid, long* pgrp, long* tpgid) {
 
 }  // namespace
 
-bool Tmux::WaitForForegroundJob(int timeout_ms) const {
+bool Tmux::WaitForForeground(bool job, int timeout_ms) const {
   long shell = std::atol(Output("display -p -t zek '#{pane_pid}'").c_str());
   for (int waited = 0;; waited += 20) {
     long pgrp, tpgid;
     ProcessGroups(shell, &pgrp, &tpgid);
-    if (shell > 0 && tpgid > 0 && tpgid != pgrp) return true;
+    if (shell > 0 && tpgid > 0 && (tpgid != pgrp) == job) return true;
     if (waited >= timeout_ms) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+bool Tmux::WaitForForegroundJob(int timeout_ms) const {
+  return WaitForForeground(true, timeout_ms);
+}
+
+bool Tmux::WaitForShellInForeground(int timeout_ms) const {
+  return WaitForForeground(false, timeout_ms);
 }
 
 std::string Tmux::Processes() const {

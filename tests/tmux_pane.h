@@ -29,9 +29,14 @@ class Tmux {
   // itself, is the foreground process group of the pane's terminal: only
   // then does a Ctrl-C or Ctrl-Z typed there reach the job.
   bool WaitForForegroundJob(int timeout_ms = 10000) const;
+  // Waits up to timeout_ms until the pane's shell itself is the foreground
+  // process group again (a job stopped with Ctrl-Z, or ended): only then
+  // are the keys typed there the shell's.
+  bool WaitForShellInForeground(int timeout_ms = 10000) const;
   // The processes on the pane's terminal, for a failure's message.
   std::string Processes() const;
 
  private:
+  bool WaitForForeground(bool job, int timeout_ms) const;
   std::string socket_;
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,7 @@ struct ShellKind {
   const char* driver;
   std::vector<std::string> interactive_flags;
   const char* status_var;  // the last status in that shell's syntax
+  const char* user_hook;     // a prompt hook of the user's own
 };
 
 const char kPosixDriver[] =
@@ -70,11 +72,13 @@ const char kFishDriver[] =
 
 const ShellKind kShells[] = {
     {"bash", "shell/zek.sh", {"-c"}, true, kPosixDriver,
-     {"--norc", "--noprofile", "-i"}, "$?"},
+     {"--norc", "--noprofile", "-i"}, "$?",
+     "PROMPT_COMMAND='echo x >> \"$FAKE_LOG/hook\"'"},
     {"zsh", "shell/zek.sh", {"-f", "-c"}, true, kPosixDriver, {"-f", "-i"},
-     "$?"},
+     "$?", "precmd() { echo x >> \"$FAKE_LOG/hook\"; }"},
     {"fish", "shell/zek.fish", {"--no-config", "-c"}, false, kFishDriver,
-     {"--no-config", "-i"}, "$status"},
+     {"--no-config", "-i"}, "$status",
+     "function fish_prompt; echo x >> \"$FAKE_LOG/hook\"; echo '$ '; end"},
 };
 
 const ShellKind& Kind(const std::string& name) {
@@ -337,6 +341,121 @@ TEST_P(ZekShell, OnATerminalCtrlCLeavesNothingBehind) {
   tmux.TypeLine("zek again");
   EXPECT_EQ(report(""), "0 " + root + "/target\n") << tmux.Screen();
   EXPECT_EQ(Log("args"), "<again>");
+  EXPECT_EQ(temp_files(), std::vector<std::string>{});
+}
+
+// Ctrl-Z during a run and fg afterwards, typed into an interactive shell
+// with a prompt hook of the user's own: a pick in the browser, and the
+// single hit of a run stopped at its deletion prompt, leave the shell in
+// the hit's directory; the user's hook still runs; no temporary file is
+// left; and the file of a run never resumed goes when the shell exits.
+TEST_P(ZekShell, CtrlZAndFgKeepTheChangeOfDirectory) {
+  ASSERT_TRUE(Tmux::Installed()) << "tmux is not installed (scripts/setup.sh)";
+  const ShellKind& kind = Kind(GetParam());
+  const bool posix = std::string(kind.name) != "fish";
+  FixtureTree tree;
+  tree.File("c/DOCS/A.TXT", "a");
+  tree.File("c/DOCS/B.TXT", "b");
+  tree.File("c/OLD.BAK", "old");
+  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm";
+  for (const auto& [name, value] :
+       std::map<std::string, std::string>{
+           {"HOME", root},
+           {"TMPDIR", root},
+           {"ZEK_BIN", ZekBin()},
+           {"FAKE_LOG", root + "/log"},
+           {"ZEK_DRIVES", "C=" + tree.Path("c")},
+           {"PS1", "$ "}})
+    command += " " + name + "=" + ShellQuote(value);
+  command += " " + ShellQuote(shell);
+  for (const std::string& f : kind.interactive_flags) command += " " + f;
+  Tmux tmux(root + "/tmux.socket");
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
+                     ShellQuote(command)),
+            0);
+
+  // Each report is a line written to a file of its own, complete once it
+  // ends with its line end.
+  int step = 0;
+  auto report = [&] {
+    std::string file = root + "/log/report" + std::to_string(++step);
+    tmux.TypeLine("echo \"" + std::string(kind.status_var) + " $PWD\" > " +
+                  ShellQuote(file));
+    std::string text;
+    for (int waited = 0; waited < 10000; waited += 20) {
+      std::ifstream in(file, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+      if (!text.empty() && text.back() == '\n') break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return text.substr(text.find(' ') + 1);
+  };
+  auto temp_files = [&] {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(root)) {
+      std::string name = e.path().filename();
+      if (name.rfind("zek-cwd.", 0) == 0) left.push_back(name);
+    }
+    return left;
+  };
+  auto hook_runs = [&] {
+    std::ifstream in(root + "/log/hook");
+    return std::count(std::istreambuf_iterator<char>(in),
+                      std::istreambuf_iterator<char>(), '\n');
+  };
+  const std::string start = root + "/start";
+  tmux.TypeLine(kind.user_hook);
+  tmux.TypeLine((posix ? ". " : "source ") + ShellQuote(function_file));
+  tmux.TypeLine("cd " + ShellQuote(start));
+  ASSERT_EQ(report(), start + "\n") << tmux.Screen();
+
+  struct Run {
+    const char* line;
+    const char* wait_for;  // on the screen before Ctrl-Z and after fg
+    const char* answer;    // the key that ends the run after fg
+    std::string end_dir;
+  } runs[] = {
+      {"zek '*.TXT' /V", "Ergebnis mit Suchmaske", "Enter",
+       tree.Path("c/DOCS")},
+      {"zek OLD.BAK /DEL", "gelöscht werden (J/N) ?", "n", tree.Path("c")},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.line);
+    tmux.TypeLine("cd " + ShellQuote(start));
+    tmux.TypeLine("clear");
+    tmux.TypeLine(r.line);
+    ASSERT_TRUE(tmux.WaitFor(r.wait_for)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForForegroundJob()) << tmux.Processes();
+    tmux.Run("send-keys -t zek C-z");
+    ASSERT_TRUE(tmux.WaitForShellInForeground()) << tmux.Processes();
+    EXPECT_EQ(report(), start + "\n") << tmux.Screen();
+    EXPECT_EQ(temp_files().size(), 1u);
+    tmux.TypeLine("clear");
+    tmux.TypeLine("fg");
+    ASSERT_TRUE(tmux.WaitFor(r.wait_for)) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForForegroundJob()) << tmux.Processes();
+    long hooks_before = hook_runs();
+    tmux.Run(std::string("send-keys -t zek ") + r.answer);
+    EXPECT_EQ(report(), r.end_dir + "\n") << tmux.Screen();
+    EXPECT_GT(hook_runs(), hooks_before) << "the user's hook was dropped";
+    EXPECT_EQ(temp_files(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(tree.Exists("c/OLD.BAK"));
+
+  // Stopped and never resumed: bash and zsh warn of the stopped job at
+  // the first exit and end at the second.
+  tmux.TypeLine("zek '*.TXT' /V");
+  ASSERT_TRUE(tmux.WaitForForegroundJob()) << tmux.Processes();
+  ASSERT_TRUE(tmux.WaitFor("Ergebnis mit Suchmaske")) << tmux.Screen();
+  tmux.Run("send-keys -t zek C-z");
+  ASSERT_TRUE(tmux.WaitForShellInForeground()) << tmux.Processes();
+  EXPECT_EQ(temp_files().size(), 1u);
+  tmux.TypeLine("exit");
+  for (int waited = 0; waited < 10000 && !temp_files().empty();
+       waited += 50) {
+    if (waited % 1000 == 0) tmux.TypeLine("exit");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(temp_files(), std::vector<std::string>{});
 }
 
