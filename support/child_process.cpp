@@ -1,14 +1,22 @@
 #include "support/child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -45,6 +53,39 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return p;
 }
 
+// Ctrl-C while a child runs that it may end. The handler only writes a
+// byte to a pipe the waiting thread polls: it works whichever thread the
+// signal reaches, and a Ctrl-C that comes before the wait is not lost.
+volatile sig_atomic_t interrupt_pipe = -1;
+
+void NoteInterrupt(int) {
+  int saved = errno;
+  if (interrupt_pipe >= 0) {
+    ssize_t ignored = write(interrupt_pipe, "", 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+// The pipe the handler writes to, for one child's run.
+struct InterruptPipe {
+  int fds[2] = {-1, -1};
+  explicit InterruptPipe(bool wanted) {
+    if (wanted && pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0)
+      interrupt_pipe = fds[1];
+  }
+  ~InterruptPipe() {
+    interrupt_pipe = -1;
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+  int read_fd() const { return fds[0]; }
+  bool Seen() const {
+    char c;
+    return fds[0] >= 0 && read(fds[0], &c, 1) == 1;
+  }
+};
+
 // The program's signal actions while a child runs, the old ones put back
 // afterwards.
 struct SignalsWhileChildRuns {
@@ -53,8 +94,8 @@ struct SignalsWhileChildRuns {
   struct sigaction saved[kCount];
   int count = 0;
 
-  explicit SignalsWhileChildRuns(bool feeding_input) {
-    Ignore(SIGINT);
+  SignalsWhileChildRuns(bool feeding_input, bool catch_interrupt) {
+    Set(SIGINT, catch_interrupt ? NoteInterrupt : SIG_IGN);
     Ignore(SIGQUIT);
     // A child that stops reading its input must not end the program.
     if (feeding_input) Ignore(SIGPIPE);
@@ -159,15 +200,30 @@ int StartReport(int fd) {
   return n == sizeof err ? err : 0;
 }
 
-int FeedInput(int fd, const std::string& bytes) {
+// Feeds the bytes to the child's input. With an interrupt pipe the input
+// is written without blocking, so a Ctrl-C stops the feeding of a child
+// that reads nothing (EINTR).
+int FeedInput(int fd, const std::string& bytes, const InterruptPipe& stop) {
+  if (stop.read_fd() >= 0) fcntl(fd, F_SETFL, O_NONBLOCK);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      struct pollfd p[2] = {{fd, POLLOUT, 0}, {stop.read_fd(), POLLIN, 0}};
+      if (poll(p, 2, -1) > 0 && (p[1].revents & POLLIN)) return EINTR;
+      continue;
+    }
     if (w < 0) return errno;
     done += static_cast<size_t>(w);
   }
   return 0;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
 }
 
 int WaitFor(pid_t pid) {
@@ -175,9 +231,66 @@ int WaitFor(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return ExitCodeOf(status);
+}
+
+// Waits for the child or a Ctrl-C, whichever comes first; the child's
+// pidfd (where the kernel has them) wakes the wait when it ends, else the
+// wait looks every 50 ms. True when the child ended, its code in code.
+bool WaitForChildOrInterrupt(pid_t pid, const InterruptPipe& stop, int& code) {
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool ended = false;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      code = ExitCodeOf(status);
+      ended = true;
+      break;
+    }
+    if (r < 0 && errno != EINTR) {
+      code = -1;
+      ended = true;
+      break;
+    }
+    if (stop.Seen()) break;
+    struct pollfd p[2] = {{stop.read_fd(), POLLIN, 0}, {pidfd, POLLIN, 0}};
+    poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? -1 : 50);
+  }
+  if (pidfd >= 0) close(pidfd);
+  return ended;
+}
+
+// Whether the process is there and not a zombie.
+bool Alive(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::size_t paren = stat.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
+  char state = stat[paren + 2];
+  return state != 'Z' && state != 'X';
+}
+
+// Every process's parent, from /proc/*/stat.
+std::multimap<pid_t, pid_t> ChildrenByParent() {
+  std::multimap<pid_t, pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (!proc) return children;
+  while (const dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end) continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream fields(stat.substr(paren + 2));
+    char state;
+    long ppid = 0;
+    if (fields >> state >> ppid) children.emplace(ppid, pid);
+  }
+  closedir(proc);
+  return children;
 }
 
 }  // namespace
@@ -206,7 +319,9 @@ ChildResult RunChild(const ChildCall& call) {
                        call.err_fd},
                       report[1]};
 
-  SignalsWhileChildRuns signals(call.input != nullptr);
+  InterruptPipe stop(call.interrupt_ends_child);
+  SignalsWhileChildRuns signals(call.input != nullptr,
+                                call.interrupt_ends_child);
   int err = 0;
   pid_t pid = Start(start, err);
   close(report[1]);
@@ -220,12 +335,68 @@ ChildResult RunChild(const ChildCall& call) {
     return result;
   }
   if (call.input) {
-    result.input_error = FeedInput(input[1], *call.input);
+    result.input_error = FeedInput(input[1], *call.input, stop);
     if (close(input[1]) != 0 && result.input_error == 0 && errno != EINTR)
       result.input_error = errno;
   }
-  result.exit_code = WaitFor(pid);
+  if (stop.read_fd() < 0) {
+    result.exit_code = WaitFor(pid);
+  } else if (result.input_error == EINTR ||
+             !WaitForChildOrInterrupt(pid, stop, result.exit_code)) {
+    result.interrupted = true;
+    result.exit_code = EndChildTree(pid);
+  }
   return result;
+}
+
+std::vector<pid_t> DescendantsOf(pid_t pid) {
+  std::multimap<pid_t, pid_t> children = ChildrenByParent();
+  std::vector<pid_t> found;
+  std::vector<pid_t> todo = {pid};
+  while (!todo.empty()) {
+    pid_t parent = todo.back();
+    todo.pop_back();
+    auto [from, to] = children.equal_range(parent);
+    for (auto it = from; it != to; ++it) {
+      found.push_back(it->second);
+      todo.push_back(it->second);
+    }
+  }
+  return found;
+}
+
+int EndChildTree(pid_t child) {
+  // The list is taken before any signal: once the child is gone, its
+  // descendants belong to another parent and cannot be found from it.
+  std::vector<pid_t> below = DescendantsOf(child);
+  for (int sig : {SIGHUP, SIGTERM}) {
+    kill(child, sig);
+    for (pid_t p : below) kill(p, sig);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int code = -1;
+  bool reaped = false;
+  auto all_gone = [&] {
+    for (pid_t p : below)
+      if (Alive(p)) return false;
+    return true;
+  };
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (!reaped && waitpid(child, &status, WNOHANG) == child) {
+      code = ExitCodeOf(status);
+      reaped = true;
+    }
+    if (reaped && all_gone()) return code;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (pid_t p : below)
+    if (Alive(p)) kill(p, SIGKILL);
+  if (!reaped) {
+    kill(child, SIGKILL);
+    code = WaitFor(child);
+  }
+  return code;
 }
 
 std::vector<std::string> PathDirs() {

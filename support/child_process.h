@@ -8,11 +8,14 @@
 // mask, and the program's environment without ZEK_CWD_FILE (that file
 // belongs to this run and to the shell that started it), plus what the
 // caller adds. While it runs, Ctrl-C and Ctrl-\ from the terminal are the
-// child's business: the program ignores SIGINT and SIGQUIT until it ends.
+// child's business: the program ignores SIGINT and SIGQUIT until it ends
+// (unless the call asks Ctrl-C to end the child).
 //
 // Handing the terminal over (cooked mode, the cursor, the main screen) and
 // taking it back is the caller's job, around the call.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <utility>
@@ -39,6 +42,10 @@ struct ChildCall {
   std::vector<std::pair<std::string, std::string>> env;
   // Where the child starts; empty: the program's current directory.
   std::string cwd;
+  // Ctrl-C ends the child (a spooler that ignores SIGINT would otherwise
+  // hold the program for ever): SIGINT is caught instead of ignored while
+  // it runs, and then the child and every process below it are ended.
+  bool interrupt_ends_child = false;
 };
 
 struct ChildResult {
@@ -51,6 +58,8 @@ struct ChildResult {
   // errno of feeding input that failed (EPIPE: the child did not read it
   // all); 0 otherwise.
   int input_error = 0;
+  // Ctrl-C ended the child (only with interrupt_ends_child).
+  bool interrupted = false;
 
   bool Ran() const { return start_error == 0; }
   bool Succeeded() const {
@@ -60,6 +69,14 @@ struct ChildResult {
 
 // Starts the program and waits for it to end.
 ChildResult RunChild(const ChildCall& call);
+
+// The processes below pid (its children, theirs and so on), as /proc shows
+// them now; empty when there are none or /proc cannot be read.
+std::vector<pid_t> DescendantsOf(pid_t pid);
+// Ends the child and the processes below it: SIGHUP, then SIGTERM to each,
+// SIGKILL to those still there after 2 s. Returns the child's exit code as
+// RunChild reports it.
+int EndChildTree(pid_t child);
 
 // The directories of PATH, as the environment's own bytes, in order;
 // empty and relative entries are left out (a relative entry would make
