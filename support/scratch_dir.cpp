@@ -163,8 +163,10 @@ void ClearIfDead(int base_fd, const char* name) {
   if (dir_fd < 0) return;
   int record = openat(dir_fd, kRecordName,
                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
   std::vector<std::string> names;
-  bool dead = record >= 0 && flock(record, LOCK_EX | LOCK_NB) == 0 &&
+  bool dead = record >= 0 && fstat(record, &st) == 0 && S_ISREG(st.st_mode) &&
+              flock(record, LOCK_EX | LOCK_NB) == 0 &&
               EntryNames(dir_fd, names);
   for (const std::string& n : names)
     if (!IsScratchName(n)) dead = false;
