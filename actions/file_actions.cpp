@@ -277,10 +277,11 @@ bool ActOnFoundFile(const FoundFile& file) {
   uint8_t action = SearchSettings.FileAction;
   if (action == kCopy || action == kMove) {
     CopyOutcome c = CopyFoundFile(file, TargetOf(file), esc);
-    // After a failed copy, or one onto the file itself, the source is the
-    // only copy there is.
-    if (action == kMove && c != CopyOutcome::kFailed &&
-        c != CopyOutcome::kOntoItself)
+    // A refusal, a failed copy or one onto the file itself leaves the
+    // source as the only copy there is: its line is the hit's outcome.
+    bool copy_in_target =
+        c == CopyOutcome::kCopied || c == CopyOutcome::kDeclined;
+    if (action == kMove && copy_in_target)
       esc = DeleteFoundFile(file) || esc;
   } else if (action == kDelete) {
     esc = DeleteFoundFile(file);

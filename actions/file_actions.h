@@ -53,8 +53,10 @@ struct CopyTarget {
 // put in front of the name unchanged.
 CopyTarget TargetOf(const FoundFile& file);
 
-// What a copy came to. A move offers the deletion after every outcome but
-// a failed copy and a copy onto the file itself.
+// What a copy came to. A move offers the deletion only where a copy of the
+// file is in the target: after the copy, or after the user kept the file of
+// that name the target holds. After any other outcome the source may be the
+// only copy there is.
 enum class CopyOutcome {
   kCopied,
   kRefused,     // a system file, or too little free space

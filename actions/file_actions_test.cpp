@@ -321,7 +321,7 @@ TEST_F(FileActionsTest, MarkupCharactersInNamesAreShown) {
   }
 }
 
-TEST_F(FileActionsTest, MoveOffersTheDeletionUnlessTheCopyFailed) {
+TEST_F(FileActionsTest, MoveOffersTheDeletionOnlyWithACopyInTheTarget) {
   SearchSettings.FileAction = kMove;
   struct Case {
     const char* name;
@@ -342,13 +342,13 @@ TEST_F(FileActionsTest, MoveOffersTheDeletionUnlessTheCopyFailed) {
       {"Esc, then still asked", "old", "D:\\", "\x1bn", true, true, "old",
        {"Datei C:\\A.TXT nicht kopiert", "Datei C:\\A.TXT nicht gelöscht."},
        false},
-      {"no space, still offered", nullptr, "Q:\\", "n", false, true,
-       "<missing>",
-       {" Kein Speicherplatz zum kopieren von C:\\A.TXT",
-        "Datei C:\\A.TXT nicht gelöscht."},
-       false},
-      {"failed copy, not offered", "ro", "D:\\", "jj", false, true, "ro",
+      {"no space, not offered", nullptr, "Q:\\", "J", false, true,
+       "<missing>", {" Kein Speicherplatz zum kopieren von C:\\A.TXT"}, true},
+      {"failed copy, not offered", "ro", "D:\\", "jJ", false, true, "ro",
        {" Kopieren fehlgeschlagen: C:\\A.TXT nach D:\\A.TXT"}, true},
+      {"failed copy to a new file, not offered", nullptr, "D:\\NEU\\", "J",
+       false, true, "<missing>",
+       {" Kopieren fehlgeschlagen: C:\\A.TXT nach D:\\NEU\\A.TXT"}, true},
       {"onto itself, not offered", nullptr, "C:\\", "j", false, true,
        "<missing>",
        {" Datei kann nicht auf sich selbst kopiert werden: C:\\A.TXT"}, true},
@@ -365,21 +365,34 @@ TEST_F(FileActionsTest, MoveOffersTheDeletionUnlessTheCopyFailed) {
     Keys(c.keys);
     EXPECT_EQ(ActOnFoundFile(Hit("a.txt")), c.esc);
     EXPECT_EQ(Exists(C("a.txt")), c.source_kept);
+    if (c.source_kept) {
+      EXPECT_EQ(Read(C("a.txt")), "data");
+    }
     EXPECT_EQ(Read(D("a.txt")), c.target_after);
     EXPECT_EQ(Shown(), c.lines);
     EXPECT_EQ(KeyWaiting(), c.keys_left);
   }
 }
 
-TEST_F(FileActionsTest, MoveOfASystemFileStillOffersTheDeletion) {
+// A system entry is never copied, so a move must not delete it either:
+// the J typed ahead stays unread.
+TEST_F(FileActionsTest, MoveOfASystemFileKeepsIt) {
   SearchSettings.FileAction = kMove;
   mkfifo(C("fifo").c_str(), 0644);
-  Keys("j");
-  EXPECT_FALSE(ActOnFoundFile(Hit("fifo")));
-  EXPECT_FALSE(Exists(C("fifo")));
-  EXPECT_FALSE(Exists(D("fifo")));
-  EXPECT_EQ(Shown(), Lines({" System Datei C:\\FIFO kann nicht kopiert werden",
-                            "Datei C:\\FIFO gelöscht."}));
+  symlink("fifo", C("link").c_str());
+  for (const char* name : {"fifo", "link"}) {
+    SCOPED_TRACE(name);
+    StartScreen();
+    Keys("J");
+    EXPECT_FALSE(ActOnFoundFile(Hit(name)));
+    EXPECT_TRUE(Exists(C(name)));
+    EXPECT_FALSE(Exists(D(name)));
+    EXPECT_EQ(Shown(), Lines({(std::string(" System Datei C:\\") +
+                               (name[0] == 'f' ? "FIFO" : "LINK") +
+                               " kann nicht kopiert werden")
+                                  .c_str()}));
+    EXPECT_TRUE(KeyWaiting());
+  }
 }
 
 // A target drive of known free space: a 1 MiB tmpfs, mounted in a mount
@@ -409,7 +422,17 @@ TEST_F(FileActionsTest, AFileAsLargeAsTheFreeSpaceIsRefused) {
     struct stat st;
     bool copied = stat(D("less.bin").c_str(), &st) == 0 &&
                   st.st_size == (1 << 20) - 1 && !Exists(D("exact.bin"));
-    _exit(Shown() == want ? (copied ? 0 : 2) : 1);
+    if (Shown() != want) _exit(1);
+    if (!copied) _exit(2);
+    // A move of the file that does not fit keeps it, J typed or not.
+    StartScreen();
+    SearchSettings.FileAction = kMove;
+    Keys("J");
+    ActOnFoundFile(Hit("exact.bin"));
+    bool kept = stat(C("exact.bin").c_str(), &st) == 0 &&
+                st.st_size == (1 << 20) && !Exists(D("exact.bin"));
+    want = {" Kein Speicherplatz zum kopieren von C:\\EXACT.BIN"};
+    _exit(Shown() == want && kept && KeyWaiting() ? 0 : 3);
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -62,6 +62,13 @@ void NoteEndSignal(int sig) {
 
 constexpr int kChildEndSignals[] = {SIGTERM, SIGHUP};
 
+// Ctrl-C while a child runs that the call lets it end (a spooler that
+// ignores SIGINT would otherwise hold the program for ever); noted as the
+// end signals are, and acted on by the wait.
+volatile sig_atomic_t interrupt_noted = 0;
+
+void NoteInterrupt(int) { interrupt_noted = 1; }
+
 // The program's signal actions while a child runs, the old ones put back
 // afterwards. SIGTERM and SIGHUP are blocked but inside the waits, whose
 // wait_mask lets them in, so a signal is never noted between a look at
@@ -74,15 +81,20 @@ struct SignalsWhileChildRuns {
   sigset_t saved_mask;
   sigset_t wait_mask;
 
-  explicit SignalsWhileChildRuns(bool feeding_input) {
+  SignalsWhileChildRuns(bool feeding_input, bool catch_interrupt) {
     end_signal = 0;
+    interrupt_noted = 0;
     sigset_t ends;
     sigemptyset(&ends);
     for (int sig : kChildEndSignals) sigaddset(&ends, sig);
+    if (catch_interrupt) sigaddset(&ends, SIGINT);
     sigprocmask(SIG_BLOCK, &ends, &saved_mask);
     // One the caller blocks stays blocked in the waits too.
     wait_mask = saved_mask;
-    Ignore(SIGINT);
+    if (catch_interrupt)
+      Set(SIGINT, NoteInterrupt);
+    else
+      Ignore(SIGINT);
     Ignore(SIGQUIT);
     // A child that stops reading its input must not end the program.
     if (feeding_input) Ignore(SIGPIPE);
@@ -109,6 +121,7 @@ struct SignalsWhileChildRuns {
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     for (int end : kChildEndSignals) sigaddset(&sa.sa_mask, end);
+    sigaddset(&sa.sa_mask, SIGINT);
     if (sigaction(sig, &sa, &saved[count]) == 0) signals[count++] = sig;
   }
 };
@@ -239,17 +252,24 @@ long MsSince(const timespec& start) {
          (now.tv_nsec - start.tv_nsec) / (1000 * 1000);
 }
 
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 // How long the child and those below it have, after SIGHUP and SIGTERM,
 // before SIGKILL.
 constexpr long kEndGraceMs = 2000;
 
-// The end signal came: the child and every process below it get SIGHUP
-// (a shell passes it to its jobs, and an interactive shell ignores
-// SIGTERM), then SIGTERM, then SIGKILL when they have not ended after the
-// grace time; then the program ends by the signal. The tree is read
-// again before each step: a process may have started another meanwhile.
-[[noreturn]] void EndChildAndProgram(pid_t pid, int sig) {
+// Ends the child and every process below it: SIGHUP (a shell passes it
+// to its jobs, and an interactive shell ignores SIGTERM), then SIGTERM,
+// then SIGKILL when they have not ended after the grace time. The tree is
+// read again before each step: a process may have started another
+// meanwhile. Returns the child's exit code as RunChild reports it.
+int EndChildTree(pid_t pid) {
   std::vector<TreeProcess> tree = ProcessTreeOf(pid);
+  int code = -1;
   SignalProcessTree(tree, SIGHUP);
   GrowProcessTree(tree);
   SignalProcessTree(tree, SIGTERM);
@@ -259,16 +279,28 @@ constexpr long kEndGraceMs = 2000;
   clock_gettime(CLOCK_MONOTONIC, &start);
   int status;
   while (MsSince(start) < kEndGraceMs) {
-    if (waitpid(pid, &status, WNOHANG) == pid) pid = -1;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      code = ExitCodeOf(status);
+      pid = -1;
+    }
     GrowProcessTree(tree);
     if (tree.empty()) break;
     SleepMs(20);
   }
   SignalProcessTree(tree, SIGKILL);
   if (pid > 0) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return code;
     }
+    code = ExitCodeOf(status);
   }
+  return code;
+}
+
+// The end signal came: the child's tree ends, then the program by the
+// signal.
+[[noreturn]] void EndChildAndProgram(pid_t pid, int sig) {
+  EndChildTree(pid);
   EndBySignal(sig);
 }
 
@@ -283,6 +315,8 @@ int FeedInput(const Watch& w, int fd, const std::string& bytes) {
   bool child_ended = false;
   while (done < bytes.size()) {
     ActOnEndSignal(w);
+    // Ctrl-C stops the feeding of a child that reads nothing.
+    if (interrupt_noted) return EINTR;
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
       done += static_cast<size_t>(n);
@@ -301,12 +335,6 @@ int FeedInput(const Watch& w, int fd, const std::string& bytes) {
   return 0;
 }
 
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 int WaitFor(const Watch& w) {
   int status = 0;
   while (true) {
@@ -314,6 +342,7 @@ int WaitFor(const Watch& w) {
     if (r == w.pid) return ExitCodeOf(status);
     if (r < 0 && errno != EINTR) return -1;
     ActOnEndSignal(w);
+    if (interrupt_noted) return EndChildTree(w.pid);
     Pause(w, -1, 0);
   }
 }
@@ -344,7 +373,8 @@ ChildResult RunChild(const ChildCall& call) {
                        call.err_fd},
                       report[1]};
 
-  SignalsWhileChildRuns signals(call.input != nullptr);
+  SignalsWhileChildRuns signals(call.input != nullptr,
+                                call.interrupt_ends_child);
   int err = 0;
   pid_t pid = Start(start, err);
   close(report[1]);
@@ -366,6 +396,7 @@ ChildResult RunChild(const ChildCall& call) {
       result.input_error = errno;
   }
   result.exit_code = WaitFor(watch);
+  result.interrupted = interrupt_noted != 0;
   if (watch.pidfd >= 0) close(watch.pidfd);
   return result;
 }

@@ -9,7 +9,8 @@
 // belongs to this run and to the shell that started it), plus what the
 // caller adds. It stays in the program's process group, and while it
 // runs, Ctrl-C and Ctrl-\ from the terminal are the child's business: the
-// program ignores SIGINT and SIGQUIT until it ends.
+// program ignores SIGINT and SIGQUIT until it ends (unless the call asks
+// Ctrl-C to end the child).
 //
 // No child outlives the program: SIGTERM or SIGHUP while a child runs
 // ends the child and every process below it (SIGHUP, SIGTERM, SIGKILL
@@ -18,6 +19,8 @@
 // Handing the terminal over (cooked mode, the cursor, the main screen) and
 // taking it back is the caller's job, around the call.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <utility>
@@ -44,6 +47,10 @@ struct ChildCall {
   std::vector<std::pair<std::string, std::string>> env;
   // Where the child starts; empty: the program's current directory.
   std::string cwd;
+  // Ctrl-C ends the child (a spooler that ignores SIGINT would otherwise
+  // hold the program for ever): SIGINT is caught instead of ignored while
+  // it runs, and then the child and every process below it are ended.
+  bool interrupt_ends_child = false;
 };
 
 struct ChildResult {
@@ -56,6 +63,8 @@ struct ChildResult {
   // errno of feeding input that failed (EPIPE: the child did not read it
   // all); 0 otherwise.
   int input_error = 0;
+  // Ctrl-C ended the child (only with interrupt_ends_child).
+  bool interrupted = false;
 
   bool Ran() const { return start_error == 0; }
   bool Succeeded() const {
@@ -65,6 +74,7 @@ struct ChildResult {
 
 // Starts the program and waits for it to end.
 ChildResult RunChild(const ChildCall& call);
+
 
 // The directories of PATH, as the environment's own bytes, in order;
 // empty and relative entries are left out (a relative entry would make

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -171,6 +172,47 @@ TEST_F(Child, ProgramIgnoresInterruptWhileTheChildRuns) {
 
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+}
+
+// A call that lets Ctrl-C end its child: the child and the process below
+// it end at once on SIGHUP (no wait of 2 s), the program's own action for
+// SIGINT is back afterwards and was not run.
+TEST_F(Child, InterruptEndsAChildThatAsksForIt) {
+  static volatile sig_atomic_t caught = 0;
+  struct sigaction sa = {}, old_int, now;
+  sa.sa_handler = [](int) { caught = caught + 1; };
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, &old_int);
+
+  std::string below_file = temp / "below";
+  ChildCall call;
+  call.program = "/bin/sh";
+  call.args = {"sh", "-c",
+               "/bin/sleep 60 & echo $! > \"$1\"; kill -INT $PPID; wait",
+               "sh", below_file};
+  call.interrupt_ends_child = true;
+  auto start = std::chrono::steady_clock::now();
+  ChildResult r = RunChild(call);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(r.interrupted);
+  EXPECT_EQ(r.exit_code, 128 + SIGHUP);
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_EQ(caught, 0);
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, sa.sa_handler);
+  pid_t below = 0;
+  std::ifstream(below_file) >> below;
+  ASSERT_GT(below, 0);
+  std::string stat = ReadFileBytes("/proc/" + std::to_string(below) + "/stat");
+  std::size_t paren = stat.rfind(')');
+  EXPECT_TRUE(paren == std::string::npos || stat[paren + 2] == 'Z') << stat;
+
+  // Without an interrupt the call is an ordinary one.
+  call.args = {"sh", "-c", "exit 3"};
+  r = RunChild(call);
+  EXPECT_FALSE(r.interrupted);
+  EXPECT_EQ(r.exit_code, 3);
+  sigaction(SIGINT, &old_int, nullptr);
 }
 
 TEST_F(Child, EnvironmentWithoutTheEndDirectoryFilePlusAdditions) {

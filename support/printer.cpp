@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/exit_hooks.h"
 #include "support/program_args.h"
+#include "support/write_all.h"
 
 namespace {
 
@@ -24,28 +27,36 @@ std::string Reason(int err) {
       return "Zugriff verweigert";
     case ENOSPC:
       return "kein Platz";
+    case ENXIO:  // a FIFO nobody reads, a device not connected
+      return "nicht erreichbar";
     default:
       return "Schreibfehler";
   }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
+// Opens the device or file of ZEK_LPT1 for appending. The open does not
+// wait: a FIFO without a reader would block it for ever (ENXIO instead).
+// The writes do wait, so a slow reader or device gets every byte.
+int OpenPrinterFile(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY |
+                                  O_NONBLOCK | O_CLOEXEC,
+                0666);
+  if (fd < 0) return -1;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
   }
-  return true;
+  return fd;
 }
 
 // The device or file of ZEK_LPT1, appended to.
 bool PrintToDevice(const std::string& path, const std::string& cp437,
                    std::string& why) {
-  int fd = open(path.c_str(),
-                O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  bool ok = fd >= 0 && WriteAll(fd, cp437);
+  int fd = OpenPrinterFile(path);
+  bool ok = fd >= 0 && WriteAll(fd, cp437.data(), cp437.size());
   int err = errno;
   if (fd >= 0 && close(fd) != 0 && ok) {
     ok = false;
@@ -53,6 +64,33 @@ bool PrintToDevice(const std::string& path, const std::string& cp437,
   }
   if (!ok) why = "ZEK_LPT1=" + path + ": " + Reason(err);
   return ok;
+}
+
+// The text broken into rows of at most width characters, at blanks; a
+// word longer than a row keeps its own row.
+std::vector<std::string> RowsAtBlanks(const std::string& utf8, int width) {
+  std::vector<std::string> rows;
+  std::string row;
+  int row_chars = 0;
+  std::istringstream words(utf8);
+  std::string word;
+  while (words >> word) {
+    int chars = 0;
+    for (unsigned char c : word) chars += (c & 0xC0) != 0x80;
+    if (row_chars > 0 && row_chars + 1 + chars > width) {
+      rows.push_back(row);
+      row.clear();
+      row_chars = 0;
+    }
+    if (row_chars > 0) {
+      row += ' ';
+      ++row_chars;
+    }
+    row += word;
+    row_chars += chars;
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
 }
 
 // The spooler: lpr with the printout on its standard input. It has
@@ -66,14 +104,17 @@ bool PrintToSpooler(const std::string& lpr, const std::string& cp437,
   call.args = {"lpr"};
   call.input = &text;
   call.out_fd = kChildNullDevice;
+  call.interrupt_ends_child = true;
   ChildResult r = RunChild(call);
-  if (!r.Ran())
+  if (r.interrupted)
+    why = "Druck mit Strg+C abgebrochen";
+  else if (!r.Ran())
     why = lpr + " nicht startbar";
   else if (r.exit_code != 0)
     why = "lpr endete mit Code " + std::to_string(r.exit_code);
   else if (r.input_error != 0)
     why = "lpr hat den Ausdruck nicht angenommen";
-  return r.Succeeded();
+  return r.Succeeded() && !r.interrupted;
 }
 
 }  // namespace
@@ -88,13 +129,15 @@ bool PrintOnLpt1(const std::string& cp437, std::string& why) {
   return false;
 }
 
-std::string PrinterErrorLine(const std::string& why) {
-  return "Fehler : Der Drucker ist nicht erreichbar (" + why + ").";
+std::string PrinterErrorLines(const std::string& why) {
+  std::string text = "Fehler : Der Drucker ist nicht erreichbar.\n";
+  for (const std::string& row : RowsAtBlanks(why, 80)) text += row + "\n";
+  return text;
 }
 
 void PrinterError(const std::string& why) {
   RunExitHooks();
-  std::string line = PrinterErrorLine(why) + "\n";
+  std::string line = PrinterErrorLines(why);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   FailProgram(kPrinterNotReady);

@@ -6,6 +6,9 @@
 // found on PATH, converted to UTF-8 (the spooler prints text in the
 // locale's encoding). The printer is reached only when something is
 // printed: a spooler opened at every start would print empty pages.
+//
+// Printing never hangs the program: a FIFO nobody reads is "nicht
+// erreichbar" at once, and Ctrl-C ends a spooler that ignores it.
 #pragma once
 
 #include <string>
@@ -19,8 +22,10 @@ inline constexpr int kPrinterNotReady = 160;
 // did not take them all; why then says, in German, what went wrong.
 bool PrintOnLpt1(const std::string& cp437, std::string& why);
 
-// "Fehler : Der Drucker ist nicht erreichbar (WHY).", UTF-8.
-std::string PrinterErrorLine(const std::string& why);
-// Puts the terminal back, writes PrinterErrorLine to standard error and
+// "Fehler : Der Drucker ist nicht erreichbar." on a row of its own, then
+// why on the rows below, broken at blanks to fit 80 columns; UTF-8, each
+// row ended with a line end.
+std::string PrinterErrorLines(const std::string& why);
+// Puts the terminal back, writes PrinterErrorLines to standard error and
 // ends the program with kPrinterNotReady.
 [[noreturn]] void PrinterError(const std::string& why);

@@ -7,13 +7,26 @@
 // directory could be raced by another user. The directory is made on first
 // use (most runs need none) and removed, with everything in it, on every
 // end of the program, signals included.
+//
+// A run killed outright (SIGKILL, a crash) cannot remove its directory, so
+// the next start does: the first file of every directory is a record the
+// run holds an exclusive lock on while it lives, and a directory whose
+// record can be locked belongs to no live run.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Forgets the directory of an earlier start, removing it first.
+// Forgets the directory of an earlier start, removing it first, and clears
+// those of dead runs.
 void StartScratchDir();
+
+// Removes the user's own scratch directories under $TMPDIR (named as the
+// program names them, mode 0700) whose run has died: the record can be
+// locked without waiting. Only the names the program gives its files are
+// removed; a directory holding anything else is kept, as is one without a
+// record.
+void ClearDeadScratchDirs();
 
 // The host path of the scratch file name (a plain file name). Makes the
 // directory when there is none yet; when that fails, the program ends as on

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "support/exit_hooks.h"
 #include "support/test_temp_dir.h"
@@ -76,7 +78,7 @@ TEST_F(ScratchDir, MadeOnFirstUseAsAPrivateDirectory) {
 
 TEST_F(ScratchDir, RemoveTakesFilesAndDirectory) {
   std::string dir = Fill();
-  EXPECT_EQ(EntryCount(dir), 4);
+  EXPECT_EQ(EntryCount(dir), 5);  // the run's record among them
   RemoveScratchDir();
   EXPECT_FALSE(fs::exists(dir));
   // A new start makes a new directory.
@@ -151,6 +153,141 @@ TEST_F(ScratchDir, AForkedChildLeavesItAlone) {
   });
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(fs::exists(dir + "/VIEW.MMO"));
+}
+
+// The directory of a run that died without its exit hooks (SIGKILL),
+// with the files a run writes there.
+std::string DeadRunDir() {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string mmo = ScratchPath("VIEW.MMO");
+    std::ofstream(mmo) << "hits";
+    std::ofstream(ScratchPath("ZEK.NDX")) << "index";
+    std::string dir = fs::path(mmo).parent_path();
+    ssize_t ignored = write(fds[1], dir.data(), dir.size());
+    (void)ignored;
+    raise(SIGKILL);
+  }
+  close(fds[1]);
+  std::string dir;
+  char buf[PATH_MAX];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) dir.append(buf, n);
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return dir;
+}
+
+TEST_F(ScratchDir, TheRecordComesFirstAndHoldsThePid) {
+  std::string dir = fs::path(ScratchPath("VIEW.MMO")).parent_path();
+  std::ifstream in(dir + "/ZEK.PID");
+  pid_t pid = 0;
+  in >> pid;
+  EXPECT_EQ(pid, getpid());
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/ZEK.PID").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ScratchDir, ADeadRunsDirectoryIsClearedAtStart) {
+  std::string dead = DeadRunDir();
+  ASSERT_TRUE(fs::exists(dead + "/VIEW.MMO")) << dead;
+  ASSERT_TRUE(fs::exists(dead + "/ZEK.PID")) << dead;
+  StartScratchDir();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_EQ(EntryCount(tmp.path), 0);
+}
+
+// A live run's directory is locked by it, also while another run of the
+// same user starts (here: the test process itself).
+TEST_F(ScratchDir, ALiveRunsDirectoryStays) {
+  int go[2], ready[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(go[1]);
+    std::string dir = fs::path(ScratchPath("VIEW.MMO")).parent_path();
+    ssize_t ignored = write(ready[1], dir.data(), dir.size());
+    close(ready[1]);
+    char c;
+    ignored = read(go[0], &c, 1);  // until the test is done
+    (void)ignored;
+    _exit(0);
+  }
+  close(ready[1]);
+  close(go[0]);
+  char buf[PATH_MAX];
+  ssize_t n = read(ready[0], buf, sizeof buf);
+  close(ready[0]);
+  ASSERT_GT(n, 0);
+  std::string live(buf, static_cast<std::size_t>(n));
+  StartScratchDir();
+  ClearDeadScratchDirs();
+  EXPECT_TRUE(fs::exists(live + "/ZEK.PID"));
+  close(go[1]);
+  waitpid(pid, nullptr, 0);
+}
+
+// Only a directory that is surely a dead run's own is cleared.
+TEST_F(ScratchDir, WhatIsNotADeadRunsOwnDirectoryStays) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // returns the path to look at
+  };
+  std::string base = tmp.path;
+  const Case cases[] = {
+      {"a hand-made zek.x", [&] {
+         fs::create_directory(base + "/zek.x");
+         chmod((base + "/zek.x").c_str(), 0700);
+         std::ofstream(base + "/zek.x/ZEK.PID") << "1\n";
+         return base + "/zek.x/ZEK.PID";
+       }},
+      {"no record", [&] {
+         fs::create_directory(base + "/zek.AbC123");
+         chmod((base + "/zek.AbC123").c_str(), 0700);
+         std::ofstream(base + "/zek.AbC123/VIEW.MMO") << "x";
+         return base + "/zek.AbC123/VIEW.MMO";
+       }},
+      {"a file of another name", [&] {
+         std::string dir = DeadRunDir();
+         std::ofstream(dir + "/notes.txt") << "mine";
+         return dir + "/VIEW.MMO";
+       }},
+      {"a directory in it", [&] {
+         std::string dir = DeadRunDir();
+         fs::create_directory(dir + "/sub");
+         return dir + "/VIEW.MMO";
+       }},
+      {"mode 0755", [&] {
+         std::string dir = DeadRunDir();
+         chmod(dir.c_str(), 0755);
+         return dir + "/VIEW.MMO";
+       }},
+      {"another user's", [&] {
+         std::string dir = DeadRunDir();
+         EXPECT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+         return dir + "/VIEW.MMO";
+       }},
+      {"a link to a dead run's directory", [&] {
+         std::string dir = DeadRunDir();
+         std::string hidden = base + "/elsewhere";
+         fs::rename(dir, hidden);
+         fs::create_directory_symlink(hidden, dir);
+         return hidden + "/VIEW.MMO";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string kept = c.make();
+    ASSERT_TRUE(fs::exists(kept)) << kept;
+    StartScratchDir();
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+    fs::remove_all(base);
+    fs::create_directory(base);
+  }
 }
 
 TEST_F(ScratchDir, MissingTmpdirEndsTheProgram) {

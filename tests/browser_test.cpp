@@ -303,11 +303,14 @@ TEST_P(ShellKey, PromptPrefixFileVariableNestedZekAndExit) {
   EXPECT_TRUE(p.WaitFor("ZEK ist bereits gestartet")) << p.Screen();
   p.tmux.TypeLine("exit");
   ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
-  // The prompt batch went when the shell ended.
+  // The prompt batch went when the shell ended; the run's record stays
+  // while the run lives.
   std::vector<std::string> left;
   for (const auto& e : fs::recursive_directory_iterator(f.tree.Path("work")))
     if (e.is_regular_file()) left.push_back(e.path().filename());
-  EXPECT_EQ(left, (std::vector<std::string>{"VIEW.MMO", "ZEK.NDX"}));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"VIEW.MMO", "ZEK.NDX", "ZEK.PID"}));
   p.Keys("Escape");
   ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
   EXPECT_NE(p.Screen().find("Keine Datei ausgew\xc3\xa4hlt."), std::string::npos);

@@ -310,6 +310,45 @@ TEST_F(ActionRun, MoveKeepsTheHostNameAndAsksBeforeOverwriting) {
   EXPECT_EQ(tree.Read("c/readme.txt"), "new");
 }
 
+// A move whose copy was refused or failed never offers the deletion: the
+// J typed for it stays unread, the source is unchanged and the refusal is
+// the hit's only line.
+TEST_F(ActionRun, MoveKeepsASourceThatWasNotCopied) {
+  struct Case {
+    const char* what;
+    const char* mask;
+    const char* keys;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"a system file", "PIPE.TMP", "J",
+       " System Datei C:\\PIPE.TMP kann nicht kopiert werden"},
+      {"a failed copy", "DATA.TMP", "jJ",
+       " Kopieren fehlgeschlagen: C:\\DATA.TMP nach ../ro/DATA.TMP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureTree t;
+    t.File("c/DATA.TMP", "einzig");
+    t.Fifo("c/PIPE.TMP");
+    // The target is outside the drives searched, so the walk does not
+    // come upon it; a short path keeps the prompt on one row.
+    t.File("ro/DATA.TMP", "alt");
+    t.Mode("ro/DATA.TMP", 0444);
+    ZekCall call;
+    call.args = {c.mask, "/MOVE../ro/"};
+    call.keys = c.keys;
+    call.env["ZEK_DRIVES"] = "C=" + t.Path("c");
+    call.cwd = t.Path("c");
+    ZekResult r = RunZek(call);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Outcomes(r), std::vector<std::string>{c.outcome}) << r.out;
+    EXPECT_EQ(t.Read("c/DATA.TMP"), "einzig");
+    EXPECT_TRUE(t.Exists("c/PIPE.TMP"));
+    EXPECT_EQ(t.Read("ro/DATA.TMP"), "alt");
+  }
+}
+
 TEST_F(ActionRun, CopyIntoTheCurrentDirectoryIsRefusedAndTheWalkGoesOn) {
   tree.File("c/A.TXT", "a");
   tree.File("c/B.TXT", "b");

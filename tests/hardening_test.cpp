@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -168,6 +169,59 @@ TEST_F(Hardening, SignalsFromOutsideAtAPromptGiveTheTerminalBack) {
     EXPECT_EQ(tmux.Output("display -p -t zek '#{cursor_flag}'"), "1\n");
     EXPECT_EQ(tree.Read("c/OLD.BAK"), "old");
   }
+}
+
+// The scratch directories (zek.XXXXXX) under dir.
+std::vector<std::string> ScratchDirsIn(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename();
+    if (name.size() == 10 && name.rfind("zek.", 0) == 0)
+      found.push_back(e.path());
+  }
+  return found;
+}
+
+// A run killed outright leaves its scratch directory; the next run clears
+// it, but never the directory of a run still alive, nor one it did not
+// make.
+TEST_F(Hardening, AKilledRunsScratchDirectoryGoesWithTheNextRun) {
+  ASSERT_TRUE(Tmux::Installed()) << "scripts/setup.sh installs tmux";
+  tree.File("c/OLD.BAK", "old");
+  tree.File("tmp/zek.x/ZEK.PID", "1\n");
+  tree.Mode("tmp/zek.x", 0700);
+  Tmux tmux(tree.Path("tmux.socket"));
+  std::string command =
+      "cd " + ShellQuote(tree.Path("c")) + " && env ZEK_DRIVES=" +
+      ShellQuote("C=" + tree.Path("c")) + " TMPDIR=" +
+      ShellQuote(tree.Path("tmp")) + " TERM=xterm " + ShellQuote(ZekBin()) +
+      " OLD.BAK /V; echo ZEK-ENDE $?; sleep 60";
+  ASSERT_EQ(
+      tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  // The browser waits for a key.
+  ASSERT_TRUE(tmux.WaitFor("Ergebnis mit Suchmaske OLD.BAK")) << tmux.Screen();
+  std::vector<std::string> dirs = ScratchDirsIn(tree.Path("tmp"));
+  ASSERT_EQ(dirs.size(), 1u);
+  const std::string live = dirs[0];
+  pid_t zek = 0;
+  std::ifstream(live + "/ZEK.PID") >> zek;
+  ASSERT_GT(zek, 0);
+
+  ZekCall other;
+  other.args = {"NICHTS.XYZ"};
+  other.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+  other.env["TMPDIR"] = tree.Path("tmp");
+  other.cwd = tree.Path("c");
+  EXPECT_EQ(RunZek(other).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(live + "/VIEW.MMO")) << "live run's";
+
+  ASSERT_EQ(kill(zek, SIGKILL), 0);
+  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 137")) << tmux.Screen();
+  EXPECT_TRUE(std::filesystem::exists(live + "/VIEW.MMO")) << "left behind";
+  EXPECT_EQ(RunZek(other).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(live));
+  EXPECT_EQ(tree.Read("tmp/zek.x/ZEK.PID"), "1\n");
+  EXPECT_EQ(tree.Read("c/OLD.BAK"), "old");
 }
 
 // Waits up to timeout_ms for a screen that passes the test.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -284,27 +285,45 @@ TEST(HelpOnTerminal, WindowFollowsTheTerminalsRows) {
 }
 
 // A printer that cannot be reached ends the program from the window: the
-// terminal as it was, one line on standard error, exit code 160.
+// terminal as it was, the message on standard error (the reason on a row
+// of its own), exit code 160. A FIFO nobody reads is such a printer; the
+// open must not wait for a reader.
 TEST(HelpOnTerminal, PrinterErrorEndsWithTheTerminalRestored) {
   ASSERT_TRUE(Tmux::Installed());
-  TestTempDir temp;
-  std::string err = temp / "err";
-  Tmux tmux(temp / "tmux.socket");
-  std::string command = "env -i PATH=/nonexistent TERM=xterm ZEK_LPT1=" +
-                        ShellQuote(temp / "no/such/dir") + " " +
-                        ShellQuote(ZekBin()) + " '?' 2> " + ShellQuote(err) +
-                        "; echo ENDE-$?; exec /bin/sleep 100";
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
-                     ShellQuote("/bin/sh -c " + ShellQuote(command))),
-            0);
-  ASSERT_TRUE(tmux.WaitFor(" Onlinehilfe ")) << tmux.Screen();
-  tmux.Run("send-keys -t zek d");
-  ASSERT_TRUE(tmux.WaitFor("ENDE-160")) << tmux.Screen();
-  EXPECT_EQ(tmux.Screen().find(" Onlinehilfe "), std::string::npos);
-  std::ifstream in(err);
-  std::string line(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(line.rfind("Fehler : Der Drucker ist nicht erreichbar (", 0), 0u) << line;
-  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  struct Case {
+    const char* what;
+    const char* device;  // under the test's directory
+    const char* reason;  // after "ZEK_LPT1=" and the device's path
+  };
+  const Case cases[] = {
+      {"a missing directory", "no/such/dir", ": nicht vorhanden"},
+      {"a FIFO without a reader", "fifo", ": nicht erreichbar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTempDir temp;
+    std::string device = temp / c.device;
+    if (std::string(c.device) == "fifo") {
+      ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+    }
+    std::string err = temp / "err";
+    Tmux tmux(temp / "tmux.socket");
+    std::string command = "env -i PATH=/nonexistent TERM=xterm ZEK_LPT1=" +
+                          ShellQuote(device) + " " + ShellQuote(ZekBin()) +
+                          " '?' 2> " + ShellQuote(err) +
+                          "; echo ENDE-$?; exec /bin/sleep 100";
+    ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
+                       ShellQuote("/bin/sh -c " + ShellQuote(command))),
+              0);
+    ASSERT_TRUE(tmux.WaitFor(" Onlinehilfe ")) << tmux.Screen();
+    tmux.Run("send-keys -t zek d");
+    ASSERT_TRUE(tmux.WaitFor("ENDE-160")) << tmux.Screen();
+    EXPECT_EQ(tmux.Screen().find(" Onlinehilfe "), std::string::npos);
+    std::ifstream in(err);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text, "Fehler : Der Drucker ist nicht erreichbar.\nZEK_LPT1=" +
+                        device + c.reason + "\n");
+  }
 }
 
 }  // namespace
