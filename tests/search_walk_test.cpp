@@ -321,4 +321,98 @@ TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
   }
 }
 
+// A tree 1,500 levels deep and one 1,500 directories wide, each with
+// files that hold the text and files that do not, searched under low
+// descriptor limits: from what the limit leaves beyond the program's own
+// files the walk finds every hit, and where it leaves the walk no handle
+// at all the run ends with an error and exit code 4, never with fewer
+// hits and exit code 0.
+class DescriptorLimitRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    trees = new FixtureTree;
+    int level = 0;
+    std::string deep = "deep";
+    trees->Dir(deep);
+    for (; level < 1500; ++level) {
+      deep += "/d";
+      // Made one level at a time: the whole path passes no limit here.
+      ASSERT_EQ(mkdir(trees->Path(deep).c_str(), 0755), 0) << level;
+      if (level % 250 == 249) trees->File(deep + "/HIT.TXT", "nadel");
+      if (level % 250 == 124) trees->File(deep + "/HIT.TXT", "heu");
+    }
+    for (int i = 0; i < 1500; ++i) {
+      std::string d = "wide/W" + std::to_string(10000 + i);
+      trees->Dir(d);
+      if (i % 10 == 0) trees->File(d + "/HIT.TXT", "nadel");
+      if (i % 10 == 5) trees->File(d + "/HIT.TXT", "heu");
+    }
+  }
+  static void TearDownTestSuite() {
+    delete trees;
+    trees = nullptr;
+  }
+  static FixtureTree* trees;
+};
+FixtureTree* DescriptorLimitRun::trees = nullptr;
+
+// The count of the summary's second line.
+std::string FoundCount(const ZekResult& r) {
+  std::string line = Summary2(r);
+  std::size_t begin = line.find_first_not_of(' ');
+  std::size_t end = line.find(" File(s)");
+  if (begin == std::string::npos || end == std::string::npos) return line;
+  return line.substr(begin, end - begin);
+}
+
+TEST_F(DescriptorLimitRun, EveryHitOrAnErrorWithCodeFour) {
+  struct Case {
+    const char* tree;
+    const char* mode;  // "" or an option
+    int limit;
+    std::string found;  // the hits; empty: the error line and exit code 4
+  };
+  // The runs hold standard input, output and error and the selector list;
+  // the walk keeps room for the file searched and a prompt, its start
+  // directory and the one it opens: at 8 nothing is left for a handle of
+  // its own, at 9 one.
+  std::vector<Case> cases;
+  for (const char* tree : {"deep", "wide"}) {
+    bool deep = std::string(tree) == "deep";
+    for (int limit : {12, 16, 20, 32}) {
+      cases.push_back({tree, "", limit, deep ? "12" : "300"});
+      cases.push_back({tree, "/F+\"nadel\"", limit, deep ? "6" : "150"});
+      cases.push_back({tree, "/TS:0", limit, deep ? "12" : "300"});
+    }
+    cases.push_back({tree, "", 9, deep ? "12" : "300"});
+    cases.push_back({tree, "/F+\"nadel\"", 9, deep ? "6" : "150"});
+    cases.push_back({tree, "", 8, ""});
+    cases.push_back({tree, "/F+\"nadel\"", 8, ""});
+  }
+  for (const Case& c : cases)
+    for (const char* threads : {"1", "8"}) {
+      SCOPED_TRACE(std::string(c.tree) + " " + c.mode + " ulimit -n " +
+                   std::to_string(c.limit) + ", threads " + threads);
+      ZekCall call;
+      call.args = {"HIT.TXT"};
+      if (*c.mode) call.args.push_back(c.mode);
+      call.env["ZEK_DRIVES"] = "C=" + trees->Path(c.tree);
+      call.env["ZEK_THREADS"] = threads;
+      call.cwd = trees->root;
+      call.fd_limit = c.limit;
+      ZekResult r = RunZek(call);
+      if (c.found.empty()) {
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err,
+                  "Fehler bei Verzeichnis C:\\: zu viele offene Dateien "
+                  "(Code 4)\n");
+        EXPECT_EQ(Summary2(r), "<none>");
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(FoundCount(r), c.found);
+      }
+    }
+}
+
 }  // namespace
