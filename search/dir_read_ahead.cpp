@@ -209,10 +209,10 @@ SubdirsAhead SubdirsOf(const DirListing& l) {
 }
 
 // The walk's own handles and the program's own files, room for the walk
-// to reopen its ancestors, the content read-ahead's handles and a reserve
-// for the files the main thread opens stay free.
+// to reopen its ancestors, and a reserve for the content read-ahead's
+// copies of the walk's handles stay free.
 int ReservedDescriptors() {
-  return WalkReservedDescriptors() + 2 * WalkHandles() + 128;
+  return WalkReservedDescriptors() + 2 * WalkHandles() + 120;
 }
 // Fewer than this is not worth reading ahead.
 constexpr int kLeastWindow = 16;
