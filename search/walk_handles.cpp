@@ -19,7 +19,8 @@ int reserved = 0;
 
 void SizeWalkHandles(bool file_action) {
   int limit = DescriptorLimit();
-  int own = OpenDescriptorCount(limit) + (file_action ? kActionFiles : kHitFiles);
+  int own =
+      OpenDescriptorCount(limit) + (file_action ? kActionFiles : kHitFiles);
   int left = limit - own - kWalkOwn;
   handles = left < 0 ? 0 : left > kOpenDirHandles ? kOpenDirHandles : left;
   reserved = own + kWalkOwn + handles;

@@ -379,7 +379,8 @@ TEST_F(DescriptorLimitRun, EveryHitOrAnErrorWithCodeFour) {
   std::vector<Case> cases;
   for (const char* tree : {"deep", "wide"}) {
     bool deep = std::string(tree) == "deep";
-    for (int limit : {12, 16, 20, 32}) {
+    // At 260 the workers read ahead too, in a small window.
+    for (int limit : {12, 16, 20, 32, 260}) {
       cases.push_back({tree, "", limit, deep ? "12" : "300"});
       cases.push_back({tree, "/F+\"nadel\"", limit, deep ? "6" : "150"});
       cases.push_back({tree, "/TS:0", limit, deep ? "12" : "300"});
