@@ -416,4 +416,68 @@ TEST_F(DescriptorLimitRun, EveryHitOrAnErrorWithCodeFour) {
     }
 }
 
+// Opens that find no descriptor free below the limit the program reads
+// (the preloaded fault makes every descriptor from the cap on fail): the
+// walk gives back what it holds (listings read ahead, the handles of
+// directories above it) and goes on, every hit found; where nothing is
+// left to give back, the run ends naming the directory or the file it
+// could not open.
+TEST_F(DescriptorLimitRun, OpensThatFindNoDescriptorFreeMidWalk) {
+  struct Case {
+    const char* tree;
+    const char* mode;
+    const char* threads;
+    int cap;            // the first descriptor that cannot be had
+    std::string found;  // the hits; empty: err and exit code 4
+    std::string err;
+  } cases[] = {
+      // Standard input, output and error and the selector list take 0 to
+      // 3: the walk has 4 to 7.
+      {"deep", "", "1", 8, "12", ""},
+      {"deep", "/F+\"nadel\"", "1", 8, "6", ""},
+      {"wide", "/F+\"nadel\"", "1", 8, "150", ""},
+      // The workers read ahead far more than the cap allows.
+      {"deep", "/F+\"nadel\"", "8", 40, "6", ""},
+      {"wide", "", "8", 40, "300", ""},
+      {"wide", "/F+\"nadel\"", "8", 40, "150", ""},
+      // 4 and 5: a directory below the root, but no file in it.
+      {"wide", "", "1", 6, "300", ""},
+      {"wide", "/F+\"nadel\"", "1", 6, "",
+       "Fehler bei Datei C:\\W10000\\HIT.TXT: zu viele offene Dateien "
+       "(Code 4)\n"},
+      {"deep", "", "1", 6, "",
+       "Fehler bei Verzeichnis C:\\D\\D: zu viele offene Dateien (Code 4)\n"},
+      // 4: the start directory alone.
+      {"wide", "", "1", 5, "",
+       "Fehler bei Verzeichnis C:\\W10000: zu viele offene Dateien "
+       "(Code 4)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tree) + " " + c.mode + ", threads " +
+                 c.threads + ", descriptors from " + std::to_string(c.cap) +
+                 " refused");
+    ZekCall call;
+    call.args = {"HIT.TXT"};
+    if (*c.mode) call.args.push_back(c.mode);
+    call.env["ZEK_DRIVES"] = "C=" + trees->Path(c.tree);
+    call.env["ZEK_THREADS"] = c.threads;
+    call.env["LD_PRELOAD"] = ZEK_TEST_FD_CAP_LIB;
+    call.env["ZEK_TEST_FD_CAP"] = std::to_string(c.cap);
+    // A sanitizer's runtime would refuse to come after the fault.
+    call.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    call.cwd = trees->root;
+    call.fd_limit = 1024;
+    ZekResult r = RunZek(call);
+    if (c.found.empty()) {
+      EXPECT_EQ(r.status, 4);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(Summary2(r), "<none>");
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(FoundCount(r), c.found);
+    }
+  }
+}
+
 }  // namespace
