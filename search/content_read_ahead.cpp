@@ -17,7 +17,7 @@
 #include "search/esc_key.h"
 #include "search/own_files.h"
 #include "search/run_state.h"
-#include "search/walk.h"
+#include "search/walk_handles.h"
 #include "support/thread_count.h"
 #include "support/worker_pool.h"
 
@@ -306,7 +306,8 @@ void StartContentReadAhead() {
   // The directory handles it holds leave the walk and the main thread's
   // own files enough descriptors under any limit.
   int workers = ThreadCount() - 1;
-  ra.max_runs = SpareDescriptors(3 * kOpenDirHandles + 32 + workers);
+  ra.max_runs = SpareDescriptors(WalkReservedDescriptors() +
+                                 2 * WalkHandles() + 32 + workers);
   if (ra.max_runs < 4) return;
   if (ra.max_runs > kMaxRuns) ra.max_runs = kMaxRuns;
   // The later listings' handles come out of the same descriptors.

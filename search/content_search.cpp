@@ -24,7 +24,9 @@
 #include "search/run_state.h"
 #include "support/convert.h"
 #include "support/cp437.h"
+#include "support/descriptors.h"
 #include "support/program_args.h"
+#include "support/xerror.h"
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"
 
@@ -573,7 +575,15 @@ bool SearchContent(std::string_view entry_dir, const DosEntry& e,
   ShowSearchLine(entry_dir, e);
   bool found = false;
   struct stat st;
-  int fd = OpenContentFile(dir_fd, e.host_name, st);
+  int fd = OpenGivingBack(
+      [&] { return OpenContentFile(dir_fd, e.host_name, st); });
+  // A file it found no descriptor for even then is never passed over as
+  // not holding the text.
+  if (fd < 0 && OutOfDescriptors(errno)) {
+    EraseSearchLine();
+    IoError(Cp437ToUtf8(LongStr(entry_dir) + LongStr(e.name.view())),
+            kDosTooManyFiles);
+  }
   if (fd >= 0) {
     found = ScanFileBlocks(fd, state.buffer.get(), {SpinHook, KeyHook}) ==
             ScanEnd::kFound;

@@ -12,7 +12,7 @@
 #include "options/settings.h"
 #include "search/content_read_ahead.h"
 #include "search/own_files.h"
-#include "search/walk.h"
+#include "search/walk_handles.h"
 #include "support/dos_dir.h"
 #include "support/thread_count.h"
 #include "support/worker_pool.h"
@@ -208,9 +208,12 @@ SubdirsAhead SubdirsOf(const DirListing& l) {
   return a;
 }
 
-// The walk's own handles, the content read-ahead's and a reserve for the
-// files the main thread opens stay free.
-constexpr int kReservedDescriptors = 3 * kOpenDirHandles + 128;
+// The walk's own handles and the program's own files, room for the walk
+// to reopen its ancestors, and a reserve for the content read-ahead's
+// copies of the walk's handles stay free.
+int ReservedDescriptors() {
+  return WalkReservedDescriptors() + 2 * WalkHandles() + 120;
+}
 // Fewer than this is not worth reading ahead.
 constexpr int kLeastWindow = 16;
 // The window is topped up once an eighth of it is free. With the content
@@ -223,7 +226,7 @@ constexpr int kContentDirWindow = 128;
 void StartDirReadAhead() {
   Reset();
   if (ThreadCount() < 2 || SearchSettings.FileAction != kNoAction) return;
-  da.window = SpareDescriptors(kReservedDescriptors);
+  da.window = SpareDescriptors(ReservedDescriptors());
   if (da.window < kLeastWindow) return;
   if (da.window > kDirWindow) da.window = kDirWindow;
   da.batch = da.window / kTopUpBatches;

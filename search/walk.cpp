@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
 #include "actions/dos_utils.h"
@@ -19,9 +20,13 @@
 #include "search/result_output.h"
 #include "search/run_state.h"
 #include "search/tree_size.h"
+#include "search/walk_handles.h"
 #include "support/convert.h"
+#include "support/cp437.h"
+#include "support/descriptors.h"
 #include "support/dos_path.h"
 #include "support/host_path.h"
+#include "support/xerror.h"
 #include "tui/screen_writer.h"
 #include "tui/terminal_output.h"
 #include "tui/text_page.h"
@@ -33,15 +38,23 @@
 // directory's handle only while it examines that directory's own entries
 // and opens its children, never while it is below.
 //
-// Handles are kept for the kOpenDirHandles deepest frames and for the
+// Handles are kept for the WalkHandles() deepest frames and for the
 // start directory; a frame further up has its handle closed when the walk
 // goes deeper. When the walk comes back to such a frame, it reopens it
 // from the nearest ancestor that is still open, component by component
 // relative to that handle (each checked against the device and inode seen
 // the first time, so a directory swapped meanwhile leads nowhere), and
-// keeps the kOpenDirHandles deepest of the reopened ones. Coming back up a
-// tree of depth d thus reopens about d*d/kOpenDirHandles directories in
-// all, and never more than kOpenDirHandles + 2 handles are open.
+// keeps the WalkHandles() deepest of the reopened ones. Coming back up a
+// tree of depth d thus reopens about d*d/WalkHandles() directories in
+// all, and never more than WalkHandles() + 2 handles are open.
+//
+// Those are sized so that the walk never runs short. Should an open still
+// find no descriptor free, the walk gives back what it can (the listings
+// read ahead, then the handles of every frame but the start directory and
+// the one in use, reopened the same way when the walk comes back) and
+// tries again; when even that does not help, the run ends with an error
+// naming the directory: a directory the walk could not open for its own
+// want of descriptors is never passed over in silence.
 
 namespace {
 
@@ -77,14 +90,6 @@ struct Frame {
   EntryDir here;         // its paths for ScanEntry, made once
 };
 
-// When the walk finds no descriptor free, those the directory read-ahead
-// holds are given back: a directory is never missed for their sake.
-bool FreedReadAheadHandles(std::vector<Frame>& stack) {
-  if ((errno != EMFILE && errno != ENFILE) || DirsHeld() == 0) return false;
-  for (Frame& f : stack) ForgetDirs(f.ahead);
-  return true;
-}
-
 void CloseHandle(Frame& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
@@ -97,14 +102,49 @@ void CloseFrame(Frame& f) {
   CloseHandle(f);
 }
 
+// The walk in progress, for the give-back hook, and the frame whose
+// handle is in use (the parent of the one being opened, or the directory
+// whose entry is examined): that one and the start directory stay open.
+std::vector<Frame>* walking = nullptr;
+std::size_t in_use = 0;
+
+bool GiveBackWalkHandles() {
+  std::vector<Frame>& stack = *walking;
+  if (DirsHeld() > 0) {
+    for (Frame& f : stack) ForgetDirs(f.ahead);
+    return true;
+  }
+  bool freed = false;
+  for (std::size_t i = 1; i < stack.size(); ++i)
+    if (i != in_use && stack[i].fd >= 0) {
+      CloseFrame(stack[i]);
+      freed = true;
+    }
+  return freed;
+}
+
+// The directory of the frame as the error line names it.
+[[noreturn]] void FailForWantOfHandles(const LongStr& dos) {
+  LongStr name = dos;
+  if (name.size() == 2) name += '\\';  // a drive's root
+  DirError(Cp437ToUtf8(name), kDosTooManyFiles);
+}
+
+// An open of a directory: when it failed for want of descriptors even
+// after the walk gave back what it could, the run ends.
+int OpenDir(const LongStr& dos, const std::function<int()>& open) {
+  int fd = OpenGivingBack(open);
+  if (fd < 0 && OutOfDescriptors(errno)) FailForWantOfHandles(dos);
+  return fd;
+}
+
 // Opens name in parent as the directory (dev, ino): -1 when it is gone or
 // another one now.
-int ReopenChild(std::vector<Frame>& stack, int parent_fd, const Frame& f) {
-  int fd = openat(parent_fd, f.host_name.c_str(),
+int ReopenChild(int parent_fd, const Frame& f) {
+  int fd = OpenDir(f.dos, [&] {
+    return openat(parent_fd, f.host_name.c_str(),
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && FreedReadAheadHandles(stack))
-    fd = openat(parent_fd, f.host_name.c_str(),
-                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  });
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
@@ -123,23 +163,26 @@ void ReopenTop(std::vector<Frame>& stack) {
   std::size_t open = top;
   while (open > 0 && stack[open].fd < 0) --open;
   for (std::size_t i = open + 1; i <= top; ++i) {
+    in_use = i - 1;
     int parent = stack[i - 1].fd;
-    stack[i].fd = parent >= 0 ? ReopenChild(stack, parent, stack[i]) : -1;
+    stack[i].fd = parent >= 0 ? ReopenChild(parent, stack[i]) : -1;
     if (stack[i].fd < 0) {
       // Gone or swapped: the rest of it is not examined.
       stack[i].unreadable = true;
       stack[i].next = stack[i].listing.entries.size();
     }
-    if (i > open + 1 && i - 1 > 0 && top - (i - 1) >= kOpenDirHandles)
+    if (i > open + 1 && i - 1 > 0 &&
+        top - (i - 1) >= static_cast<std::size_t>(WalkHandles()))
       CloseFrame(stack[i - 1]);
   }
 }
 
-// After a frame is pushed: at most kOpenDirHandles handles below the
-// start directory stay open.
+// After a frame is pushed: at most WalkHandles() handles below the start
+// directory stay open.
 void CloseFarHandles(std::vector<Frame>& stack) {
   std::size_t top = stack.size() - 1;
-  if (top > kOpenDirHandles) CloseFrame(stack[top - kOpenDirHandles]);
+  std::size_t kept = static_cast<std::size_t>(WalkHandles());
+  if (top > kept) CloseFrame(stack[top - kept]);
 }
 
 // The next child e of the top frame: its handle and, when it was read
@@ -162,9 +205,8 @@ bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
     child.dev = st.st_dev;
     child.ino = st.st_ino;
   } else {
-    fd = OpenDosSubdir(f.fd, e, dev);
-    if (fd < 0 && FreedReadAheadHandles(stack))
-      fd = OpenDosSubdir(f.fd, e, dev);
+    in_use = stack.size() - 1;
+    fd = OpenDir(child.dos, [&] { return OpenDosSubdir(f.fd, e, dev); });
   }
   child.fd = fd;
   return read;
@@ -238,10 +280,15 @@ void WalkTree(std::string_view path) {
   const Drive* root_of = nullptr;
   Frame start;
   start.dos = LongStr(path);
-  start.fd = OpenDosDir(open_path, dev, root_of);
+  SizeWalkHandles(SearchSettings.FileAction != kNoAction);
+  if (WalkHandles() == 0) FailForWantOfHandles(start.dos);
+  start.fd = OpenDir(start.dos,
+                     [&] { return OpenDosDir(open_path, dev, root_of); });
   if (start.fd >= 0 && !DosToHostPath(open_path, start.host))
     CloseHandle(start);
   std::vector<Frame> stack;
+  walking = &stack;
+  SetGiveBackHook(GiveBackWalkHandles);
   StartContentReadAhead();
   StartDirReadAhead();
   Enter(stack, std::move(start), root_of, false);
@@ -273,6 +320,7 @@ void WalkTree(std::string_view path) {
       Enter(stack, std::move(child), nullptr, read_ahead);
       OfferSubdirs(stack, dev);
     } else if (e.attr != kAttrDirectory) {
+      in_use = stack.size() - 1;
       f.here.fd = f.fd;
       ScanEntry(f.here, e);
       if (r.Abort) break;
@@ -284,6 +332,8 @@ void WalkTree(std::string_view path) {
   StopDirReadAhead();
   // Ended by Esc: the handles still open are closed without more lines.
   for (Frame& f : stack) CloseHandle(f);
+  SetGiveBackHook(nullptr);
+  walking = nullptr;
 }
 
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {

@@ -8,7 +8,8 @@
 // a link while the walk runs leads nowhere. It stays on the filesystem it
 // starts on. Neither the descriptor limit nor the stack bounds its depth:
 // the walk keeps its directories in a list of its own, not in recursion,
-// and holds at most kOpenDirHandles of them open (see walk.cpp). With
+// and holds at most WalkHandles() of them open (search/walk_handles.h,
+// walk.cpp). With
 // more than one thread, workers read the directories it enters next ahead
 // of it (search/dir_read_ahead.h); it walks their listings as it would
 // have read them.
@@ -31,9 +32,6 @@ struct EntryDir {
   int fd = -1;       // an open handle of it (the content search and the
                      // file actions reach the entry relative to it)
 };
-
-// How many directory handles the walk keeps open at most.
-inline constexpr int kOpenDirHandles = 32;
 
 // Walks the tree below the DOS directory path ("C:" for a drive's root,
 // no trailing "\"); returns early once RunState.Abort is set.

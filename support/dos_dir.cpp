@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -160,13 +161,19 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
 
 int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
                   struct stat* st_out) {
-  if (host_name.empty()) return -1;
+  // errno tells the caller why: a want of descriptors is not a directory
+  // that cannot be entered.
+  if (host_name.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
   int fd = openat(parent_fd, host_name.c_str(),
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_dev != dev) {
     close(fd);
+    errno = EXDEV;
     return -1;
   }
   if (st_out) *st_out = st;

@@ -65,10 +65,11 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out);
 // root_fd is -1). False when the drive has no label.
 bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry);
 
-// Opens the subdirectory e of the directory parent_fd; -1 when that fails,
-// when e is no longer a directory (a link put in its place leads nowhere)
-// or when it lies on another filesystem than dev (a walk stays on the
-// filesystem it started on). The caller closes the handle.
+// Opens the subdirectory e of the directory parent_fd; -1 (errno saying
+// why) when that fails, when e is no longer a directory (a link put in
+// its place leads nowhere) or when it lies on another filesystem than dev
+// (a walk stays on the filesystem it started on). The caller closes the
+// handle.
 int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev);
 // The same by the entry's host name; st_out, when given, receives the
 // status of the directory opened.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -233,7 +234,10 @@ bool HostToDosPath(const std::string& host_path, LongStr& dos_path) {
 int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of) {
   const Drive* drive = nullptr;
   DirPath dir;
-  if (!ParseDosPath(dos_path, drive, dir)) return -1;
+  if (!ParseDosPath(dos_path, drive, dir)) {
+    errno = ENOENT;  // not a want of descriptors
+    return -1;
+  }
   int fd = open(HostOf(*drive, dir).c_str(),
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;

@@ -47,7 +47,8 @@ bool HostToDosPath(const std::string& host_path, LongStr& dos_path);
 
 // Opens the directory of a DOS path for a walk: fd of the directory, dev
 // its filesystem, root_of the drive when it is that drive's root (else
-// nullptr). -1 when it cannot be opened or is no directory.
+// nullptr). -1 when it cannot be opened or is no directory, errno saying
+// why.
 int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of);
 
 // After StartDrives: the current drive is the one holding the working

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/descriptors.h"
 #include "support/exit_hooks.h"
 
 namespace {
@@ -144,13 +144,10 @@ void WorkerMain() {
 constexpr int kMostDescriptorsAhead = 4096;
 
 void GrowDescriptorTable() {
-  struct rlimit rl;
-  if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return;
-  rlim_t most = rl.rlim_cur < static_cast<rlim_t>(kMostDescriptorsAhead)
-                    ? rl.rlim_cur
-                    : static_cast<rlim_t>(kMostDescriptorsAhead);
+  int limit = DescriptorLimit();
+  int most = limit < kMostDescriptorsAhead ? limit : kMostDescriptorsAhead;
   if (most < 2) return;
-  int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(most) - 1);
+  int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, most - 1);
   if (fd >= 0) close(fd);
 }
 
@@ -236,13 +233,7 @@ void StopWorkers() {
 }
 
 int SpareDescriptors(int reserved) {
-  struct rlimit rl;
-  if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return 0;
-  constexpr rlim_t kPlenty = 1 << 20;
-  rlim_t limit = rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > kPlenty
-                     ? kPlenty
-                     : rl.rlim_cur;
-  long spare = (static_cast<long>(limit) - reserved) / 2;
+  long spare = (static_cast<long>(DescriptorLimit()) - reserved) / 2;
   return spare > 0 ? static_cast<int>(spare) : 0;
 }
 

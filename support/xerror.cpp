@@ -127,7 +127,12 @@ std::string SafeHostText(std::string_view host) {
   return out;
 }
 
-std::string IoErrorLine(std::string_view host_name, int dos_code) {
+namespace {
+
+// "Fehler bei ", the kind ("Datei", "Verzeichnis"), the name, the message
+// of dos_code and the code.
+std::string ErrorLineAbout(std::string_view kind, std::string_view host_name,
+                           int dos_code) {
   Str what;
   switch (dos_code) {
     case kDosFileNotFound: what = "Datei nicht gefunden"; break;
@@ -138,15 +143,35 @@ std::string IoErrorLine(std::string_view host_name, int dos_code) {
     case kDosWriteError: what = "Schreibfehler"; break;
     default: what = "Ein-/Ausgabefehler"; break;
   }
-  std::string line = "Fehler bei Datei ";
+  std::string line = "Fehler bei ";
+  line += kind;
+  line += ' ';
   line += SafeHostText(host_name);
   line += ": " + Cp437ToUtf8(what.view());
   line += " (Code " + std::to_string(dos_code) + ")";
   return line;
 }
 
-void IoError(std::string_view host_name, int dos_code) {
+[[noreturn]] void FailWithLine(const std::string& line, int dos_code) {
   RunExitHooks();
-  WriteToStderr(IoErrorLine(host_name, dos_code) + "\n");
+  WriteToStderr(line + "\n");
   FailProgram(dos_code);
+}
+
+}  // namespace
+
+std::string IoErrorLine(std::string_view host_name, int dos_code) {
+  return ErrorLineAbout("Datei", host_name, dos_code);
+}
+
+std::string DirErrorLine(std::string_view dir_name, int dos_code) {
+  return ErrorLineAbout("Verzeichnis", dir_name, dos_code);
+}
+
+void IoError(std::string_view host_name, int dos_code) {
+  FailWithLine(IoErrorLine(host_name, dos_code), dos_code);
+}
+
+void DirError(std::string_view dir_name, int dos_code) {
+  FailWithLine(DirErrorLine(dir_name, dos_code), dos_code);
 }

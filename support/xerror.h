@@ -64,3 +64,8 @@ std::string IoErrorLine(std::string_view host_name, int dos_code);
 // Writes IoErrorLine to standard error (after the terminal is put back) and
 // ends the program with dos_code as the exit code.
 [[noreturn]] void IoError(std::string_view host_name, int dos_code);
+
+// The same for a directory: "Fehler bei Verzeichnis C:\DOS: zu viele
+// offene Dateien (Code 4)"; dir_name is its DOS path in UTF-8.
+std::string DirErrorLine(std::string_view dir_name, int dos_code);
+[[noreturn]] void DirError(std::string_view dir_name, int dos_code);

@@ -140,6 +140,16 @@ TEST(IoError, LineNamesFileAndError) {
     EXPECT_EQ(IoErrorLine("ZEK.OUT", c.code), c.line);
 }
 
+// A directory is named as one, through the same filter as a file's name.
+TEST(IoError, ADirectoryLineNamesTheDirectory) {
+  EXPECT_EQ(DirErrorLine("C:\\DATEN\\ALT", kDosTooManyFiles),
+            "Fehler bei Verzeichnis C:\\DATEN\\ALT: zu viele offene Dateien "
+            "(Code 4)");
+  EXPECT_EQ(DirErrorLine("C:\\A\x1b[2J", kDosTooManyFiles),
+            "Fehler bei Verzeichnis C:\\A?[2J: zu viele offene Dateien "
+            "(Code 4)");
+}
+
 // No byte of a host name may reach the terminal as a control: the line
 // names the file with each control shown as "?".
 TEST(IoError, ControlsOfTheNameShowAsQuestionMarks) {

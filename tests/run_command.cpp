@@ -31,6 +31,10 @@ CommandResult RunChildCaptured(const ChildRun& run) {
     dup2(err, 2);
     close(out_pipe[0]);
     close(out_pipe[1]);
+    // The child holds its three standard descriptors and nothing more of
+    // the test's: a run under a descriptor limit counts on that.
+    if (in > 2) close(in);
+    if (err > 2) close(err);
     for (const auto& [name, value] : run.env) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);

@@ -328,4 +328,163 @@ TEST_F(WalkRun, PagePromptAfterTheSixteenthHit) {
   }
 }
 
+// A tree 1,500 levels deep and one 1,500 directories wide, each with
+// files that hold the text and files that do not, searched under low
+// descriptor limits: from what the limit leaves beyond the program's own
+// files the walk finds every hit, and where it leaves the walk no handle
+// at all the run ends with an error and exit code 4, never with fewer
+// hits and exit code 0.
+class DescriptorLimitRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    trees = new FixtureTree;
+    int level = 0;
+    std::string deep = "deep";
+    trees->Dir(deep);
+    for (; level < 1500; ++level) {
+      deep += "/d";
+      // Made one level at a time: the whole path passes no limit here.
+      ASSERT_EQ(mkdir(trees->Path(deep).c_str(), 0755), 0) << level;
+      if (level % 250 == 249) trees->File(deep + "/HIT.TXT", "nadel");
+      if (level % 250 == 124) trees->File(deep + "/HIT.TXT", "heu");
+    }
+    for (int i = 0; i < 1500; ++i) {
+      std::string d = "wide/W" + std::to_string(10000 + i);
+      trees->Dir(d);
+      if (i % 10 == 0) trees->File(d + "/HIT.TXT", "nadel");
+      if (i % 10 == 5) trees->File(d + "/HIT.TXT", "heu");
+    }
+  }
+  static void TearDownTestSuite() {
+    delete trees;
+    trees = nullptr;
+  }
+  static FixtureTree* trees;
+};
+FixtureTree* DescriptorLimitRun::trees = nullptr;
+
+// The count of the summary's second line.
+std::string FoundCount(const ZekResult& r) {
+  std::string line = Summary2(r);
+  std::size_t begin = line.find_first_not_of(' ');
+  std::size_t end = line.find(" File(s)");
+  if (begin == std::string::npos || end == std::string::npos) return line;
+  return line.substr(begin, end - begin);
+}
+
+TEST_F(DescriptorLimitRun, EveryHitOrAnErrorWithCodeFour) {
+  struct Case {
+    const char* tree;
+    const char* mode;  // "" or an option
+    int limit;
+    std::string found;  // the hits; empty: the error line and exit code 4
+  };
+  // The runs hold standard input, output and error and the selector list;
+  // the walk keeps room for the file searched and a prompt, its start
+  // directory and the one it opens: at 8 nothing is left for a handle of
+  // its own, at 9 one.
+  std::vector<Case> cases;
+  for (const char* tree : {"deep", "wide"}) {
+    bool deep = std::string(tree) == "deep";
+    // At 260 the workers read ahead too, in a small window.
+    for (int limit : {12, 16, 20, 32, 260}) {
+      cases.push_back({tree, "", limit, deep ? "12" : "300"});
+      cases.push_back({tree, "/F+\"nadel\"", limit, deep ? "6" : "150"});
+      cases.push_back({tree, "/TS:0", limit, deep ? "12" : "300"});
+    }
+    cases.push_back({tree, "", 9, deep ? "12" : "300"});
+    cases.push_back({tree, "/F+\"nadel\"", 9, deep ? "6" : "150"});
+    cases.push_back({tree, "", 8, ""});
+    cases.push_back({tree, "/F+\"nadel\"", 8, ""});
+  }
+  for (const Case& c : cases)
+    for (const char* threads : {"1", "8"}) {
+      SCOPED_TRACE(std::string(c.tree) + " " + c.mode + " ulimit -n " +
+                   std::to_string(c.limit) + ", threads " + threads);
+      ZekCall call;
+      call.args = {"HIT.TXT"};
+      if (*c.mode) call.args.push_back(c.mode);
+      call.env["ZEK_DRIVES"] = "C=" + trees->Path(c.tree);
+      call.env["ZEK_THREADS"] = threads;
+      call.cwd = trees->root;
+      call.fd_limit = c.limit;
+      ZekResult r = RunZek(call);
+      if (c.found.empty()) {
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err,
+                  "Fehler bei Verzeichnis C:\\: zu viele offene Dateien "
+                  "(Code 4)\n");
+        EXPECT_EQ(Summary2(r), "<none>");
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(FoundCount(r), c.found);
+      }
+    }
+}
+
+// Opens that find no descriptor free below the limit the program reads
+// (the preloaded fault makes every descriptor from the cap on fail): the
+// walk gives back what it holds (listings read ahead, the handles of
+// directories above it) and goes on, every hit found; where nothing is
+// left to give back, the run ends naming the directory or the file it
+// could not open.
+TEST_F(DescriptorLimitRun, OpensThatFindNoDescriptorFreeMidWalk) {
+  struct Case {
+    const char* tree;
+    const char* mode;
+    const char* threads;
+    int cap;            // the first descriptor that cannot be had
+    std::string found;  // the hits; empty: err and exit code 4
+    std::string err;
+  } cases[] = {
+      // Standard input, output and error and the selector list take 0 to
+      // 3: the walk has 4 to 7.
+      {"deep", "", "1", 8, "12", ""},
+      {"deep", "/F+\"nadel\"", "1", 8, "6", ""},
+      {"wide", "/F+\"nadel\"", "1", 8, "150", ""},
+      // The workers read ahead far more than the cap allows.
+      {"deep", "/F+\"nadel\"", "8", 40, "6", ""},
+      {"wide", "", "8", 40, "300", ""},
+      {"wide", "/F+\"nadel\"", "8", 40, "150", ""},
+      // 4 and 5: a directory below the root, but no file in it.
+      {"wide", "", "1", 6, "300", ""},
+      {"wide", "/F+\"nadel\"", "1", 6, "",
+       "Fehler bei Datei C:\\W10000\\HIT.TXT: zu viele offene Dateien "
+       "(Code 4)\n"},
+      {"deep", "", "1", 6, "",
+       "Fehler bei Verzeichnis C:\\D\\D: zu viele offene Dateien (Code 4)\n"},
+      // 4: the start directory alone.
+      {"wide", "", "1", 5, "",
+       "Fehler bei Verzeichnis C:\\W10000: zu viele offene Dateien "
+       "(Code 4)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tree) + " " + c.mode + ", threads " +
+                 c.threads + ", descriptors from " + std::to_string(c.cap) +
+                 " refused");
+    ZekCall call;
+    call.args = {"HIT.TXT"};
+    if (*c.mode) call.args.push_back(c.mode);
+    call.env["ZEK_DRIVES"] = "C=" + trees->Path(c.tree);
+    call.env["ZEK_THREADS"] = c.threads;
+    call.env["LD_PRELOAD"] = ZEK_TEST_FD_CAP_LIB;
+    call.env["ZEK_TEST_FD_CAP"] = std::to_string(c.cap);
+    // A sanitizer's runtime would refuse to come after the fault.
+    call.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    call.cwd = trees->root;
+    call.fd_limit = 1024;
+    ZekResult r = RunZek(call);
+    if (c.found.empty()) {
+      EXPECT_EQ(r.status, 4);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(Summary2(r), "<none>");
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(FoundCount(r), c.found);
+    }
+  }
+}
+
 }  // namespace
