@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "actions/result_browser.h"
+#include "browse/result_browser.h"
 #include "support/test_temp_dir.h"
 #include "support/text_base.h"
 #include "tui/color_maps.h"

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "options/drive_select.h"
-#include "options/hit_routes.h"
+#include "hits/hit_routes.h"
 #include "options/long_masks.h"
 #include "options/settings.h"
-#include "options/syntax_screen.h"
+#include "help/syntax_screen.h"
 #include "support/convert.h"
 #include "support/dos_files.h"
 #include "support/dos_path.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "options/run_end.h"
+#include "support/run_end.h"
 #include "support/text.h"
 
 // What a parse came to, beyond the settings it filled.

@@ -1,4 +1,4 @@
-#include "search/run_sequence.h"
+#include "app/run_sequence.h"
 
 #include <unistd.h>
 
@@ -7,21 +7,21 @@
 #include <string>
 
 #include "actions/dos_utils.h"
-#include "actions/result_browser.h"
+#include "browse/result_browser.h"
 #include "options/drive_select.h"
-#include "options/hit_routes.h"
-#include "options/online_help.h"
+#include "hits/hit_routes.h"
+#include "help/online_help.h"
 #include "options/option_parser.h"
-#include "options/run_end.h"
+#include "support/run_end.h"
 #include "options/long_masks.h"
 #include "options/settings.h"
-#include "options/syntax_screen.h"
-#include "options/title_block.h"
+#include "help/syntax_screen.h"
+#include "help/title_block.h"
 #include "search/content_search.h"
-#include "search/progress.h"
-#include "search/result_output.h"
+#include "hits/progress.h"
+#include "hits/result_output.h"
 #include "search/run_state.h"
-#include "search/tree_size.h"
+#include "hits/tree_size.h"
 #include "search/walk.h"
 #include "support/convert.h"
 #include "support/dos_files.h"

@@ -1,4 +1,4 @@
-#include "options/syntax_screen.h"
+#include "help/syntax_screen.h"
 
 #include "tui/cursor.h"
 #include "tui/screen_writer.h"

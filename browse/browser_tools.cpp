@@ -1,4 +1,4 @@
-#include "actions/browser_tools.h"
+#include "browse/browser_tools.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
-#include "search/tree_size.h"
+#include "hits/tree_size.h"
 
-#include "options/hit_routes.h"
+#include "hits/hit_routes.h"
 #include "options/settings.h"
-#include "search/progress.h"
-#include "search/result_output.h"
+#include "hits/progress.h"
+#include "hits/result_output.h"
 #include "search/run_state.h"
 #include "support/convert.h"
 #include "support/selector_line.h"

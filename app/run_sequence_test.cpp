@@ -1,4 +1,4 @@
-#include "search/run_sequence.h"
+#include "app/run_sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "search/tree_size.h"
+#include "hits/tree_size.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "actions/dos_utils.h"
-#include "options/hit_routes.h"
+#include "hits/hit_routes.h"
 #include "options/settings.h"
-#include "search/result_output.h"
+#include "hits/result_output.h"
 #include "search/run_state.h"
 #include "support/test_temp_dir.h"
 #include "tui/keys.h"

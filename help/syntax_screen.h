@@ -1,7 +1,7 @@
 // The syntax screen: two lines for a call that gives nothing to search.
 #pragma once
 
-#include "options/run_end.h"
+#include "support/run_end.h"
 
 // Writes the syntax lines; the run ends there with exit code 0.
 RunEnd ShowSyntax();

@@ -1,4 +1,4 @@
-#include "actions/result_browser.h"
+#include "browse/result_browser.h"
 
 #include <unistd.h>
 

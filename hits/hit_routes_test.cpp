@@ -1,4 +1,4 @@
-#include "options/hit_routes.h"
+#include "hits/hit_routes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "search/run_sequence.h"
+#include "app/run_sequence.h"
 
 int main(int argc, char** argv) {
   StartProgram(argc, argv);

@@ -1,4 +1,4 @@
-#include "search/result_output.h"
+#include "hits/result_output.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "options/hit_routes.h"
+#include "hits/hit_routes.h"
 #include "options/settings.h"
 #include "search/run_state.h"
 #include "support/dos_time.h"

@@ -1,4 +1,4 @@
-#include "options/title_block.h"
+#include "help/title_block.h"
 
 #include "tui/screen_writer.h"
 #include "tui/text_page.h"

@@ -1,4 +1,4 @@
-#include "options/online_help.h"
+#include "help/online_help.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "options/help_text.h"
+#include "help/help_text.h"
 #include "support/printer.h"
 #include "support/program_args.h"
 #include "support/test_temp_dir.h"

@@ -1,4 +1,4 @@
-#include "search/progress.h"
+#include "hits/progress.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "actions/dos_utils.h"
-#include "options/hit_routes.h"
+#include "hits/hit_routes.h"
 #include "options/settings.h"
 #include "search/run_state.h"
-#include "search/tree_size.h"
+#include "hits/tree_size.h"
 #include "search/walk.h"
 #include "tui/color_maps.h"
 #include "tui/keyboard_input.h"

@@ -1,13 +1,13 @@
-#include "actions/result_browser.h"
+#include "browse/result_browser.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "actions/browser_tools.h"
+#include "browse/browser_tools.h"
 #include "actions/dos_utils.h"
 #include "options/long_masks.h"
 #include "options/settings.h"
-#include "options/title_block.h"
+#include "help/title_block.h"
 #include "support/child_process.h"
 #include "support/convert.h"
 #include "support/cp437.h"

@@ -1,4 +1,4 @@
-#include "options/help_text.h"
+#include "help/help_text.h"
 
 #include <gtest/gtest.h>
 

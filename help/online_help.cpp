@@ -1,9 +1,9 @@
-#include "options/online_help.h"
+#include "help/online_help.h"
 
 #include <string>
 
-#include "options/help_text.h"
-#include "options/title_block.h"
+#include "help/help_text.h"
+#include "help/title_block.h"
 #include "support/convert.h"
 #include "support/exit_hooks.h"
 #include "support/printer.h"

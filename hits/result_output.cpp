@@ -1,4 +1,4 @@
-#include "search/result_output.h"
+#include "hits/result_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "options/hit_routes.h"
+#include "hits/hit_routes.h"
 #include "options/settings.h"
 #include "search/matcher.h"
-#include "search/progress.h"
+#include "hits/progress.h"
 #include "search/run_state.h"
 #include "support/convert.h"
 #include "support/dos_files.h"

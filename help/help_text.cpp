@@ -1,8 +1,8 @@
-#include "options/help_text.h"
+#include "help/help_text.h"
 
 #include <iterator>
 
-#include "options/title_block.h"
+#include "help/title_block.h"
 
 namespace {
 

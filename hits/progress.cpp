@@ -1,4 +1,4 @@
-#include "search/progress.h"
+#include "hits/progress.h"
 
 #include "actions/dos_utils.h"
 #include "tui/press_any_key.h"

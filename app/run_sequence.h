@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "options/title_block.h"
+#include "help/title_block.h"
 #include "support/text.h"
 
 // Starts every unit in order, from the program's arguments.
