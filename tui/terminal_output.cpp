@@ -27,7 +27,6 @@ constexpr int kNoBudget = 1 << 30;
 // Reading the clock on every change would cost more than the change; every
 // sixteenth is often enough for a 50 ms interval.
 constexpr int kChangesPerClockRead = 16;
-constexpr long long kFlushIntervalNs = 50'000'000;
 constexpr int kOutCapacity = 1 << 16;
 
 // What the terminal shows, as far as the renderer knows. A row that is not
@@ -50,6 +49,9 @@ struct Renderer {
   // A child program has the terminal: the signal handlers leave it alone.
   bool child_has_terminal = false;
   bool finishing = false;
+  // The page's rows go out as lines on the main screen above a child:
+  // they take the line output's colours.
+  bool lines_on_main = false;
   // Line mode: the bottom `own` rows of the page are lines this run has put
   // out on the terminal, for a page of `page_rows` rows; the terminal's
   // cursor stands on page row `row`, column `col` (-1: not known, as after
@@ -75,6 +77,8 @@ struct Renderer {
   // and how many of them have gone out already; those never go out again.
   int plain_final = 0;
   int plain_done = 0;
+  // The last row put out goes on in the next one (it wrapped).
+  bool plain_line_open = false;
   // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
   // away for a stop and shown again on resume.
   int prompt_len = -1;
@@ -206,7 +210,7 @@ int PlainRowEnd(int r) {
 }
 
 void SetSgr(uint8_t attr) {
-  int t = R.full_screen ? 1 : 0;
+  int t = R.full_screen && !R.lines_on_main ? 1 : 0;
   if (sgr_class[t][attr] == R.sgr) return;
   Put(sgr_seq[t][attr], sgr_len[t][attr]);
   R.sgr = sgr_class[t][attr];
@@ -287,9 +291,11 @@ void FullMoveTo(int r, int c) {
   R.fcol = c;
 }
 
-// The alternate screen, cleared: every cell known blank.
+// The alternate screen, cleared: every cell known blank. The terminal
+// clears in the colours in force, so the blanks are the page's grey on
+// black and not the terminal's own colours.
 void ClearFullScreen() {
-  ResetSgr();
+  SetSgr(Cell{}.attr);
   Put("\x1b[H\x1b[2J");
   R.frow = R.fcol = 0;
   for (int r = 0; r < kMaxPageRows; ++r) {
@@ -322,8 +328,10 @@ void DrawRow(int r) {
   } else if (!R.full_screen && !Page.row_written[r]) {
     return;
   }
+  // Line output leaves trailing blanks to the terminal's own background;
+  // a full-screen view draws every cell in its colours.
   int end = w;
-  while (end > c0 && PlainBlank(page[end - 1])) --end;
+  while (!R.full_screen && end > c0 && PlainBlank(page[end - 1])) --end;
   MoveTo(r, c0);
   int stop = std::min(c1 + 1, end);
   for (int c = c0; c < stop; ++c) {
@@ -398,10 +406,16 @@ void PlaceCursor() {
 
 // --- Plain mode ----------------------------------------------------------
 
-void PutPlainRow(int r) {
-  int e = PlainRowEnd(r);
+// A row that a line left by wrapping goes out whole and without its line
+// end: the next row goes on with the same line, so a pipe gets the line
+// as the program wrote it, however long. The last row put out ends its
+// line anyway (last_out).
+void PutPlainRow(int r, bool last_out = false) {
+  bool joins = Page.row_wraps[r] && !last_out;
+  int e = joins ? kPageCols : PlainRowEnd(r);
   for (int c = 0; c < e; ++c) PutGlyph(Page.cells[r][c].ch);
-  Put("\n");
+  if (!joins) Put("\n");
+  R.plain_line_open = joins;
 }
 
 // The final rows that have not gone out yet, in order.
@@ -423,7 +437,9 @@ void PutRemainingPlainRows() {
   }
   int last = Page.rows - 1;
   while (last >= start && PlainRowEnd(last) == 0) --last;
-  for (int r = start; r <= last; ++r) PutPlainRow(r);
+  for (int r = start; r <= last; ++r) PutPlainRow(r, r == last);
+  if (R.plain_line_open) Put("\n");
+  R.plain_line_open = false;
 }
 
 // --- Key-wait prompt -----------------------------------------------------
@@ -554,11 +570,13 @@ std::string Rgb(int base, uint32_t rgb) {
 // is the terminal's own background too, whatever the foreground, and on
 // it light grey is the default foreground and white that one in bold: the
 // lines then read as well on a light theme as on a dark one, where real
-// black boxes and white letters would not. The full-screen views keep the
-// DOS colours; their frames and shadows need a real black.
+// black boxes and white letters would not. The full-screen views draw
+// every colour as the DOS colour it is, light grey on black included:
+// their frames and shadows need a real black, and a bar in the terminal's
+// own colours vanishes inside a grey window on a light theme.
 std::string SgrParams(uint8_t attr, ColorMode mode, bool line_output) {
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  bool normal = (attr & 0x7F) == 0x07;
+  bool normal = line_output && (attr & 0x7F) == 0x07;
   bool own_background = line_output && bg == 0 && mode != ColorMode::kNoColor;
   std::string p;
   auto add = [&p](const std::string& s) {
@@ -774,15 +792,14 @@ void FlushScreen() {
                                             : kNoBudget);
 }
 
-// A timed flush on a terminal waits while a line is being written (the
-// cursor not at the start of its row): the terminal would show the half
-// line until the next change, which in a long quiet stretch comes late.
+// A timed flush may show a row that has no line end yet (the search line
+// with its spinner never gets one), but never a write half done: inside a
+// writer call it waits for the call's end, where the page's notice comes
+// again.
 void ScreenIdle() {
-  if (!R.active || !R.setup.timed_flushes) return;
-  if (R.setup.mode == TerminalMode::kLines && !R.full_screen &&
-      Page.cur_col != 0)
-    return;
-  if (NowNs() - R.last_flush >= kFlushIntervalNs) FlushScreen();
+  if (!R.active || !R.setup.timed_flushes || PageWriteOpen()) return;
+  if (NowNs() - R.last_flush >= R.setup.flush_interval_ms * 1'000'000LL)
+    FlushScreen();
 }
 
 void EnterFullScreen() {
@@ -851,6 +868,7 @@ void HandTerminalToChild(int show_rows) {
     if (!R.tty_view && R.drew) FreshLine();
     Put("\r");
     // The page's first rows, as lines on the main screen above the child.
+    R.lines_on_main = true;
     for (int r = 0; r < std::min(show_rows, Page.rows); ++r) {
       int e = PlainRowEnd(r);
       for (int c = 0; c < std::min(e, R.setup.cols); ++c) {
@@ -860,6 +878,7 @@ void HandTerminalToChild(int show_rows) {
       ResetSgr();
       Put("\r\n");
     }
+    R.lines_on_main = false;
     if (R.cursor_off) Put("\x1b[?25h");
     if (R.shape_set) Put("\x1b[0 q");
   }

@@ -12,6 +12,7 @@
 
 #include "support/cp437.h"
 #include "tui/speaker.h"
+#include "tui/screen_writer.h"
 #include "tui/test_terminal.h"
 #include "tui/text_page.h"
 
@@ -453,7 +454,7 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
     const char* full_sgr = nullptr;  // the same in a full-screen view
   };
   const Case cases[] = {
-      {ColorMode::kAnsi16, 0x07, "", ""},
+      {ColorMode::kAnsi16, 0x07, "", "\x1b[0;37;40m"},
       {ColorMode::kAnsi16, 0x1F, "\x1b[0;97;44m", "\x1b[0;97;44m"},
       {ColorMode::kAnsi16, 0x4E, "\x1b[0;93;41m"},  // yellow on red
       {ColorMode::kAnsi16, 0x06, "\x1b[0;33m", "\x1b[0;33;40m"},  // brown
@@ -465,6 +466,8 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
       {ColorMode::kTrueColor, 0x06, "\x1b[0;38;2;170;85;0m",
        "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
       {ColorMode::kTrueColor, 0x0F, "\x1b[0;1m"},
+      {ColorMode::kTrueColor, 0x07, "",
+       "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
       {ColorMode::kTrueColor, 0x1F,
        "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
       {ColorMode::kNoColor, 0x4E, "\x1b[0;1m"},  // a highlight is bold
@@ -488,28 +491,78 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
     PutCell(5, 3, 'B', c.attr);
     FlushScreen();
     std::string full = Take();
-    EXPECT_NE(full.find(std::string(c.full_sgr) + "B"), std::string::npos)
+    // The colours in force where the B is drawn: the last SGR before it
+    // (the clear of the screen may have set them already).
+    size_t b = full.find("\x1b[4;6H");
+    ASSERT_NE(b, std::string::npos) << full;
+    b = full.find('B', b);
+    size_t sgr = full.rfind("\x1b[0", b);
+    ASSERT_NE(sgr, std::string::npos) << full;
+    std::string in_force = full.substr(sgr, full.find('m', sgr) + 1 - sgr);
+    EXPECT_EQ(in_force, *c.full_sgr ? c.full_sgr : "\x1b[0m")
         << "attr " << int(c.attr) << " " << full;
     LeaveFullScreen();
     Take();
   }
 }
 
-// A timed flush never shows a half-written line: it waits until the line
-// is complete, and the next idle moment shows the whole of it.
-TEST_F(TerminalOutputTest, TimedFlushesWaitForTheWholeLine) {
+// A timed flush shows a row that has no line end yet (the search line and
+// its spinner never get one), and a change shows at the next idle moment
+// even when no further write comes.
+TEST_F(TerminalOutputTest, TimedFlushShowsARowWithoutLineEnd) {
   TerminalSetup s = CaptureSetup(TerminalMode::kLines, &out, &prompt);
   s.timed_flushes = true;
   StartTerminalOutputWith(s);
   FlushScreen();
   Take();
-  W("Durchsuche");
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  ScreenIdle();
-  EXPECT_EQ(Take(), "");
-  W(" Laufwerk C:\r");
-  ScreenIdle();
-  EXPECT_NE(Take().find("Durchsuche Laufwerk C:"), std::string::npos);
+  W("Durchsuche: C:\\GROSS.DAT  [ ]\b");
+  std::string shown;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (shown.find("Durchsuche: C:\\GROSS.DAT  [ ]") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    ScreenIdle();  // as the content search does before every block
+    shown += Take();
+  }
+  EXPECT_NE(shown.find("Durchsuche: C:\\GROSS.DAT  [ ]"), std::string::npos)
+      << shown;
+}
+
+// No flush stops inside one writer call: with every flush the clock
+// allows, each writer's text still reaches the terminal in one piece.
+TEST_F(TerminalOutputTest, NoTimedFlushInsideOneWriterCall) {
+  const std::string text =
+      "Durchsuche: C:\\VERZEICHNIS\\UNTER\\NOCH.EINS\\DATEI.DAT  [ ]";
+  const Str t = Str::FromBytes(text);
+  struct Case {
+    const char* writer;
+    void (*write)(const Str&);
+  };
+  const Case cases[] = {
+      {"ConsoleWriteText", [](const Str& x) { ConsoleWriteText(x.view()); }},
+      {"WriteMarked", [](const Str& x) { WriteMarked(7, 0, 15, x); }},
+      {"WriteMarkedLn", [](const Str& x) { WriteMarkedLn(7, 0, 15, x); }},
+      {"WriteMarkedPieces",
+       [](const Str& x) {
+         WriteMarkedPieces(7, 0, 15, 200, {"", Unmarked(x)});
+       }},
+      {"WriteMarkedAt",
+       [](const Str& x) { WriteMarkedAt(1, 25, 7, 0, 15, x); }},
+      {"WriteDirect", [](const Str& x) { WriteDirect(1, 25, 7, 0, x); }},
+  };
+  for (const Case& c : cases) {
+    StartTextPage();
+    TerminalSetup s = CaptureSetup(TerminalMode::kLines, &out, &prompt);
+    s.timed_flushes = true;
+    s.flush_interval_ms = 0;
+    StartTerminalOutputWith(s);
+    FlushScreen();
+    Take();
+    c.write(t);
+    std::string bytes = Take();
+    EXPECT_NE(bytes.find(text), std::string::npos) << c.writer << ": " << bytes;
+    FinishTerminalOutput();
+    Take();
+  }
 }
 
 // Plain output: rows marked final go out at the next flush and never
@@ -859,7 +912,7 @@ TEST_F(TerminalOutputTest, ChildGetsTheMainScreenAndTheViewComesBackWhole) {
   TakeTerminalFromChild();
   FlushScreen();
   std::string back = Take();
-  EXPECT_EQ(back.find("\x1b[?1049h\x1b[H\x1b[2J"), 0u) << back;
+  EXPECT_EQ(back.find("\x1b[?1049h\x1b[0;37;40m\x1b[H\x1b[2J"), 0u) << back;
   EXPECT_NE(back.find("\x1b[25;1H\x1b[0;97;44m#"), std::string::npos) << back;
   Page = before;
   LeaveFullScreen();
