@@ -565,6 +565,55 @@ TEST_F(TerminalOutputTest, NoTimedFlushInsideOneWriterCall) {
   }
 }
 
+// A pipe gets every line whole, however long: a line that wrapped at the
+// page's edge joins the next row, and an 80-character line (its line end
+// on the row below) gets no empty line after it. The page keeps its rows.
+TEST_F(TerminalOutputTest, PlainLinesStayWholeHoweverLong) {
+  const std::string l80 = std::string(72, 'a') + "Suchdaue";  // 80
+  const std::string l95 = std::string(76, 'b') + "Suchdauer: 28.4 s  x";
+  struct Case {
+    const char* what;
+    std::string writes;
+    bool final_rows;  // the rows above the cursor marked final on the way
+    std::string want;
+  };
+  std::string many, many_want;
+  for (int i = 0; i < 30; ++i) {  // they scroll off the page
+    many += l95 + "\r\n";
+    many_want += l95 + "\n";
+  }
+  const Case cases[] = {
+      {"80 and 95", l80 + "\r\n" + l95 + "\r\nEnde\r\n", false,
+       l80 + "\n" + l95 + "\nEnde\n"},
+      {"80 at the end", "Kopf\r\n" + l80, false, "Kopf\n" + l80 + "\n"},
+      {"95 at the end", l95, false, l95 + "\n"},
+      {"scrolled off", many + "Ende", false, many_want + "Ende\n"},
+      {"marked final", l80 + "\r\n" + l95 + "\r\nFortschritt", true,
+       l80 + "\n" + l95 + "\nFortschritt\n"},
+      {"blanks at the edge", std::string(75, 'c') + "     d\r\n", false,
+       std::string(75, 'c') + "     d\n"},
+      {"overwritten", l95 + "\r\n\r" + std::string(79, ' ') + "\rkurz\r\n",
+       false, l95 + "\nkurz\n"},
+  };
+  for (const Case& c : cases) {
+    StartTextPage();
+    Start(TerminalMode::kPlain);
+    W(c.writes);
+    if (c.final_rows) {
+      MarkRowsAboveFinal();
+      FlushScreen();
+    }
+    FinishTerminalOutput();
+    EXPECT_EQ(Take(), c.want) << c.what;
+  }
+  // The page itself keeps the wrapped rows.
+  StartTextPage();
+  Start(TerminalMode::kPlain);
+  W(l95 + "\r\n");
+  EXPECT_EQ(Page.cells[24 - 2][79].ch, 'h');  // "Such" | "dauer"
+  EXPECT_EQ(Page.cells[24 - 1][0].ch, 'd');
+}
+
 // Plain output: rows marked final go out at the next flush and never
 // again, also when they scroll off later; the rest comes at the end.
 TEST_F(TerminalOutputTest, FinalRowsReachAPipeOnce) {
