@@ -45,6 +45,7 @@ struct Settings {
   Text<kMaxBoxHotKeys> hot_keys;
   HotKeyHandler hot_handlers[kMaxBoxHotKeys] = {};
   int window_open = 0, keep_window = 0, plain_lines = 0, search = 1;
+  BarLineHook bar_hook = nullptr;
 };
 Settings settings;
 
@@ -348,6 +349,10 @@ Str AcceptedKeys() {
   return a;
 }
 
+void TellBarLine() {
+  if (box.select_mode && settings.bar_hook) settings.bar_hook(box.current);
+}
+
 void StartRun(bool select_mode, int window, int32_t start, int32_t count,
               LineSource source) {
   box = Run{};
@@ -390,6 +395,7 @@ void StartRun(bool select_mode, int window, int32_t start, int32_t count,
   DrawScrollInfo(false);
   HideCursor();
   box.drawn_current = box.current;
+  TellBarLine();
 }
 
 void KeyLoop() {
@@ -419,6 +425,7 @@ void KeyLoop() {
       box.drawn_current = box.current;
     }
     if (box.bar_shown) DrawScrollInfo(false);
+    TellBarLine();
     if (IsExitKey(LastKey())) return;
   }
 }
@@ -487,5 +494,6 @@ void SetBoxWindowOpen(int on) { settings.window_open = on; }
 void SetBoxKeepWindow(int on) { settings.keep_window = on; }
 void SetBoxPlainLines(int on) { settings.plain_lines = on; }
 void SetBoxSearch(int on) { settings.search = on; }
+void SetBoxBarHook(BarLineHook hook) { settings.bar_hook = hook; }
 
 void StartSelectBox() { settings = Settings{}; }

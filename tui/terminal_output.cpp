@@ -12,8 +12,11 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "support/cp437.h"
+#include "support/terminal_columns.h"
 #include "support/exit_hooks.h"
 #include "support/write_all.h"
 #include "support/xerror.h"
@@ -79,6 +82,13 @@ struct Renderer {
   int plain_done = 0;
   // The last row put out goes on in the next one (it wrapped).
   bool plain_line_open = false;
+  // A full-screen view's foot row (SetViewFootRow): its text, and what
+  // the terminal shows of it (the text, attribute and width it was drawn
+  // with, on row foot_row; -1 not drawn).
+  bool foot_on = false;
+  std::string foot_text;
+  std::string foot_drawn;
+  int foot_row = -1;
   // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
   // away for a stop and shown again on resume.
   int prompt_len = -1;
@@ -298,6 +308,7 @@ void ClearFullScreen() {
   SetSgr(Cell{}.attr);
   Put("\x1b[H\x1b[2J");
   R.frow = R.fcol = 0;
+  R.foot_row = -1;
   for (int r = 0; r < kMaxPageRows; ++r) {
     for (Cell& c : R.full.cells[r]) c = Cell{};
     R.full.known[r] = true;
@@ -311,6 +322,56 @@ void MoveTo(int r, int c) {
     FullMoveTo(r, c);
   else
     LineMoveTo(r, c);
+}
+
+// The foot row's text as the terminal gets it: every character that is
+// no UTF-8 shown as U+FFFD, cut at its start to cols columns with "…",
+// and filled with blanks to cols columns.
+std::string FootRowBytes(const std::string& host_text, int cols) {
+  std::string safe = SafeHostText(host_text);
+  struct Piece {
+    size_t at, len;
+    int width;
+  };
+  std::vector<Piece> chars;
+  int width = 0;
+  for (size_t i = 0; i < safe.size();) {
+    Utf8Char ch = Utf8CharAt(safe, i);
+    int w = ch.cp < 0 ? 1 : TerminalColumns(static_cast<char32_t>(ch.cp));
+    chars.push_back({i, ch.cp < 0 ? 0 : ch.len, w});
+    width += w;
+    i += ch.len;
+  }
+  size_t first = 0;
+  if (width > cols) {
+    // The end stays: as many characters from the end as fit beside "…".
+    width = 1;
+    first = chars.size();
+    while (first > 0 && width + chars[first - 1].width <= cols)
+      width += chars[--first].width;
+  }
+  std::string out = first > 0 ? "…" : "";
+  for (size_t k = first; k < chars.size(); ++k)
+    out += chars[k].len ? safe.substr(chars[k].at, chars[k].len) : "\uFFFD";
+  out.append(std::max(0, cols - width), ' ');
+  return out;
+}
+
+void DrawFootRow(int r) {
+  int cols = std::min(R.setup.cols, kPageCols);
+  uint8_t attr = Page.cells[r][0].attr;
+  std::string bytes = FootRowBytes(R.foot_text, cols);
+  std::string key = bytes + static_cast<char>(attr);
+  if (R.foot_row == r && R.foot_drawn == key) return;
+  MoveTo(r, 0);
+  SetSgr(attr);
+  Put(bytes.data(), static_cast<int>(bytes.size()));
+  ResetSgr();
+  R.fcol = cols < R.setup.cols ? cols : -1;
+  R.foot_drawn = key;
+  R.foot_row = r;
+  // The page's row there is drawn whole once the foot row goes.
+  R.full.known[r] = false;
 }
 
 // Draws the cells of row r that differ from what the terminal shows. A
@@ -349,8 +410,15 @@ void DrawRow(int r) {
 
 void RenderRows() {
   if (R.full_screen) {
+    // The foot row is the page's last row: on a terminal too small for
+    // the page it is not shown.
     int n = std::min(Page.rows, R.setup.rows);
-    for (int r = 0; r < n; ++r) DrawRow(r);
+    for (int r = 0; r < n; ++r) {
+      if (R.foot_on && r == Page.rows - 1)
+        DrawFootRow(r);
+      else
+        DrawRow(r);
+    }
     return;
   }
   FollowPageRows();
@@ -835,6 +903,7 @@ void EnterFullScreen() {
 void LeaveFullScreen() {
   if (!R.active || !R.full_screen) return;
   BusyScope scope;
+  ClearViewFootRow();
   if (Draws()) {
     ResetSgr();
     // The terminal puts back the main screen and its cursor.
@@ -847,6 +916,16 @@ void LeaveFullScreen() {
     R.tty_view = false;
   }
   R.full_screen = false;
+}
+
+void SetViewFootRow(const std::string& host_text) {
+  R.foot_on = true;
+  R.foot_text = host_text;
+}
+
+void ClearViewFootRow() {
+  R.foot_on = false;
+  R.foot_row = -1;
 }
 
 bool FullScreenOnTerminal() { return R.active && R.full_screen && Draws(); }

@@ -104,6 +104,15 @@ void ScreenIdle();
 // terminal nothing of the view is shown anywhere.
 void EnterFullScreen();
 void LeaveFullScreen();
+// The last row of a full-screen view (the page's last row, where the
+// terminal is tall enough to show it), drawn over the page's row there: a host text in UTF-8, its control
+// characters shown as "?", measured in terminal columns and, when longer
+// than the view's 80 columns, its start replaced by "…" so that its end
+// stays visible; the rest of the row blank; all in the colours of the
+// page's cell there. The page's own row comes back with ClearViewFootRow
+// and when the view is left.
+void SetViewFootRow(const std::string& host_text);
+void ClearViewFootRow();
 // True while a full-screen view is drawn on a terminal; the descriptor of
 // that terminal, -1 when there is none.
 bool FullScreenOnTerminal();

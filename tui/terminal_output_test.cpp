@@ -692,6 +692,61 @@ TEST_F(TerminalOutputTest, FinishPutsTheShellPromptOnAFreshLine) {
   }
 }
 
+// A full-screen view's last row shows a host text over the page: measured
+// in terminal columns, cut at its start with "…", its controls and bytes
+// that are no UTF-8 made harmless, in the colours of the page's cell
+// there; the page's own row comes back once the text goes.
+TEST_F(TerminalOutputTest, FootRowShowsHostTextOverThePage) {
+  std::string wide;
+  for (int i = 0; i < 39; ++i) wide += "日";
+  struct Case {
+    const char* what;
+    std::string text;
+    int cols;
+    std::string want;  // the row, trailing blanks left out
+  };
+  const Case cases[] = {
+      {"short", "/home/ü/kurz", 80, "/home/ü/kurz"},
+      {"80 columns", std::string(80, 'a'), 80, std::string(80, 'a')},
+      {"81 columns", std::string(81, 'a'), 80, "…" + std::string(79, 'a')},
+      {"a control", "a\x1b[2Jb\tc", 80, "a?[2Jb?c"},
+      {"no UTF-8", "a\xff" "b", 80, "a\xef\xbf\xbd" "b"},
+      {"wide", wide + "xyz", 80, "…" + wide.substr(3) + "xyz"},
+      {"a narrow terminal", std::string(70, 'b'), 60, "…" + std::string(59, 'b')},
+  };
+  for (const Case& c : cases) {
+    StartTextPage();
+    Start(TerminalMode::kLines, c.cols, 25);
+    EnterFullScreen();
+    for (int col = 0; col < kPageCols; ++col) PutCell(col, 24, 'P', 0x31);
+    SetViewFootRow(c.text);
+    FlushScreen();
+    std::string bytes = Take();
+    size_t at = bytes.find("\x1b[25;1H\x1b[0;34;46m");
+    ASSERT_NE(at, std::string::npos) << c.what << ": " << bytes;
+    at = bytes.find('m', at + 7) + 1;
+    std::string row = bytes.substr(at, bytes.find('\x1b', at) - at);
+    // Filled with blanks to the view's width (日 takes two columns).
+    int columns = 0;
+    for (size_t i = 0; i < row.size(); ++i)
+      columns += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+    for (size_t i = 0; (i = row.find("日", i)) != std::string::npos; ++i) ++columns;
+    EXPECT_EQ(columns, std::min(c.cols, 80)) << c.what;
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.want) << c.what;
+    EXPECT_EQ(bytes.find('P'), std::string::npos) << c.what;
+    // Unchanged, it is not drawn again; gone, the page's row comes back.
+    FlushScreen();
+    EXPECT_EQ(Take(), "") << c.what;
+    ClearViewFootRow();
+    FlushScreen();
+    EXPECT_NE(Take().find("PPPP"), std::string::npos) << c.what;
+    LeaveFullScreen();
+    FinishTerminalOutput();
+    Take();
+  }
+}
+
 TEST_F(TerminalOutputTest, FullScreenDrawsAbsoluteAndLeavesLinesAsBefore) {
   Start(TerminalMode::kLines);
   FakeTerminal term(80, 25, 12);
