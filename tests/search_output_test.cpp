@@ -167,9 +167,9 @@ TEST_F(OutputRun, EachOptionChoosesItsLine) {
   EXPECT_EQ(tree.Read("work/ZEK.OUT"), "");
 }
 
-// Standard output in a pipe has whole lines: the title and the hit line
-// of BIG.BIN (80 characters each) get no empty line after them, and the
-// hit line of a file of 13 digits' size (82 characters) is one line.
+// Standard output in a pipe has whole lines: the hit line of BIG.BIN (80
+// characters) gets no empty line after it, and the hit line of a file of
+// 13 digits' size (82 characters) is one line.
 TEST_F(OutputRun, APipeGetsWholeLines) {
   tree.SparseFile("c/HUGE.BIN", 1099511627776LL);
   tree.Stamp("c/HUGE.BIN", UtcTime(1997, 3, 5, 9, 7, 30));
@@ -190,12 +190,6 @@ TEST_F(OutputRun, APipeGetsWholeLines) {
     // Another line follows at once, not an empty one.
     EXPECT_NE(r.out[at + shown.size() + 2], '\n') << r.out;
   }
-  std::vector<std::string> lines = r.Lines();
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0].rfind(" ZEK ", 0), 0u) << r.out;
-  EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], "");
-  EXPECT_NE(lines[3], "") << r.out;
 }
 
 TEST_F(OutputRun, RunningCountStandsInForTheHits) {

@@ -80,8 +80,10 @@ struct Renderer {
   // and how many of them have gone out already; those never go out again.
   int plain_final = 0;
   int plain_done = 0;
-  // The last row put out goes on in the next one (it wrapped).
+  // The last row put out goes on in the next one (it wrapped), after so
+  // many blanks that are not put out yet.
   bool plain_line_open = false;
+  int plain_blanks = 0;
   // A full-screen view's foot row (SetViewFootRow): its text, and what
   // the terminal shows of it (the text, attribute and width it was drawn
   // with, on row foot_row; -1 not drawn).
@@ -474,15 +476,27 @@ void PlaceCursor() {
 
 // --- Plain mode ----------------------------------------------------------
 
-// A row that a line left by wrapping goes out whole and without its line
-// end: the next row goes on with the same line, so a pipe gets the line
-// as the program wrote it, however long. The last row put out ends its
-// line anyway (last_out).
+// A row that a line left by wrapping goes out without its line end: the
+// next row goes on with the same line, so a pipe gets the line as the
+// program wrote it, however long. The last row put out ends its line
+// anyway (last_out).
 void PutPlainRow(int r, bool last_out = false) {
-  bool joins = Page.row_wraps[r] && !last_out;
-  int e = joins ? kPageCols : PlainRowEnd(r);
+  int e = PlainRowEnd(r);
+  // A row of blanks that wrapped (a text put at the last column of an
+  // erased line) starts no line: it stays an empty line of its own.
+  bool joins = Page.row_wraps[r] && e > 0 && !last_out;
+  // Blanks at a wrapped row's end belong to the line only when more of it
+  // follows; trailing blanks are dropped as on every line.
+  if (e > 0) {
+    for (; R.plain_blanks > 0; --R.plain_blanks) Put(" ");
+  }
   for (int c = 0; c < e; ++c) PutGlyph(Page.cells[r][c].ch);
-  if (!joins) Put("\n");
+  if (joins) {
+    R.plain_blanks += kPageCols - e;
+  } else {
+    Put("\n");
+    R.plain_blanks = 0;
+  }
   R.plain_line_open = joins;
 }
 
@@ -508,6 +522,7 @@ void PutRemainingPlainRows() {
   for (int r = start; r <= last; ++r) PutPlainRow(r, r == last);
   if (R.plain_line_open) Put("\n");
   R.plain_line_open = false;
+  R.plain_blanks = 0;
 }
 
 // --- Key-wait prompt -----------------------------------------------------

@@ -592,6 +592,11 @@ TEST_F(TerminalOutputTest, PlainLinesStayWholeHoweverLong) {
        l80 + "\n" + l95 + "\nFortschritt\n"},
       {"blanks at the edge", std::string(75, 'c') + "     d\r\n", false,
        std::string(75, 'c') + "     d\n"},
+      {"a blank row wrapped", "\r" + std::string(79, ' ') + "\r" +
+           std::string(79, ' ') + " Index\r" + std::string(46, ' ') +
+           "\rEnde\r\n", false, "\nEnde\n"},
+      {"blanks carried to more text", std::string(79, 'e') + "   x\r\n",
+       false, std::string(79, 'e') + "   x\n"},
       {"overwritten", l95 + "\r\n\r" + std::string(79, ' ') + "\rkurz\r\n",
        false, l95 + "\nkurz\n"},
   };
