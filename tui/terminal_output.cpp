@@ -84,13 +84,18 @@ struct Renderer {
   // many blanks that are not put out yet.
   bool plain_line_open = false;
   int plain_blanks = 0;
-  // A full-screen view's foot row (SetViewFootRow): its text, and what
-  // the terminal shows of it (the text, attribute and width it was drawn
-  // with, on row foot_row; -1 not drawn).
+  // A full-screen view's foot row (SetViewFootRow): its text, the bytes
+  // that show it at the terminal's width (made outside the drawing, which
+  // a signal handler may do), a count of its changes, and what the
+  // terminal shows: the change and attribute drawn on row foot_row (-1:
+  // not drawn).
   bool foot_on = false;
   std::string foot_text;
-  std::string foot_drawn;
+  std::string foot_bytes;
+  int foot_version = 0;
   int foot_row = -1;
+  int foot_drawn_version = 0;
+  uint8_t foot_drawn_attr = 0;
   // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
   // away for a stop and shown again on resume.
   int prompt_len = -1;
@@ -359,18 +364,24 @@ std::string FootRowBytes(const std::string& host_text, int cols) {
   return out;
 }
 
+void MakeFootBytes() {
+  R.foot_bytes = FootRowBytes(R.foot_text, std::min(R.setup.cols, kPageCols));
+  ++R.foot_version;
+}
+
 void DrawFootRow(int r) {
-  int cols = std::min(R.setup.cols, kPageCols);
   uint8_t attr = Page.cells[r][0].attr;
-  std::string bytes = FootRowBytes(R.foot_text, cols);
-  std::string key = bytes + static_cast<char>(attr);
-  if (R.foot_row == r && R.foot_drawn == key) return;
+  if (R.foot_row == r && R.foot_drawn_version == R.foot_version &&
+      R.foot_drawn_attr == attr)
+    return;
   MoveTo(r, 0);
   SetSgr(attr);
-  Put(bytes.data(), static_cast<int>(bytes.size()));
+  Put(R.foot_bytes.data(), static_cast<int>(R.foot_bytes.size()));
   ResetSgr();
+  int cols = std::min(R.setup.cols, kPageCols);
   R.fcol = cols < R.setup.cols ? cols : -1;
-  R.foot_drawn = key;
+  R.foot_drawn_version = R.foot_version;
+  R.foot_drawn_attr = attr;
   R.foot_row = r;
   // The page's row there is drawn whole once the foot row goes.
   R.full.known[r] = false;
@@ -936,6 +947,7 @@ void LeaveFullScreen() {
 void SetViewFootRow(const std::string& host_text) {
   R.foot_on = true;
   R.foot_text = host_text;
+  MakeFootBytes();
 }
 
 void ClearViewFootRow() {
@@ -1027,6 +1039,7 @@ void TerminalBell() {
 void SetTerminalSize(int cols, int rows) {
   R.setup.cols = std::max(1, cols);
   R.setup.rows = std::max(1, rows);
+  if (R.foot_on) MakeFootBytes();
   InvalidateRows(R.lines);
   if (R.active && R.full_screen && Draws()) ClearFullScreen();
 }

@@ -750,6 +750,19 @@ TEST_F(TerminalOutputTest, FootRowShowsHostTextOverThePage) {
     FinishTerminalOutput();
     Take();
   }
+  // A resize cuts the text afresh for the new width.
+  StartTextPage();
+  Start(TerminalMode::kLines, 80, 25);
+  EnterFullScreen();
+  SetViewFootRow(std::string(100, 'r'));
+  FlushScreen();
+  EXPECT_NE(Take().find("…" + std::string(79, 'r')), std::string::npos);
+  SetTerminalSize(60, 25);
+  FlushScreen();
+  std::string narrow = Take();
+  EXPECT_NE(narrow.find("…" + std::string(59, 'r') + "\x1b"), std::string::npos)
+      << narrow;
+  LeaveFullScreen();
 }
 
 TEST_F(TerminalOutputTest, FullScreenDrawsAbsoluteAndLeavesLinesAsBefore) {
