@@ -308,13 +308,23 @@ void FullMoveTo(int r, int c) {
   R.fcol = c;
 }
 
-// The alternate screen, cleared: every cell known blank. The terminal
-// clears in the colours in force, so the blanks are the page's grey on
-// black and not the terminal's own colours.
+// The alternate screen, cleared: every cell known blank. The view's 80
+// columns are then erased again in the page's grey on black (the terminal
+// erases in the colours in force), so that its blanks are the DOS colours
+// and not the terminal's own; beyond them the terminal keeps its own.
 void ClearFullScreen() {
-  SetSgr(Cell{}.attr);
+  ResetSgr();
   Put("\x1b[H\x1b[2J");
   R.frow = R.fcol = 0;
+  SetSgr(Cell{}.attr);
+  int rows = std::min(R.setup.rows, kMaxPageRows);
+  for (int r = 0; r < rows; ++r) {
+    FullMoveTo(r, 0);
+    Csi(std::min(R.setup.cols, kPageCols), 'X');
+  }
+  ResetSgr();
+  R.frow = R.fcol = 0;
+  Put("\x1b[H");
   R.foot_row = -1;
   for (int r = 0; r < kMaxPageRows; ++r) {
     for (Cell& c : R.full.cells[r]) c = Cell{};

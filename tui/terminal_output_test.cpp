@@ -104,6 +104,9 @@ struct FakeTerminal {
       case 'K':
         for (int i = c; i < cols; ++i) screen[r][i] = U' ';
         break;
+      case 'X':
+        for (int i = c; i < std::min(cols, c + n); ++i) screen[r][i] = U' ';
+        break;
       case 'H': {
         if (!alt) Error("absolute move on the main screen");
         size_t semi = p.find(';');
@@ -1034,7 +1037,7 @@ TEST_F(TerminalOutputTest, ChildGetsTheMainScreenAndTheViewComesBackWhole) {
   TakeTerminalFromChild();
   FlushScreen();
   std::string back = Take();
-  EXPECT_EQ(back.find("\x1b[?1049h\x1b[0;37;40m\x1b[H\x1b[2J"), 0u) << back;
+  EXPECT_EQ(back.find("\x1b[?1049h\x1b[H\x1b[2J"), 0u) << back;
   EXPECT_NE(back.find("\x1b[25;1H\x1b[0;97;44m#"), std::string::npos) << back;
   Page = before;
   LeaveFullScreen();
