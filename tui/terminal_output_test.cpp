@@ -573,7 +573,8 @@ TEST_F(TerminalOutputTest, NoTimedFlushInsideOneWriterCall) {
 // on the row below) gets no empty line after it. The page keeps its rows.
 TEST_F(TerminalOutputTest, PlainLinesStayWholeHoweverLong) {
   const std::string l80 = std::string(72, 'a') + "Suchdaue";  // 80
-  const std::string l95 = std::string(76, 'b') + "Suchdauer: 28.4 s  x";
+  const std::string l95 = std::string(75, 'b') + "Suchdauer: 28.4 s  x";
+  ASSERT_EQ(l95.size(), 95u);
   struct Case {
     const char* what;
     std::string writes;
@@ -618,8 +619,8 @@ TEST_F(TerminalOutputTest, PlainLinesStayWholeHoweverLong) {
   StartTextPage();
   Start(TerminalMode::kPlain);
   W(l95 + "\r\n");
-  EXPECT_EQ(Page.cells[24 - 2][79].ch, 'h');  // "Such" | "dauer"
-  EXPECT_EQ(Page.cells[24 - 1][0].ch, 'd');
+  EXPECT_EQ(Page.cells[24 - 2][79].ch, 'd');  // "Suchd" | "auer"
+  EXPECT_EQ(Page.cells[24 - 1][0].ch, 'a');
 }
 
 // Plain output: rows marked final go out at the next flush and never
