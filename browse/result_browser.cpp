@@ -24,6 +24,7 @@
 #include "tui/screen_save.h"
 #include "tui/screen_writer.h"
 #include "tui/select_box.h"
+#include "tui/terminal_output.h"
 #include "tui/text_page.h"
 #include "tui/windows.h"
 
@@ -61,6 +62,17 @@ std::string DisplayLine(int32_t n) { return DisplayLineOf(ListLine(n)).str(); }
 // A volume label's line carries its directory: there is no file to act on.
 bool NamesAFile(const std::string& host) {
   return !host.empty() && host.back() != '/';
+}
+
+// The screen's last row, below the window: the host path of the line
+// under the bar, in full, as the DOS path in the line may be cut or an
+// alias. A control in it is escaped as the selector list writes it.
+void ShowHostPathOfFile(int32_t line) {
+  std::string host = line > 0 ? HostPathOf(line) : std::string();
+  SetViewFootRow(NamesAFile(host) ? EscapeListPath(host) : std::string());
+}
+void ShowHostPathOfDir(int32_t line) {
+  SetViewFootRow(line > 0 ? EscapeListPath(HostPathOf(line)) : std::string());
 }
 
 void ReportMissing(const Str& name);
@@ -273,6 +285,7 @@ int32_t OpenBrowser(int selector_window) {
 }
 
 void CloseBrowser() {
+  SetBoxBarHook(nullptr);
   CloseFullScreenView();
   CloseTextBase();
   ShowCursor();
@@ -302,6 +315,7 @@ void ResultBrowser(int selector_window) {
   SetBoxWindowOpen(0);
   SetBoxKeepWindow(1);
   SetBoxPlainLines(1);
+  SetBoxBarHook(ShowHostPathOfFile);
   FindTools();
   box_window = AddWin(2, 3, 77, WinRows - 4, 2, 8, 7, 1, 0, 7, WindowTitle());
   SetBoxStatus(0, 7, 15,
@@ -324,6 +338,7 @@ void TreeSizeBrowser(int selector_window) {
   SetBoxWindowOpen(0);
   SetBoxKeepWindow(1);
   SetBoxPlainLines(1);
+  SetBoxBarHook(ShowHostPathOfDir);
   box_window = AddWin(2, 3, 77, WinRows - 4, 2, 8, 7, 1, 0, 7,
                       " Ergebnis von TreeSize ");
   SetBoxStatus(0, 7, 15, " $ESC% = Ende  ");

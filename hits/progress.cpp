@@ -15,6 +15,7 @@ constexpr int kPageLines = 22;
 }  // namespace
 
 void ShowProgress() {
+  PageWriteScope scope;
   ClearToLineEnd();
   ConsoleWrite('\r');
   // A long start path pushes the markers out of the 82 bytes; the line
@@ -31,6 +32,7 @@ void ShowProgress() {
 }
 
 void ShowRunningCount() {
+  PageWriteScope scope;
   GotoXY(28, RunState.CountRow - 1);
   // Digits hold no colour markers: written as they are, in white, as the
   // marked writer would.

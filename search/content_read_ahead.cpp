@@ -20,6 +20,7 @@
 #include "search/walk_handles.h"
 #include "support/thread_count.h"
 #include "support/worker_pool.h"
+#include "tui/terminal_output.h"
 
 namespace {
 
@@ -291,6 +292,8 @@ uint32_t FollowJob(ReadJob& job, std::string_view entry_dir, const DosEntry& e,
       if (end == kFound && shown) TurnSpinner(taken + 1);
       return end;
     }
+    // The search line shows while the worker still reads its first block.
+    ScreenIdle();
     TopUp();
     if (!HelpWithLaterJob()) WaitWordChange(job.end, kRunning, kKeyTestMs);
   }

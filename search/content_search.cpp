@@ -550,6 +550,7 @@ void ShowSearchLine(std::string_view entry_dir, const DosEntry& e) {
   if (whole.size() > std::size_t(kShownPathChars))
     whole = whole.substr(whole.size() - kShownPathChars);
   Str path = Str::FromBytes(whole);
+  PageWriteScope scope;
   ConsoleWrite('\r');
   ClearToLineEnd();
   // The cursor ends on the closing bracket; each block steps back onto
@@ -558,11 +559,13 @@ void ShowSearchLine(std::string_view entry_dir, const DosEntry& e) {
 }
 
 void TurnSpinner(int count) {
+  PageWriteScope scope;
   ConsoleWrite('\b');
   ConsoleWrite(kSpinnerText[count % kSpinnerText.size()]);
 }
 
 void EraseSearchLine() {
+  PageWriteScope scope;
   ConsoleWrite('\r');
   ClearToLineEnd();
 }

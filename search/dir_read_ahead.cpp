@@ -16,8 +16,12 @@
 #include "support/dos_dir.h"
 #include "support/thread_count.h"
 #include "support/worker_pool.h"
+#include "tui/terminal_output.h"
 
 namespace {
+
+// How long a wait for a listing goes without a look at the screen.
+constexpr int kScreenWaitMs = 20;
 
 struct DirJob {
   PoolJob job;
@@ -267,7 +271,11 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
   if (Take(job)) ReadJob(job);
   while (!IsRead(job) && HelpWithOtherDir()) {
   }
-  WaitForEnd(job);
+  // A worker still reads it: the screen shows the walk's last changes
+  // meanwhile, however long the directory takes.
+  for (uint32_t v = job.end.value.load(); v == 0;
+       v = WaitWordChange(job.end, v, kScreenWaitMs))
+    ScreenIdle();
   if (job.fd < 0) {
     // It could not be opened there: the walk tries itself.
     Release(slot);

@@ -349,7 +349,8 @@ void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   if (to.ShownOnScreen && !to.TreeSizeLines) {
     // The hit takes the progress line's row, cleared first so nothing of
     // a longer progress line stays behind it; the progress line moves
-    // below it.
+    // below it. The screen shows the two together.
+    PageWriteScope scope;
     ConsoleWrite('\r');
     ClearToLineEnd();
     ConsoleWriteText(shown.view());

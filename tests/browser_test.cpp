@@ -357,6 +357,110 @@ TEST(BrowserOnTerminal, DeepHitIsViewedAndPickedByItsWholePath) {
   EXPECT_EQ(ReadText(p.cwd_file), f.tree.Path(dirs));
 }
 
+// The screen's last row as the browser shows a host path there: a line
+// end escaped as in the selector list; longer than 80 columns, its start
+// given up for "…" (every character of these paths takes one column).
+std::string LastRowFor(std::string host) {
+  for (size_t at = 0; (at = host.find('\n', at)) != std::string::npos;)
+    host.replace(at, 1, "\\n");
+  std::vector<size_t> starts;  // where each character begins
+  for (size_t i = 0; i < host.size(); ++i)
+    if ((static_cast<unsigned char>(host[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (starts.size() <= 80) return host;
+  return "\xe2\x80\xa6" + host.substr(starts[starts.size() - 79]);
+}
+
+std::string LastRow(const Pane& p, int rows = 25) {
+  std::string s = p.Screen();
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = s.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(s.substr(begin, end - begin));
+  lines.push_back(s.substr(begin));
+  if (static_cast<int>(lines.size()) < rows) return "<" + s + ">";
+  std::string row = lines[rows - 1];
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// Waits until the last row shows want; what it showed last otherwise.
+std::string WaitForLastRow(const Pane& p, const std::string& want) {
+  std::string row;
+  for (int waited = 0; waited < 10000; waited += 20) {
+    row = LastRow(p);
+    if (row == want) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return row;
+}
+
+// The last row of the screen, below the window, shows the host path of
+// the line under the bar and follows the bar: blank on the volume label's
+// line, a long name in full, a deep path (1,800 characters) with its end
+// kept, a name with a line end escaped. It stands in the desktop's
+// colours, and the bar keeps its own (grey on black, not the terminal's
+// default colours).
+TEST(BrowserOnTerminal, LastRowShowsTheHostPathUnderTheBar) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  f.tree.File("c/LANG/ein sehr langer Dateiname mit \xc3\x9cmlauten.log");
+  std::string deep = "c";
+  for (int i = 0; i < 9; ++i) deep += "/" + std::string(200, 'v') + std::to_string(i);
+  f.tree.File(deep + "/tief.log");
+  f.tree.File("c/ZEILE/zeile\nzwei.log");
+  ASSERT_GE(f.tree.Path(deep + "/tief.log").size(), 1800u);
+  Pane p(f, "'*.' '*.LOG' /V",
+         {{"ZEK_DRIVES", "C=" + f.tree.Path("c") + ",label=DATEN"}});
+  ASSERT_TRUE(p.WaitFor(" Ergebnis mit Suchmaske ")) << p.Screen();
+  // The label first, then the hits in the order of their DOS paths.
+  const std::string want[] = {
+      "",
+      LastRowFor(f.tree.Path("c/LANG/ein sehr langer Dateiname mit \xc3\x9cmlauten.log")),
+      LastRowFor(f.tree.Path(deep + "/tief.log")),
+      LastRowFor(f.tree.Path("c/ZEILE/zeile\nzwei.log")),
+  };
+  p.tmux.Run("send-keys -t zek Home");
+  EXPECT_TRUE(p.WaitFor("C:\\DATEN"));
+  EXPECT_EQ(WaitForLastRow(p, want[0]), want[0]);
+  std::string bar = p.tmux.Output("capture-pane -p -e -t zek");
+  size_t label = bar.find(" C:\\DATEN");
+  ASSERT_NE(label, std::string::npos) << bar;
+  std::string before = bar.substr(bar.rfind('\n', label) + 1,
+                                  label - bar.rfind('\n', label) - 1);
+  EXPECT_NE(before.find("\x1b[37m"), std::string::npos) << before;
+  EXPECT_NE(before.find("\x1b[40m"), std::string::npos) << before;
+  EXPECT_EQ(before.find("\x1b[39m"), std::string::npos) << before;
+  EXPECT_EQ(before.find("\x1b[49m"), std::string::npos) << before;
+  for (int i = 1; i < 4; ++i) {
+    p.tmux.Run("send-keys -t zek Down");
+    EXPECT_EQ(WaitForLastRow(p, want[i]), want[i]) << "after Down " << i;
+  }
+  // The desktop's colours: blue on cyan, as the fill above it.
+  std::string colours = p.tmux.Output("capture-pane -p -e -t zek -S 24 -E 24");
+  std::string fill = p.tmux.Output("capture-pane -p -e -t zek -S 23 -E 23");
+  std::string desktop = fill.substr(0, fill.find("\xe2\x96\x92"));
+  EXPECT_NE(desktop, "");
+  EXPECT_EQ(colours.rfind(desktop + "/", 0), 0u) << colours << fill;
+  p.tmux.Run("send-keys -t zek Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+}
+
+// The tree-size browser shows the directory's host path.
+TEST(BrowserOnTerminal, TreeSizeBrowserShowsTheDirectoryPath) {
+  ASSERT_TRUE(Tmux::Installed());
+  BrowserFixture f;
+  Pane p(f, "'*.*' /TS:2 /V");
+  ASSERT_TRUE(p.WaitFor(" Ergebnis von TreeSize ")) << p.Screen();
+  // ALT first, then DOCS, then the drive.
+  std::string alt = f.tree.Path("c/ALT");
+  EXPECT_EQ(WaitForLastRow(p, LastRowFor(alt)), LastRowFor(alt));
+  p.tmux.Run("send-keys -t zek Down");
+  std::string docs = f.tree.Path("c/DOCS");
+  EXPECT_EQ(WaitForLastRow(p, LastRowFor(docs)), LastRowFor(docs));
+  p.tmux.Run("send-keys -t zek Escape");
+  ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
+}
+
 // Standard output to a file: the browser draws on /dev/tty, the file gets
 // only the lines.
 TEST(BrowserOnTerminal, OutputToAFileStillLetsTheUserPick) {

@@ -1,11 +1,16 @@
 // "/F": which files hold the text, in CP437 and in UTF-8, what is never
-// read, Esc while a file is read, and the search line on the screen.
+// read, Esc while a file is read, and the search line on the screen (in a
+// pipe and on a real terminal).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/run_zek.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -135,6 +140,42 @@ TEST_F(ContentRun, SearchLineOfTheLongestPathLeavesNoTrace) {
   ZekResult r = Run({"*.*", "/F-\"needle\""});
   ASSERT_EQ(r.HitPaths().size(), 1u);
   EXPECT_FALSE(ShowsSearchLine(r)) << r.out;
+}
+
+// On a terminal the search line shows while a large file is read, and its
+// spinner turns: the row has no line end yet, and no write follows for as
+// long as a block takes.
+TEST(ContentOnTerminal, SearchLineAndSpinnerShowWhileALargeFileIsRead) {
+  ASSERT_TRUE(Tmux::Installed()) << "tmux is not installed (scripts/setup.sh)";
+  FixtureTree tree;
+  tree.Dir("work");
+  tree.SparseFile("c/GROSS.DAT", 256LL << 30);  // seconds of reading
+  Tmux tmux(tree.Path("tmux.socket"));
+  std::string command = "cd " + ShellQuote(tree.Path("work")) +
+                        " && env ZEK_DRIVES=" + ShellQuote("C=" + tree.Path("c")) +
+                        " TERM=xterm " + ShellQuote(ZekBin()) +
+                        " '*.*' '/F-\"nadel\"'; echo ZEK-ENDE $?; sleep 60";
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  const std::string line = "Durchsuche: C:\\GROSS.DAT  [";
+  ASSERT_TRUE(tmux.WaitFor(line)) << tmux.Screen();
+  // The spinner between the brackets: two of its states seen while the
+  // file is still being read.
+  std::set<std::string> states;
+  std::string screen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (states.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    screen = tmux.Screen();
+    size_t at = screen.find(line);
+    if (at == std::string::npos) break;
+    at += line.size();
+    states.insert(screen.substr(at, screen.find(']', at) - at));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(states.size(), 2u) << screen;
+  EXPECT_EQ(screen.find("ZEK-ENDE"), std::string::npos) << screen;
+  tmux.Run("send-keys -t zek Escape");
+  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 0")) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find(line), std::string::npos) << tmux.Screen();
 }
 
 }  // namespace

@@ -167,6 +167,31 @@ TEST_F(OutputRun, EachOptionChoosesItsLine) {
   EXPECT_EQ(tree.Read("work/ZEK.OUT"), "");
 }
 
+// Standard output in a pipe has whole lines: the hit line of BIG.BIN (80
+// characters) gets no empty line after it, and the hit line of a file of
+// 13 digits' size (82 characters) is one line.
+TEST_F(OutputRun, APipeGetsWholeLines) {
+  tree.SparseFile("c/HUGE.BIN", 1099511627776LL);
+  tree.Stamp("c/HUGE.BIN", UtcTime(1997, 3, 5, 9, 7, 30));
+  ZekResult r = Run({"*.BIN"});
+  const std::string big = EntryLine("C:\\BIG.BIN", "A\xFA\xFA\xFA",
+                                    "12345678901");
+  const std::string huge = EntryLine("C:\\HUGE.BIN", "A\xFA\xFA\xFA",
+                                     "1099511627776");
+  struct Case {
+    std::string line;  // as the output file has it, CR LF included
+    size_t columns;
+  };
+  for (const Case& c : {Case{big, 80}, Case{huge, 82}}) {
+    std::string shown = Shown(c.line.substr(0, c.line.size() - 2));
+    ASSERT_EQ(c.line.size() - 2, c.columns);
+    size_t at = r.out.find("\n" + shown + "\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // Another line follows at once, not an empty one.
+    EXPECT_NE(r.out[at + shown.size() + 2], '\n') << r.out;
+  }
+}
+
 TEST_F(OutputRun, RunningCountStandsInForTheHits) {
   ZekResult r = Run({"*.*", "/Q"});
   EXPECT_TRUE(r.HitPaths().empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/run_zek.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -485,6 +487,46 @@ TEST_F(DescriptorLimitRun, OpensThatFindNoDescriptorFreeMidWalk) {
       EXPECT_EQ(FoundCount(r), c.found);
     }
   }
+}
+
+// The highest CPU this process may run on.
+int LastAllowedCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  int last = 0;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) last = c;
+  return last;
+}
+
+// On a terminal the walk's progress line shows while the walk goes on.
+// The walk is made long as on a slow machine: the program shares one CPU,
+// at the lowest priority, with a busy loop of its own session.
+TEST(WalkOnTerminal, ProgressLineShowsDuringALongWalk) {
+  ASSERT_TRUE(Tmux::Installed()) << "tmux is not installed (scripts/setup.sh)";
+  FixtureTree tree;
+  tree.Dir("work");
+  for (int d = 0; d < 20; ++d)
+    for (int f = 0; f < 1000; ++f)
+      tree.File("c/D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT");
+  Tmux tmux(tree.Path("tmux.socket"));
+  std::string cpu = std::to_string(LastAllowedCpu());
+  std::string zek = "env ZEK_DRIVES=" + ShellQuote("C=" + tree.Path("c")) +
+                    " TERM=xterm taskset -c " + cpu + " nice -n 19 " +
+                    ShellQuote(ZekBin()) + " NICHTDA.XYZ";
+  std::string command = "cd " + ShellQuote(tree.Path("work")) +
+                        " && { taskset -c " + cpu +
+                        " sh -c 'while :; do :; done' & spin=$!; " + zek +
+                        "; status=$?; kill $spin; echo ZEK-ENDE $status; sleep 60; }";
+  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  ASSERT_TRUE(tmux.WaitFor("Durchsuche Laufwerk C:  [")) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_EQ(screen.find("Ergebniss:"), std::string::npos)
+      << "the walk was over before its progress line showed\n" << screen;
+  EXPECT_NE(screen.find("bitte warten, Abbruch mit ESC"), std::string::npos) << screen;
+  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 0", 30000)) << tmux.Screen();
+  EXPECT_EQ(tmux.Screen().find("Durchsuche Laufwerk"), std::string::npos) << tmux.Screen();
 }
 
 }  // namespace

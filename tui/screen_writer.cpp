@@ -24,6 +24,7 @@ void WriteErrorLine(const Str& line) {
 // the window position, as they follow each other in screen memory.
 void StoreCells(int col, int row, int normal_fg, int bg, int highlight_fg,
                 const Str& text, bool markup) {
+  PageWriteScope scope;
   int cell = (Page.win_top + row - 2) * kPageCols + (Page.win_left + col - 2);
   int last_cell = Page.rows * kPageCols;
   ScreenColors normal = MapColors(normal_fg, bg);
@@ -73,6 +74,7 @@ int CurrentForeground() { return Page.attr & 0x0F; }
 int CurrentBackground() { return (Page.attr >> 4) & 0x07; }
 
 void WriteMarked(int normal_fg, int bg, int highlight_fg, const Str& text) {
+  PageWriteScope scope;
   SetColors(normal_fg, bg);
   bool one_char = false;
   auto write = [&](uint8_t c) {
@@ -124,6 +126,7 @@ int CutMarked(Str& t, int cols) {
 
 void WriteMarkedPieces(int normal_fg, int bg, int highlight_fg, int limit,
                        std::initializer_list<MarkedPiece> pieces, int cols) {
+  PageWriteScope scope;
   int left = limit;
   for (const MarkedPiece& p : pieces) {
     if (left <= 0) break;
@@ -144,6 +147,7 @@ void WriteMarkedPieces(int normal_fg, int bg, int highlight_fg, int limit,
 }
 
 void WriteMarkedLn(int normal_fg, int bg, int highlight_fg, const Str& text) {
+  PageWriteScope scope;
   WriteMarked(normal_fg, bg, highlight_fg, text);
   ConsoleWriteText("\r\n");
 }

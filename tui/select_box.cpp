@@ -46,6 +46,7 @@ struct Settings {
   Text<kMaxBoxHotKeys> hot_keys;
   HotKeyHandler hot_handlers[kMaxBoxHotKeys] = {};
   int window_open = 0, keep_window = 0, plain_lines = 0, search = 1;
+  BarLineHook bar_hook = nullptr;
 };
 Settings settings;
 
@@ -359,6 +360,11 @@ void FitPage() {
   xSetWinKoord(3, box.window, static_cast<uint8_t>(box.page_rows + 1));
 }
 
+// The line under the bar, for the caller's row below the window.
+void TellBarLine() {
+  if (box.select_mode && settings.bar_hook) settings.bar_hook(box.current);
+}
+
 // The window, the page, the key bar and the scroll bar, all drawn afresh.
 void DrawBox() {
   box.top_arrow_on = box.bottom_arrow_on = true;
@@ -378,6 +384,7 @@ void DrawBox() {
   DrawScrollInfo(false);
   HideCursor();
   box.drawn_current = box.current;
+  TellBarLine();
 }
 
 void StartRun(bool select_mode, int window, int32_t start, int32_t count,
@@ -435,6 +442,7 @@ void KeyLoop() {
       box.drawn_current = box.current;
     }
     if (box.bar_shown) DrawScrollInfo(false);
+    TellBarLine();
     if (IsExitKey(LastKey())) return;
   }
 }
@@ -518,5 +526,6 @@ void SetBoxWindowOpen(int on) { settings.window_open = on; }
 void SetBoxKeepWindow(int on) { settings.keep_window = on; }
 void SetBoxPlainLines(int on) { settings.plain_lines = on; }
 void SetBoxSearch(int on) { settings.search = on; }
+void SetBoxBarHook(BarLineHook hook) { settings.bar_hook = hook; }
 
 void StartSelectBox() { settings = Settings{}; }

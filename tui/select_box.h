@@ -70,5 +70,11 @@ void SetBoxPlainLines(int on);
 // Stored only: the box has no search.
 void SetBoxSearch(int on);
 
+// Told of the line under the bar in select mode, when the box starts and
+// after every key, so a caller can show more of that line elsewhere.
+using BarLineHook = void (*)(int32_t line);
+// nullptr: none (the start).
+void SetBoxBarHook(BarLineHook hook);
+
 // No keys, no look yet, every switch 0 but search 1.
 void StartSelectBox();

@@ -12,8 +12,11 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "support/cp437.h"
+#include "support/terminal_columns.h"
 #include "support/exit_hooks.h"
 #include "support/write_all.h"
 #include "support/xerror.h"
@@ -27,7 +30,6 @@ constexpr int kNoBudget = 1 << 30;
 // Reading the clock on every change would cost more than the change; every
 // sixteenth is often enough for a 50 ms interval.
 constexpr int kChangesPerClockRead = 16;
-constexpr long long kFlushIntervalNs = 50'000'000;
 constexpr int kOutCapacity = 1 << 16;
 
 // The full-screen views are drawn on the alternate screen with bracketed
@@ -61,6 +63,9 @@ struct Renderer {
   // A child program has the terminal: the signal handlers leave it alone.
   bool child_has_terminal = false;
   bool finishing = false;
+  // The page's rows go out as lines on the main screen above a child:
+  // they take the line output's colours.
+  bool lines_on_main = false;
   // Line mode: the bottom `own` rows of the page are lines this run has put
   // out on the terminal, for a page of `page_rows` rows; the terminal's
   // cursor stands on page row `row`, column `col` (-1: not known, as after
@@ -94,6 +99,22 @@ struct Renderer {
   // and how many of them have gone out already; those never go out again.
   int plain_final = 0;
   int plain_done = 0;
+  // The last row put out goes on in the next one (it wrapped), after so
+  // many blanks that are not put out yet.
+  bool plain_line_open = false;
+  int plain_blanks = 0;
+  // A full-screen view's foot row (SetViewFootRow): its text, the bytes
+  // that show it at the terminal's width (made outside the drawing, which
+  // a signal handler may do), a count of its changes, and what the
+  // terminal shows: the change and attribute drawn on row foot_row (-1:
+  // not drawn).
+  bool foot_on = false;
+  std::string foot_text;
+  std::string foot_bytes;
+  int foot_version = 0;
+  int foot_row = -1;
+  int foot_drawn_version = 0;
+  uint8_t foot_drawn_attr = 0;
   // Glyphs of the key-wait prompt shown in plain mode; -1 none, -2 taken
   // away for a stop and shown again on resume.
   int prompt_len = -1;
@@ -226,7 +247,7 @@ int PlainRowEnd(int r) {
 }
 
 void SetSgr(uint8_t attr) {
-  int t = R.full_screen ? 1 : 0;
+  int t = R.full_screen && !R.lines_on_main ? 1 : 0;
   if (sgr_class[t][attr] == R.sgr) return;
   Put(sgr_seq[t][attr], sgr_len[t][attr]);
   R.sgr = sgr_class[t][attr];
@@ -307,12 +328,25 @@ void FullMoveTo(int r, int c) {
   R.fcol = c;
 }
 
-// The alternate screen, cleared: every cell known blank.
+// The alternate screen, cleared: every cell known blank. The view's 80
+// columns are then erased again in the page's grey on black (the terminal
+// erases in the colours in force), so that its blanks are the DOS colours
+// and not the terminal's own; beyond them the terminal keeps its own.
 void ClearFullScreen() {
   ResetSgr();
   Put("\x1b[H\x1b[2J");
   R.frow = R.fcol = 0;
   R.too_small_shown = false;
+  SetSgr(Cell{}.attr);
+  int rows = std::min(R.setup.rows, kMaxPageRows);
+  for (int r = 0; r < rows; ++r) {
+    FullMoveTo(r, 0);
+    Csi(std::min(R.setup.cols, kPageCols), 'X');
+  }
+  ResetSgr();
+  R.frow = R.fcol = 0;
+  Put("\x1b[H");
+  R.foot_row = -1;
   for (int r = 0; r < kMaxPageRows; ++r) {
     for (Cell& c : R.full.cells[r]) c = Cell{};
     R.full.known[r] = true;
@@ -326,6 +360,62 @@ void MoveTo(int r, int c) {
     FullMoveTo(r, c);
   else
     LineMoveTo(r, c);
+}
+
+// The foot row's text as the terminal gets it: every character that is
+// no UTF-8 shown as U+FFFD, cut at its start to cols columns with "…",
+// and filled with blanks to cols columns.
+std::string FootRowBytes(const std::string& host_text, int cols) {
+  std::string safe = SafeHostText(host_text);
+  struct Piece {
+    size_t at, len;
+    int width;
+  };
+  std::vector<Piece> chars;
+  int width = 0;
+  for (size_t i = 0; i < safe.size();) {
+    Utf8Char ch = Utf8CharAt(safe, i);
+    int w = ch.cp < 0 ? 1 : TerminalColumns(static_cast<char32_t>(ch.cp));
+    chars.push_back({i, ch.cp < 0 ? 0 : ch.len, w});
+    width += w;
+    i += ch.len;
+  }
+  size_t first = 0;
+  if (width > cols) {
+    // The end stays: as many characters from the end as fit beside "…".
+    width = 1;
+    first = chars.size();
+    while (first > 0 && width + chars[first - 1].width <= cols)
+      width += chars[--first].width;
+  }
+  std::string out = first > 0 ? "…" : "";
+  for (size_t k = first; k < chars.size(); ++k)
+    out += chars[k].len ? safe.substr(chars[k].at, chars[k].len) : "\uFFFD";
+  out.append(std::max(0, cols - width), ' ');
+  return out;
+}
+
+void MakeFootBytes() {
+  R.foot_bytes = FootRowBytes(R.foot_text, std::min(R.setup.cols, kPageCols));
+  ++R.foot_version;
+}
+
+void DrawFootRow(int r) {
+  uint8_t attr = Page.cells[r][0].attr;
+  if (R.foot_row == r && R.foot_drawn_version == R.foot_version &&
+      R.foot_drawn_attr == attr)
+    return;
+  MoveTo(r, 0);
+  SetSgr(attr);
+  Put(R.foot_bytes.data(), static_cast<int>(R.foot_bytes.size()));
+  ResetSgr();
+  int cols = std::min(R.setup.cols, kPageCols);
+  R.fcol = cols < R.setup.cols ? cols : -1;
+  R.foot_drawn_version = R.foot_version;
+  R.foot_drawn_attr = attr;
+  R.foot_row = r;
+  // The page's row there is drawn whole once the foot row goes.
+  R.full.known[r] = false;
 }
 
 // Draws the cells of row r that differ from what the terminal shows. A
@@ -343,8 +433,10 @@ void DrawRow(int r) {
   } else if (!R.full_screen && !Page.row_written[r]) {
     return;
   }
+  // Line output leaves trailing blanks to the terminal's own background;
+  // a full-screen view draws every cell in its colours.
   int end = w;
-  while (end > c0 && PlainBlank(page[end - 1])) --end;
+  while (!R.full_screen && end > c0 && PlainBlank(page[end - 1])) --end;
   MoveTo(r, c0);
   int stop = std::min(c1 + 1, end);
   for (int c = c0; c < stop; ++c) {
@@ -388,8 +480,15 @@ void RenderRows() {
       return;
     }
     if (R.too_small_shown) ClearFullScreen();
+    // The foot row is the page's last row: on a terminal too small for
+    // the page it is not shown.
     int n = std::min(Page.rows, R.setup.rows);
-    for (int r = 0; r < n; ++r) DrawRow(r);
+    for (int r = 0; r < n; ++r) {
+      if (R.foot_on && r == Page.rows - 1)
+        DrawFootRow(r);
+      else
+        DrawRow(r);
+    }
     return;
   }
   FollowPageRows();
@@ -446,10 +545,28 @@ void PlaceCursor() {
 
 // --- Plain mode ----------------------------------------------------------
 
-void PutPlainRow(int r) {
+// A row that a line left by wrapping goes out without its line end: the
+// next row goes on with the same line, so a pipe gets the line as the
+// program wrote it, however long. The last row put out ends its line
+// anyway (last_out).
+void PutPlainRow(int r, bool last_out = false) {
   int e = PlainRowEnd(r);
+  // A row of blanks that wrapped (a text put at the last column of an
+  // erased line) starts no line: it stays an empty line of its own.
+  bool joins = Page.row_wraps[r] && e > 0 && !last_out;
+  // Blanks at a wrapped row's end belong to the line only when more of it
+  // follows; trailing blanks are dropped as on every line.
+  if (e > 0) {
+    for (; R.plain_blanks > 0; --R.plain_blanks) Put(" ");
+  }
   for (int c = 0; c < e; ++c) PutGlyph(Page.cells[r][c].ch);
-  Put("\n");
+  if (joins) {
+    R.plain_blanks += kPageCols - e;
+  } else {
+    Put("\n");
+    R.plain_blanks = 0;
+  }
+  R.plain_line_open = joins;
 }
 
 // The final rows that have not gone out yet, in order.
@@ -471,7 +588,10 @@ void PutRemainingPlainRows() {
   }
   int last = Page.rows - 1;
   while (last >= start && PlainRowEnd(last) == 0) --last;
-  for (int r = start; r <= last; ++r) PutPlainRow(r);
+  for (int r = start; r <= last; ++r) PutPlainRow(r, r == last);
+  if (R.plain_line_open) Put("\n");
+  R.plain_line_open = false;
+  R.plain_blanks = 0;
 }
 
 // --- Key-wait prompt -----------------------------------------------------
@@ -617,11 +737,13 @@ std::string Rgb(int base, uint32_t rgb) {
 // is the terminal's own background too, whatever the foreground, and on
 // it light grey is the default foreground and white that one in bold: the
 // lines then read as well on a light theme as on a dark one, where real
-// black boxes and white letters would not. The full-screen views keep the
-// DOS colours; their frames and shadows need a real black.
+// black boxes and white letters would not. The full-screen views draw
+// every colour as the DOS colour it is, light grey on black included:
+// their frames and shadows need a real black, and a bar in the terminal's
+// own colours vanishes inside a grey window on a light theme.
 std::string SgrParams(uint8_t attr, ColorMode mode, bool line_output) {
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  bool normal = (attr & 0x7F) == 0x07;
+  bool normal = line_output && (attr & 0x7F) == 0x07;
   bool own_background = line_output && bg == 0 && mode != ColorMode::kNoColor;
   std::string p;
   auto add = [&p](const std::string& s) {
@@ -837,15 +959,14 @@ void FlushScreen() {
                                             : kNoBudget);
 }
 
-// A timed flush on a terminal waits while a line is being written (the
-// cursor not at the start of its row): the terminal would show the half
-// line until the next change, which in a long quiet stretch comes late.
+// A timed flush may show a row that has no line end yet (the search line
+// with its spinner never gets one), but never a write half done: inside a
+// writer call it waits for the call's end, where the page's notice comes
+// again.
 void ScreenIdle() {
-  if (!R.active || !R.setup.timed_flushes) return;
-  if (R.setup.mode == TerminalMode::kLines && !R.full_screen &&
-      Page.cur_col != 0)
-    return;
-  if (NowNs() - R.last_flush >= kFlushIntervalNs) FlushScreen();
+  if (!R.active || !R.setup.timed_flushes || PageWriteOpen()) return;
+  if (NowNs() - R.last_flush >= R.setup.flush_interval_ms * 1'000'000LL)
+    FlushScreen();
 }
 
 void EnterFullScreen() {
@@ -881,6 +1002,7 @@ void EnterFullScreen() {
 void LeaveFullScreen() {
   if (!R.active || !R.full_screen) return;
   BusyScope scope;
+  ClearViewFootRow();
   if (Draws()) {
     ResetSgr();
     // The terminal puts back the main screen and its cursor.
@@ -893,6 +1015,17 @@ void LeaveFullScreen() {
     R.tty_view = false;
   }
   R.full_screen = false;
+}
+
+void SetViewFootRow(const std::string& host_text) {
+  R.foot_on = true;
+  R.foot_text = host_text;
+  MakeFootBytes();
+}
+
+void ClearViewFootRow() {
+  R.foot_on = false;
+  R.foot_row = -1;
 }
 
 bool FullScreenOnTerminal() { return R.active && R.full_screen && Draws(); }
@@ -914,6 +1047,7 @@ void HandTerminalToChild(int show_rows) {
     if (!R.tty_view && R.drew) FreshLine();
     Put("\r");
     // The page's first rows, as lines on the main screen above the child.
+    R.lines_on_main = true;
     for (int r = 0; r < std::min(show_rows, Page.rows); ++r) {
       int e = PlainRowEnd(r);
       for (int c = 0; c < std::min(e, R.setup.cols); ++c) {
@@ -923,6 +1057,7 @@ void HandTerminalToChild(int show_rows) {
       ResetSgr();
       Put("\r\n");
     }
+    R.lines_on_main = false;
     if (R.cursor_off) Put("\x1b[?25h");
     if (R.shape_set) Put("\x1b[0 q");
   }
@@ -984,6 +1119,7 @@ void SetTerminalSize(int cols, int rows) {
   if (cols != R.setup.cols || rows != R.setup.rows) ++R.size_changes;
   R.setup.cols = cols;
   R.setup.rows = rows;
+  if (R.foot_on) MakeFootBytes();
   InvalidateRows(R.lines);
   if (R.active && R.full_screen && Draws()) ClearFullScreen();
 }

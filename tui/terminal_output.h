@@ -15,7 +15,9 @@
 //     screen line is written once, as plain UTF-8 with LF, when it scrolls
 //     off the page or when the program ends, exactly as the screen last
 //     showed it. Rows the program never wrote are left out, and trailing
-//     blanks are dropped.
+//     blanks are dropped. A line that wrapped at the page's edge is one
+//     line here, however long: the page keeps its rows, only this output
+//     joins a wrapped row to the next.
 //
 // Output is buffered and written with one write(2) per flush: when the page
 // scrolls the changed rows are drawn into the buffer, and the buffer goes
@@ -55,9 +57,11 @@ struct TerminalSetup {
   int prompt_fd = -1;
   int prompt_cols = 80;
   std::string* prompt_capture = nullptr;
-  // Flush at most every 50 ms by the clock; tests switch this off to get
-  // the same bytes on every run.
+  // Flush at most every flush_interval_ms by the clock; tests switch this
+  // off to get the same bytes on every run, or make the interval 0 to see
+  // every flush the clock would allow.
   bool timed_flushes = true;
+  int flush_interval_ms = 50;
 };
 
 // The setup the environment asks for: standard output, TERM, NO_COLOR,
@@ -87,8 +91,10 @@ void FlushScreen();
 void MarkRowsAboveFinal();
 // Flushes when the last flush is 50 ms old: cheap enough for every poll of
 // the keyboard and every entry of a walk, so that a long quiet stretch
-// still shows the last changes. On a terminal it waits while a line is
-// being written, so no half line is left on the screen.
+// still shows the last changes. Called before every block or directory
+// is read, it shows a change within twice that time even when no write
+// follows. Inside a writer call (PageWriteScope) it waits for the call's
+// end, so no write is ever shown half done.
 void ScreenIdle();
 
 // The full-screen views. Call EnterFullScreen before drawing the view on
@@ -100,6 +106,15 @@ void ScreenIdle();
 // terminal nothing of the view is shown anywhere.
 void EnterFullScreen();
 void LeaveFullScreen();
+// The last row of a full-screen view (the page's last row, where the
+// terminal is tall enough to show it), drawn over the page's row there: a host text in UTF-8, its control
+// characters shown as "?", measured in terminal columns and, when longer
+// than the view's 80 columns, its start replaced by "…" so that its end
+// stays visible; the rest of the row blank; all in the colours of the
+// page's cell there. The page's own row comes back with ClearViewFootRow
+// and when the view is left.
+void SetViewFootRow(const std::string& host_text);
+void ClearViewFootRow();
 // True while a full-screen view is drawn on a terminal; the descriptor of
 // that terminal, -1 when there is none.
 bool FullScreenOnTerminal();

@@ -12,6 +12,7 @@
 
 #include "support/cp437.h"
 #include "tui/speaker.h"
+#include "tui/screen_writer.h"
 #include "tui/test_terminal.h"
 #include "tui/text_page.h"
 
@@ -104,6 +105,9 @@ struct FakeTerminal {
         break;
       case 'K':
         for (int i = c; i < cols; ++i) screen[r][i] = U' ';
+        break;
+      case 'X':
+        for (int i = c; i < std::min(cols, c + n); ++i) screen[r][i] = U' ';
         break;
       case 'H': {
         if (!alt) Error("absolute move on the main screen");
@@ -455,7 +459,7 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
     const char* full_sgr = nullptr;  // the same in a full-screen view
   };
   const Case cases[] = {
-      {ColorMode::kAnsi16, 0x07, "", ""},
+      {ColorMode::kAnsi16, 0x07, "", "\x1b[0;37;40m"},
       {ColorMode::kAnsi16, 0x1F, "\x1b[0;97;44m", "\x1b[0;97;44m"},
       {ColorMode::kAnsi16, 0x4E, "\x1b[0;93;41m"},  // yellow on red
       {ColorMode::kAnsi16, 0x06, "\x1b[0;33m", "\x1b[0;33;40m"},  // brown
@@ -467,6 +471,8 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
       {ColorMode::kTrueColor, 0x06, "\x1b[0;38;2;170;85;0m",
        "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
       {ColorMode::kTrueColor, 0x0F, "\x1b[0;1m"},
+      {ColorMode::kTrueColor, 0x07, "",
+       "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
       {ColorMode::kTrueColor, 0x1F,
        "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
       {ColorMode::kNoColor, 0x4E, "\x1b[0;1m"},  // a highlight is bold
@@ -490,28 +496,133 @@ TEST_F(TerminalOutputTest, ColoursInEachMode) {
     PutCell(5, 3, 'B', c.attr);
     FlushScreen();
     std::string full = Take();
-    EXPECT_NE(full.find(std::string(c.full_sgr) + "B"), std::string::npos)
+    // The colours in force where the B is drawn: the last SGR before it
+    // (the clear of the screen may have set them already).
+    size_t b = full.find("\x1b[4;6H");
+    ASSERT_NE(b, std::string::npos) << full;
+    b = full.find('B', b);
+    size_t sgr = full.rfind("\x1b[0", b);
+    ASSERT_NE(sgr, std::string::npos) << full;
+    std::string in_force = full.substr(sgr, full.find('m', sgr) + 1 - sgr);
+    EXPECT_EQ(in_force, *c.full_sgr ? c.full_sgr : "\x1b[0m")
         << "attr " << int(c.attr) << " " << full;
     LeaveFullScreen();
     Take();
   }
 }
 
-// A timed flush never shows a half-written line: it waits until the line
-// is complete, and the next idle moment shows the whole of it.
-TEST_F(TerminalOutputTest, TimedFlushesWaitForTheWholeLine) {
+// A timed flush shows a row that has no line end yet (the search line and
+// its spinner never get one), and a change shows at the next idle moment
+// even when no further write comes.
+TEST_F(TerminalOutputTest, TimedFlushShowsARowWithoutLineEnd) {
   TerminalSetup s = CaptureSetup(TerminalMode::kLines, &out, &prompt);
   s.timed_flushes = true;
   StartTerminalOutputWith(s);
   FlushScreen();
   Take();
-  W("Durchsuche");
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  ScreenIdle();
-  EXPECT_EQ(Take(), "");
-  W(" Laufwerk C:\r");
-  ScreenIdle();
-  EXPECT_NE(Take().find("Durchsuche Laufwerk C:"), std::string::npos);
+  W("Durchsuche: C:\\GROSS.DAT  [ ]\b");
+  std::string shown;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (shown.find("Durchsuche: C:\\GROSS.DAT  [ ]") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    ScreenIdle();  // as the content search does before every block
+    shown += Take();
+  }
+  EXPECT_NE(shown.find("Durchsuche: C:\\GROSS.DAT  [ ]"), std::string::npos)
+      << shown;
+}
+
+// No flush stops inside one writer call: with every flush the clock
+// allows, each writer's text still reaches the terminal in one piece.
+TEST_F(TerminalOutputTest, NoTimedFlushInsideOneWriterCall) {
+  const std::string text =
+      "Durchsuche: C:\\VERZEICHNIS\\UNTER\\NOCH.EINS\\DATEI.DAT  [ ]";
+  const Str t = Str::FromBytes(text);
+  struct Case {
+    const char* writer;
+    void (*write)(const Str&);
+  };
+  const Case cases[] = {
+      {"ConsoleWriteText", [](const Str& x) { ConsoleWriteText(x.view()); }},
+      {"WriteMarked", [](const Str& x) { WriteMarked(7, 0, 15, x); }},
+      {"WriteMarkedLn", [](const Str& x) { WriteMarkedLn(7, 0, 15, x); }},
+      {"WriteMarkedPieces",
+       [](const Str& x) {
+         WriteMarkedPieces(7, 0, 15, 200, {"", Unmarked(x)});
+       }},
+      {"WriteMarkedAt",
+       [](const Str& x) { WriteMarkedAt(1, 25, 7, 0, 15, x); }},
+      {"WriteDirect", [](const Str& x) { WriteDirect(1, 25, 7, 0, x); }},
+  };
+  for (const Case& c : cases) {
+    StartTextPage();
+    TerminalSetup s = CaptureSetup(TerminalMode::kLines, &out, &prompt);
+    s.timed_flushes = true;
+    s.flush_interval_ms = 0;
+    StartTerminalOutputWith(s);
+    FlushScreen();
+    Take();
+    c.write(t);
+    std::string bytes = Take();
+    EXPECT_NE(bytes.find(text), std::string::npos) << c.writer << ": " << bytes;
+    FinishTerminalOutput();
+    Take();
+  }
+}
+
+// A pipe gets every line whole, however long: a line that wrapped at the
+// page's edge joins the next row, and an 80-character line (its line end
+// on the row below) gets no empty line after it. The page keeps its rows.
+TEST_F(TerminalOutputTest, PlainLinesStayWholeHoweverLong) {
+  const std::string l80 = std::string(72, 'a') + "Suchdaue";  // 80
+  const std::string l95 = std::string(75, 'b') + "Suchdauer: 28.4 s  x";
+  ASSERT_EQ(l95.size(), 95u);
+  struct Case {
+    const char* what;
+    std::string writes;
+    bool final_rows;  // the rows above the cursor marked final on the way
+    std::string want;
+  };
+  std::string many, many_want;
+  for (int i = 0; i < 30; ++i) {  // they scroll off the page
+    many += l95 + "\r\n";
+    many_want += l95 + "\n";
+  }
+  const Case cases[] = {
+      {"80 and 95", l80 + "\r\n" + l95 + "\r\nEnde\r\n", false,
+       l80 + "\n" + l95 + "\nEnde\n"},
+      {"80 at the end", "Kopf\r\n" + l80, false, "Kopf\n" + l80 + "\n"},
+      {"95 at the end", l95, false, l95 + "\n"},
+      {"scrolled off", many + "Ende", false, many_want + "Ende\n"},
+      {"marked final", l80 + "\r\n" + l95 + "\r\nFortschritt", true,
+       l80 + "\n" + l95 + "\nFortschritt\n"},
+      {"blanks at the edge", std::string(75, 'c') + "     d\r\n", false,
+       std::string(75, 'c') + "     d\n"},
+      {"a blank row wrapped", "\r" + std::string(79, ' ') + "\r" +
+           std::string(79, ' ') + " Index\r" + std::string(46, ' ') +
+           "\rEnde\r\n", false, "\nEnde\n"},
+      {"blanks carried to more text", std::string(79, 'e') + "   x\r\n",
+       false, std::string(79, 'e') + "   x\n"},
+      {"overwritten", l95 + "\r\n\r" + std::string(79, ' ') + "\rkurz\r\n",
+       false, l95 + "\nkurz\n"},
+  };
+  for (const Case& c : cases) {
+    StartTextPage();
+    Start(TerminalMode::kPlain);
+    W(c.writes);
+    if (c.final_rows) {
+      MarkRowsAboveFinal();
+      FlushScreen();
+    }
+    FinishTerminalOutput();
+    EXPECT_EQ(Take(), c.want) << c.what;
+  }
+  // The page itself keeps the wrapped rows.
+  StartTextPage();
+  Start(TerminalMode::kPlain);
+  W(l95 + "\r\n");
+  EXPECT_EQ(Page.cells[24 - 2][79].ch, 'd');  // "Suchd" | "auer"
+  EXPECT_EQ(Page.cells[24 - 1][0].ch, 'a');
 }
 
 // Plain output: rows marked final go out at the next flush and never
@@ -590,6 +701,74 @@ TEST_F(TerminalOutputTest, FinishPutsTheShellPromptOnAFreshLine) {
     EXPECT_EQ(term.c, 0);
     EXPECT_EQ(term.Line(term.r), "") << c.text;
   }
+}
+
+// A full-screen view's last row shows a host text over the page: measured
+// in terminal columns, cut at its start with "…", its controls and bytes
+// that are no UTF-8 made harmless, in the colours of the page's cell
+// there; the page's own row comes back once the text goes.
+TEST_F(TerminalOutputTest, FootRowShowsHostTextOverThePage) {
+  std::string wide;
+  for (int i = 0; i < 39; ++i) wide += "日";
+  struct Case {
+    const char* what;
+    std::string text;
+    int cols;
+    std::string want;  // the row, trailing blanks left out
+  };
+  const Case cases[] = {
+      {"short", "/home/ü/kurz", 80, "/home/ü/kurz"},
+      {"80 columns", std::string(80, 'a'), 80, std::string(80, 'a')},
+      {"81 columns", std::string(81, 'a'), 80, "…" + std::string(79, 'a')},
+      {"a control", "a\x1b[2Jb\tc", 80, "a?[2Jb?c"},
+      {"no UTF-8", "a\xff" "b", 80, "a\xef\xbf\xbd" "b"},
+      {"wide", wide + "xyz", 80, "…" + wide.substr(3) + "xyz"},
+      {"a narrow terminal", std::string(70, 'b'), 60, "…" + std::string(59, 'b')},
+  };
+  for (const Case& c : cases) {
+    StartTextPage();
+    Start(TerminalMode::kLines, c.cols, 25);
+    EnterFullScreen();
+    for (int col = 0; col < kPageCols; ++col) PutCell(col, 24, 'P', 0x31);
+    SetViewFootRow(c.text);
+    FlushScreen();
+    std::string bytes = Take();
+    size_t at = bytes.find("\x1b[25;1H\x1b[0;34;46m");
+    ASSERT_NE(at, std::string::npos) << c.what << ": " << bytes;
+    at = bytes.find('m', at + 7) + 1;
+    std::string row = bytes.substr(at, bytes.find('\x1b', at) - at);
+    // Filled with blanks to the view's width (日 takes two columns).
+    int columns = 0;
+    for (size_t i = 0; i < row.size(); ++i)
+      columns += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+    for (size_t i = 0; (i = row.find("日", i)) != std::string::npos; ++i) ++columns;
+    EXPECT_EQ(columns, std::min(c.cols, 80)) << c.what;
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.want) << c.what;
+    EXPECT_EQ(bytes.find('P'), std::string::npos) << c.what;
+    // Unchanged, it is not drawn again; gone, the page's row comes back.
+    FlushScreen();
+    EXPECT_EQ(Take(), "") << c.what;
+    ClearViewFootRow();
+    FlushScreen();
+    EXPECT_NE(Take().find("PPPP"), std::string::npos) << c.what;
+    LeaveFullScreen();
+    FinishTerminalOutput();
+    Take();
+  }
+  // A resize cuts the text afresh for the new width.
+  StartTextPage();
+  Start(TerminalMode::kLines, 80, 25);
+  EnterFullScreen();
+  SetViewFootRow(std::string(100, 'r'));
+  FlushScreen();
+  EXPECT_NE(Take().find("…" + std::string(79, 'r')), std::string::npos);
+  SetTerminalSize(60, 25);
+  FlushScreen();
+  std::string narrow = Take();
+  EXPECT_NE(narrow.find("…" + std::string(59, 'r') + "\x1b"), std::string::npos)
+      << narrow;
+  LeaveFullScreen();
 }
 
 TEST_F(TerminalOutputTest, FullScreenDrawsAbsoluteAndLeavesLinesAsBefore) {

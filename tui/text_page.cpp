@@ -13,8 +13,14 @@ constexpr int kNoNotice = 1 << 30;
 
 PageObserver observer;
 int changes_left = kNoNotice;
+int write_depth = 0;
+bool notice_held = false;
 
 void ChangesDue() {
+  if (write_depth > 0) {
+    notice_held = true;
+    return;
+  }
   if (observer.changes_due)
     observer.changes_due();
   else
@@ -47,10 +53,13 @@ void ShiftWindowUp(int from, int to) {
   size_t bytes = sizeof(Cell) * (right - left + 1);
   for (int r = from; r < to; ++r) {
     std::memmove(&Page.cells[r][left], &Page.cells[r + 1][left], bytes);
-    if (WindowIsFullWidth()) Page.row_written[r] = Page.row_written[r + 1];
+    if (WindowIsFullWidth()) {
+      Page.row_written[r] = Page.row_written[r + 1];
+      Page.row_wraps[r] = Page.row_wraps[r + 1];
+    }
   }
   BlankCells(to, left, right);
-  if (WindowIsFullWidth()) Page.row_written[to] = false;
+  if (WindowIsFullWidth()) Page.row_written[to] = Page.row_wraps[to] = false;
 }
 
 void ShiftWindowDown(int from, int to) {
@@ -58,10 +67,13 @@ void ShiftWindowDown(int from, int to) {
   size_t bytes = sizeof(Cell) * (right - left + 1);
   for (int r = to; r > from; --r) {
     std::memmove(&Page.cells[r][left], &Page.cells[r - 1][left], bytes);
-    if (WindowIsFullWidth()) Page.row_written[r] = Page.row_written[r - 1];
+    if (WindowIsFullWidth()) {
+      Page.row_written[r] = Page.row_written[r - 1];
+      Page.row_wraps[r] = Page.row_wraps[r - 1];
+    }
   }
   BlankCells(from, left, right);
-  if (WindowIsFullWidth()) Page.row_written[from] = false;
+  if (WindowIsFullWidth()) Page.row_written[from] = Page.row_wraps[from] = false;
 }
 
 void LineFeed() {
@@ -88,7 +100,7 @@ void SetPageRows(int rows) {
   rows = rows < 1 ? 1 : rows > kMaxPageRows ? kMaxPageRows : rows;
   for (int r = Page.rows; r < rows; ++r) {
     for (Cell& c : Page.cells[r]) c = Cell{};
-    Page.row_written[r] = false;
+    Page.row_written[r] = Page.row_wraps[r] = false;
   }
   Page.rows = rows;
   Page.win_left = 1;
@@ -104,6 +116,16 @@ void SetPageObserver(const PageObserver& o) {
 }
 
 void SetPageChangeNotice(int changes) { changes_left = changes; }
+
+PageWriteScope::PageWriteScope() { ++write_depth; }
+
+PageWriteScope::~PageWriteScope() {
+  if (--write_depth > 0 || !notice_held) return;
+  notice_held = false;
+  ChangesDue();
+}
+
+bool PageWriteOpen() { return write_depth > 0; }
 
 void SetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kPageCols || bottom > Page.rows ||
@@ -160,6 +182,7 @@ inline void WriteChar(uint8_t c) {
       Page.cells[Page.cur_row][Page.cur_col] = Cell{c, Page.attr};
       if (++Page.cur_col >= Page.win_right) {
         Page.cur_col = Page.win_left - 1;
+        if (WindowIsFullWidth()) Page.row_wraps[Page.cur_row] = true;
         LineFeed();
       }
   }
@@ -174,6 +197,7 @@ void ConsoleWriteText(std::string_view cp437) {
   // Every hit of a walk comes through here. A run of ordinary characters
   // that ends left of the window's right edge fills its cells at once; the
   // controls, and a character that wraps, go one by one.
+  PageWriteScope scope;
   const std::size_t n = cp437.size();
   std::size_t i = 0;
   auto control = [&](std::size_t at) {
@@ -202,8 +226,10 @@ void ConsoleWriteText(std::string_view cp437) {
 }
 
 void ClearWindow() {
-  for (int r = Page.win_top - 1; r < Page.win_bottom; ++r)
+  for (int r = Page.win_top - 1; r < Page.win_bottom; ++r) {
     BlankCells(r, Page.win_left - 1, Page.win_right - 1);
+    if (WindowIsFullWidth()) Page.row_wraps[r] = false;
+  }
   Page.cur_col = Page.win_left - 1;
   Page.cur_row = Page.win_top - 1;
   NotePageChange();
@@ -212,6 +238,8 @@ void ClearWindow() {
 void ClearToLineEnd() {
   if (!CursorInWindow()) return;
   BlankCells(Page.cur_row, Page.cur_col, Page.win_right - 1);
+  // A row cleared to the page's edge holds no line that goes on below.
+  if (Page.win_right == kPageCols) Page.row_wraps[Page.cur_row] = false;
   NotePageChange();
 }
 

@@ -36,6 +36,10 @@ struct TextPage {
   // Which rows the program has written (they move with scrolling), so the
   // plain-text output writes no rows the program never wrote.
   bool row_written[kMaxPageRows] = {};
+  // Which rows a line of text left by wrapping at the page's right edge
+  // (they move with scrolling): the plain-text output joins such a row to
+  // the next, so a long line stays one line there.
+  bool row_wraps[kMaxPageRows] = {};
 };
 
 extern TextPage Page;
@@ -85,3 +89,17 @@ struct PageObserver {
 void SetPageObserver(const PageObserver& observer);
 // changes_due runs once this many more changes have been made.
 void SetPageChangeNotice(int changes);
+
+// One call of a writer: while one is open, changes_due waits and runs
+// when the outermost closes, so whoever shows the page never shows half
+// of one write (a line cut between its cells, a colour change half done).
+// Scopes nest.
+class PageWriteScope {
+ public:
+  PageWriteScope();
+  ~PageWriteScope();
+  PageWriteScope(const PageWriteScope&) = delete;
+  PageWriteScope& operator=(const PageWriteScope&) = delete;
+};
+// True inside a writer call.
+bool PageWriteOpen();
