@@ -723,7 +723,7 @@ TEST_F(TerminalOutputTest, FootRowShowsHostTextOverThePage) {
       {"a control", "a\x1b[2Jb\tc", 80, "a?[2Jb?c"},
       {"no UTF-8", "a\xff" "b", 80, "a\xef\xbf\xbd" "b"},
       {"wide", wide + "xyz", 80, "…" + wide.substr(3) + "xyz"},
-      {"a narrow terminal", std::string(70, 'b'), 60, "…" + std::string(59, 'b')},
+      {"a wide terminal", std::string(100, 'b'), 120, "…" + std::string(79, 'b')},
   };
   for (const Case& c : cases) {
     StartTextPage();
@@ -756,7 +756,8 @@ TEST_F(TerminalOutputTest, FootRowShowsHostTextOverThePage) {
     FinishTerminalOutput();
     Take();
   }
-  // A resize cuts the text afresh for the new width.
+  // A terminal too small for the view shows its one line and not the
+  // text; made large enough again, the text is back, cut at 80 columns.
   StartTextPage();
   Start(TerminalMode::kLines, 80, 25);
   EnterFullScreen();
@@ -766,8 +767,13 @@ TEST_F(TerminalOutputTest, FootRowShowsHostTextOverThePage) {
   SetTerminalSize(60, 25);
   FlushScreen();
   std::string narrow = Take();
-  EXPECT_NE(narrow.find("…" + std::string(59, 'r') + "\x1b"), std::string::npos)
-      << narrow;
+  EXPECT_EQ(narrow.find("rrrr"), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("Terminal zu klein"), std::string::npos) << narrow;
+  SetTerminalSize(120, 25);
+  FlushScreen();
+  std::string larger = Take();
+  EXPECT_NE(larger.find("…" + std::string(79, 'r') + "\x1b"), std::string::npos)
+      << larger;
   LeaveFullScreen();
 }
 
@@ -833,7 +839,9 @@ TEST_F(TerminalOutputTest, FullScreenOnATooSmallTerminalShowsOneLine) {
     EXPECT_TRUE(FullScreenTooSmall());
     term.Feed(Take());
     EXPECT_EQ(term.Line(0), c.shown);
-    if (c.cols > 33) EXPECT_EQ(term.screen[0][33], U'\u00D7');
+    if (c.cols > 33) {
+      EXPECT_EQ(term.screen[0][33], U'\u00D7');
+    }
     EXPECT_EQ(term.Line(2), "");
     resize_hook_calls = 0;
     SetTerminalResizeHook(CountResize);
