@@ -10,6 +10,7 @@
 #include "browse/result_browser.h"
 #include "options/drive_select.h"
 #include "hits/hit_routes.h"
+#include "hits/hit_sink.h"
 #include "help/online_help.h"
 #include "options/option_parser.h"
 #include "support/run_end.h"
@@ -364,6 +365,7 @@ void StartProgram(int argc, char** argv) {
   StartDosPaths();
   StartSettings();
   StartHitRoutes();
+  SetWalkSink(kHitSink);
   StartRunState();
   StartDriveSelect();
   StartTextPage();
@@ -440,6 +442,8 @@ void RunSequence() {
   NoteStartDir();
   ParseResult parsed = ParseOptions();
   if (parsed.end.due) EndRun(parsed.end);
+  // The options are final: where the hits go is decided once, here.
+  DecideHitRoutes();
   RunState.HeaderLines += parsed.message_lines;
   WriteOptionSummary();
   HideCursor();

@@ -10,6 +10,7 @@
 
 #include "actions/dos_utils.h"
 #include "hits/hit_routes.h"
+#include "hits/hit_sink.h"
 #include "options/settings.h"
 #include "search/run_state.h"
 #include "hits/tree_size.h"
@@ -89,6 +90,7 @@ class PagePromptWait : public testing::Test {
     StartColorMaps();
     StartSettings();
     StartHitRoutes();
+    SetWalkSink(kHitSink);
     StartRunState();
     SearchSettings.PageWise = 1;
     RunState.HeaderLines = 21;

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "options/drive_select.h"
-#include "hits/hit_routes.h"
 #include "options/long_masks.h"
 #include "options/settings.h"
 #include "help/syntax_screen.h"
@@ -664,7 +663,6 @@ ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
   if (result.end.due) return result;
   for (const ParamWord& option : options) EvaluateOption(option, paths);
   result.end = FinishOptions(paths);
-  if (!result.end.due) DecideHitRoutes();
   return result;
 }
 

@@ -75,6 +75,6 @@ std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
                                   ParseResult& result);
 
 // SplitWords, then every option word applied in order, then the final
-// fix-ups and the routes of the hits (options/hit_routes.h): the whole of
-// the parse after the gathering.
+// fix-ups: the whole of the parse after the gathering. Where the hits go
+// is decided afterwards, once, by the run sequence.
 ParseResult ParseOptionWords(const std::vector<ParamWord>& words);

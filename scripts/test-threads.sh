@@ -10,4 +10,4 @@ scripts/setup.sh
 scripts/build.sh -DZEK_TESTS=ON -DZEK_TSAN=ON -DZEK_SANITIZE=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" \
-  -R 'WorkerPool|DosDirTest.Large|ThreadsRun|ContentRun|WalkRun|ThreadCount'
+  -R 'WorkerPool|DosDirTest.Large|ThreadsRun|ContentRun|WalkRun|WalkSink|ThreadCount'

@@ -8,28 +8,21 @@
 #include <functional>
 #include <vector>
 
-#include "actions/dos_utils.h"
-#include "actions/file_actions.h"
-#include "hits/hit_routes.h"
 #include "options/settings.h"
 #include "search/content_read_ahead.h"
 #include "search/dir_read_ahead.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
-#include "hits/progress.h"
-#include "hits/result_output.h"
 #include "search/run_state.h"
-#include "hits/tree_size.h"
 #include "search/walk_handles.h"
+#include "search/walk_sink.h"
 #include "support/convert.h"
 #include "support/cp437.h"
 #include "support/descriptors.h"
 #include "support/dos_path.h"
 #include "support/host_path.h"
 #include "support/xerror.h"
-#include "tui/screen_writer.h"
 #include "tui/terminal_output.h"
-#include "tui/text_page.h"
 
 // The walk keeps one Frame per directory from the start directory down to
 // the one being examined, in a vector instead of the call stack. A frame
@@ -258,7 +251,7 @@ void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
   CloseFarHandles(stack);
 }
 
-// The directory is done: its tree-size line, then back to its parent.
+// The directory is done: reported, then back to its parent.
 void Leave(std::vector<Frame>& stack) {
   RunStateRecord& r = RunState;
   Frame& f = stack.back();
@@ -266,7 +259,7 @@ void Leave(std::vector<Frame>& stack) {
   if (ReadingDirsAhead()) ForgetDirs(f.ahead);
   CloseFrame(f);
   if (r.DirDepth > 0) --r.DirDepth;
-  ReportTreeSize(f.dos, f.host);
+  WalkSink().subtree_done(f.dos, f.host);
   stack.pop_back();
 }
 
@@ -311,7 +304,7 @@ void WalkTree(std::string_view path) {
     const DosEntry& e = f.listing.entries[f.next++];
     if (EntersDir(e)) {
       ++r.DirCount;
-      CountTreeDir();
+      WalkSink().dir_begun();
       Frame child;
       child.dos = f.dos + '\\' + LongStr(e.name.view());
       child.host_name = e.host_name;
@@ -338,44 +331,8 @@ void WalkTree(std::string_view path) {
 
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   RunStateRecord& r = RunState;
-  SearchSettingsRecord& s = SearchSettings;
   r.ByteCount += e.size;
   if (!PassesEntryTests(e, r.EntryBase, r.EntryExt)) return;
-  if (s.ContentSearch && !TestContent(dir.dos, e, dir.fd)) return;
-  CountTreeFile(e.size);
-
-  const HitRoutesRecord& to = HitRoutes;
-  Str shown = WriteResult(dir.dos, e, dir.host);
-  if (to.ShownOnScreen && !to.TreeSizeLines) {
-    // The hit takes the progress line's row, cleared first so nothing of
-    // a longer progress line stays behind it; the progress line moves
-    // below it. The screen shows the two together.
-    PageWriteScope scope;
-    ConsoleWrite('\r');
-    ClearToLineEnd();
-    ConsoleWriteText(shown.view());
-    ConsoleWriteText("\r\n");
-    ShowProgress();
-    MarkRowsAboveFinal();
-    ++r.HeaderLines;
-  } else if (to.ActedOn && !(e.attr & (kAttrLabel | kAttrDirectory))) {
-    // Esc at a prompt ends the run after this hit; Esc typed after the
-    // action ends it at once, the hit not counted. What stands above the
-    // prompt can be read while it waits.
-    MarkRowsAboveFinal();
-    bool esc = ActOnFoundFile(MakeFoundFile(dir.dos, dir.host, e, dir.fd));
-    if (s.FileAction == kMove) ++r.HeaderLines;
-    TakeWaitingKey();
-    if (r.Abort) return;
-    if (esc) r.Abort = true;
-  }
-  if (s.PageWise) {
-    // The wait at the page prompt is left out of the search time.
-    CountPage(AfterEsc::kResumeStopwatch);
-    if (r.Abort) return;
-  }
-  r.LastFoundDir = dir.dos;
-  r.LastFoundHostDir = dir.host;
-  ++r.FoundCount;
-  r.FoundBytes += e.size;
+  if (SearchSettings.ContentSearch && !TestContent(dir.dos, e, dir.fd)) return;
+  WalkSink().hit(dir, e);
 }

@@ -1,6 +1,8 @@
 // The directory walk: every directory of one tree, depth first, in the
 // order the directory search returns the entries; every entry that is not
-// a directory goes through ScanEntry.
+// a directory goes through ScanEntry. What it finds goes to the record of
+// search/walk_sink.h: every hit, every directory it enters, every subtree
+// it has done.
 //
 // The walk reaches every directory of the tree, whatever the length of its
 // DOS path or host path: each child is opened relative to its parent's
@@ -38,5 +40,5 @@ struct EntryDir {
 void WalkTree(std::string_view path);
 
 // Examines one entry that is not a directory, in the fixed order of the
-// tests and outputs of a hit.
+// tests of a hit, and hands a hit to the walk's sink.
 void ScanEntry(const EntryDir& dir, const DosEntry& e);
