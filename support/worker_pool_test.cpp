@@ -130,18 +130,20 @@ TEST(WorkerPool, UrgentJobsRunBeforeLaterOnesAndEachQueueFillsOnItsOwn) {
     EXPECT_EQ(later[i].ran_as, kUrgentQueueSize + i);
 }
 
-// In a SplitWork body: the caller's thread waits (at most two seconds)
-// until a helper has taken a piece, so a test of the sharing does not hang
-// on how soon an idle worker wakes.
+// In a SplitWork body: the caller and the helpers wait (at most two
+// seconds) for each other, so a test of the sharing does not hang on how
+// soon an idle worker wakes.
 struct HelperGate {
   std::thread::id caller = std::this_thread::get_id();
   std::atomic<bool> helped{false};
+  std::atomic<bool> caller_took{false};
+  // The caller waits until a helper has a piece, and a helper until the
+  // caller has one: quick helpers cannot leave the caller none.
   void Pass() {
-    if (std::this_thread::get_id() != caller) {
-      helped = true;
-      return;
-    }
-    for (int ms = 0; ms < 2000 && !helped; ++ms)
+    bool is_caller = std::this_thread::get_id() == caller;
+    (is_caller ? caller_took : helped) = true;
+    std::atomic<bool>& other = is_caller ? helped : caller_took;
+    for (int ms = 0; ms < 2000 && !other; ++ms)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 };
