@@ -114,6 +114,8 @@ TEST(WalkSystemCalls, ADirectoryHandleIsAskedForItsStatusOnceAndNeverSeeked) {
         ZekBin()};
     call.args.insert(call.args.end(), c.args.begin(), c.args.end());
     call.env["ZEK_THREADS"] = c.threads;
+    // The leak check of a sanitizer build cannot run under a tracer.
+    call.env["ASAN_OPTIONS"] = "detect_leaks=0";
     ZekResult r = RunZek(call);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<HandleCalls> handles = DirectoryHandles(trace);
