@@ -6,10 +6,14 @@
 # tree generator wrote into its manifest; a job whose counts disagree is
 # reported and not timed, and the script then ends with status 1. The
 # micro-benchmarks of bench/*_bench.cpp (Google Benchmark) run after the
-# jobs whenever zek is built here.
+# jobs whenever zek is built here. The paired jobs then time zek and one
+# peer in turn (A B A B ...) and give the median of the ratios pair by pair:
+# the walk against fdfind and the walk floor, the content search on a copy
+# of real files against ripgrep, and the system calls per directory.
 #
 # usage: bench/run.sh [--work DIR] [--scale S] [--runs N] [--zek BINARY]
-#                     [--peers-only] [--cold]
+#                     [--peers-only] [--cold] [--pairs N] [--threads LIST]
+#                     [--floor DIR] [--real-from DIRS] [--paired-only]
 #   --work DIR    trees, results and the jobs' working directory
 #                 (default /tmp/zek-bench); the trees are made once and
 #                 reused while their manifests exist
@@ -20,6 +24,16 @@
 #   --peers-only  leave zek out: build nothing of it, time only the peers
 #   --cold        also time the walk with a cold page cache (the caches are
 #                 dropped before every run; needs root, skipped otherwise)
+#   --pairs N     paired runs per ratio (default 13)
+#   --threads LIST  thread counts of the paired jobs besides the default,
+#                 comma-separated (default 8,15)
+#   --floor DIR   where walkfloor.c and readfloor.c are (or ZEK_BENCH_FLOOR);
+#                 built into the work directory; without it their rows are
+#                 left out
+#   --real-from DIRS  the directories copied once into the work directory
+#                 as the real tree, colon-separated (default
+#                 /usr/include:/usr/share)
+#   --paired-only leave out the jobs timed with hyperfine
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +43,11 @@ runs=5
 zek=
 peers_only=0
 cold=0
+pairs=13
+thread_counts=8,15
+floor_dir=${ZEK_BENCH_FLOOR:-}
+real_from=/usr/include:/usr/share
+paired_only=0
 while (($#)); do
   case $1 in
     --work) work=$2; shift 2 ;;
@@ -37,7 +56,13 @@ while (($#)); do
     --zek) zek=$2; shift 2 ;;
     --peers-only) peers_only=1; shift ;;
     --cold) cold=1; shift ;;
-    *) sed -n '11,22s/^# \{0,1\}//p' "$0" >&2; exit 2 ;;
+    --pairs) pairs=$2; shift 2 ;;
+    --threads) thread_counts=$2; shift 2 ;;
+    --floor) floor_dir=$2; shift 2 ;;
+    --real-from) real_from=$2; shift 2 ;;
+    --paired-only) paired_only=1; shift ;;
+    *) sed -n '/^# usage/,/^set -e/{/^set -e/d;s/^# \{0,1\}//p}' "$0" >&2
+       exit 2 ;;
   esac
 done
 work=$(realpath -m "$work")
@@ -59,8 +84,9 @@ command -v rg > /dev/null || need+=(ripgrep)
 command -v fdfind > /dev/null || need+=(fd-find)
 command -v jq > /dev/null || need+=(jq)
 [[ -x /usr/bin/time ]] || need+=(time)
+command -v strace > /dev/null || need+=(strace)
 micro=0
-if ((!peers_only)) && [[ -z $zek ]]; then
+if ((!peers_only && !paired_only)) && [[ -z $zek ]]; then
   micro=1
   [[ -f /usr/include/benchmark/benchmark.h ]] || need+=(libbenchmark-dev)
 fi
@@ -180,6 +206,7 @@ prepare=()
 time_job() {
   local id=$1 title=$2 root=$3
   shift 3
+  ((!paired_only)) || return 0
   if ((!job_ok)); then
     table+=("| $title | hit counts differ (see above), not timed | | |")
     return
@@ -456,6 +483,161 @@ if ((cold)); then
   fi
 fi
 
+# --- Paired jobs -------------------------------------------------------------
+# Each ratio is the median, over --pairs pairs, of zek's time over the
+# peer's, the two run one right after the other: a pair sees the same load
+# on the machine, so the ratio holds even when the times themselves drift.
+paired=()
+paired_notes=()
+# The real tree: files the project did not make, copied once.
+real=$work/real
+real_stamp="from $real_from"
+if ((!peers_only)) &&
+   ! [[ -f $work/real.stamp && $(< "$work/real.stamp") == "$real_stamp" ]]; then
+  log "copying $real_from into $real"
+  rm -rf -- "${real:?}" "$work/real.stamp"
+  mkdir -p "$real"
+  IFS=: read -ra real_dirs <<< "$real_from"
+  for d in "${real_dirs[@]}"; do
+    cp -a --no-preserve=ownership "$d" "$real/$(basename "$d")" 2> /dev/null ||
+      true  # a file the user may not read stays out
+  done
+  printf '%s\n' "$real_stamp" > "$work/real.stamp"
+fi
+# The floor programs, from a directory given: not part of the project.
+floor_dir=${floor_dir:+$(realpath "$floor_dir")}
+walkfloor= readfloor=
+if [[ -n $floor_dir ]]; then
+  for f in walkfloor readfloor; do
+    if [[ ! -x $work/$f || $floor_dir/$f.c -nt $work/$f ]]; then
+      gcc -O2 -pthread -o "$work/$f" "$floor_dir/$f.c"
+    fi
+  done
+  walkfloor=$work/walkfloor readfloor=$work/readfloor
+else
+  paired_notes+=("The walk floor and read floor rows were left out: no --floor"
+                 "directory (or ZEK_BENCH_FLOOR) was given.")
+fi
+# A text no file of the real tree holds: every file is read to its end.
+absent=zQx7Nirgends4Wv
+# Seconds one run of COMMAND takes, its output through a pipe.
+run_seconds() {  # run_seconds ROOT COMMAND
+  local t0 t1
+  t0=$EPOCHREALTIME
+  (cd "$work/run" && ZEK_DRIVES="C=$1" sh -c "$2" < /dev/null 2> /dev/null |
+    cat > /dev/null) || true
+  t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.6f", b - a}'
+}
+median() { sort -g | awk '{v[NR] = $1} END {
+  printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# pair_job TITLE ROOT ZEK_COMMAND PEER_NAME PEER_COMMAND: one warm-up run
+# of each, then the pairs; a row with both medians and the median ratio.
+# Left out when the last check failed.
+pair_job() {
+  local title=$1 root=$2 a=$3 name=$4 b=$5 i ta tb
+  ((job_ok)) || return 0
+  log "pairs: $title against $name"
+  run_seconds "$root" "$a" > /dev/null
+  run_seconds "$root" "$b" > /dev/null
+  : > "$work/results/pairs.txt"
+  for ((i = 0; i < pairs; i++)); do
+    ta=$(run_seconds "$root" "$a")
+    tb=$(run_seconds "$root" "$b")
+    echo "$ta $tb" >> "$work/results/pairs.txt"
+  done
+  paired+=("| $title | \`${name//|/\\|}\` | $(
+    cut -d' ' -f1 "$work/results/pairs.txt" | median) | $(
+    cut -d' ' -f2 "$work/results/pairs.txt" | median) | $(
+    awk '{print $1 / $2}' "$work/results/pairs.txt" | median) |")
+}
+# What each side of a pair finds must agree before it is timed.
+# A failed check leaves out the pairs after it until job_ok is set again.
+pair_check() {  # pair_check WHAT EXPECTED ACTUAL
+  expect "$@"
+  ((job_ok)) || paired+=("| $1 | counts differ (see above), not timed | | | |")
+}
+# System calls per directory: every call but the status calls on entry
+# names, over the directories walked (the start directory counted).
+calls_per_dir() {  # calls_per_dir ROOT DIRS THREADS
+  (cd "$work/run" && ZEK_DRIVES="C=$1" ZEK_THREADS=$3 \
+    strace -f -qq -o "$work/results/walk.strace" "$zek" '*.*' /Q \
+      < /dev/null > /dev/null 2>&1) || true
+  awk -v dirs="$2" '
+    /^[0-9]+ +<\.\.\. [a-z_0-9]+ resumed>/ || /^[0-9]+ +(\+\+\+|---)/ {next}
+    {all++}
+    /^[0-9]+ +newfstatat\([^,]+, "[^"]/ {entries++}
+    END {printf "%.2f", (all - entries) / dirs}' "$work/results/walk.strace"
+}
+if ((!peers_only)); then
+  IFS=, read -ra counts <<< "$thread_counts"
+  R=$(quote "$real")
+  real_dirs_n=$(find "$real" -type d | lines)
+  real_files_n=$(find "$real" ! -type d | lines)
+  # The walk on the name tree and on the real tree.
+  for tree in names real; do
+    root=$work/$tree T=$(quote "$work/$tree")
+    job_ok=1
+    dirs_n=$(find "$root" -type d | lines)
+    entries_n=$(find "$root" -mindepth 1 | lines)
+    zek_once "$root" '*.*' /Q
+    zek_summary
+    pair_check "zek: directories and files of the $tree tree" \
+      "$((dirs_n - 1)) $(find "$root" ! -type d | lines)" \
+      "$(cut -d' ' -f1,2 <<< "$z_walk")"
+    pair_check "fdfind -u: entries of the $tree tree" "$entries_n" \
+      "$(fdfind -u . "$root" | lines)"
+    pair_job "walk, $tree tree" "$root" "$z '*.*' /Q" \
+      "fdfind -u . ROOT" "fdfind -u . $T"
+    for n in "${counts[@]}"; do
+      pair_check "fdfind -u -j $n: entries of the $tree tree" "$entries_n" \
+        "$(fdfind -u -j "$n" . "$root" | lines)"
+      pair_job "walk, $tree tree, $n threads" "$root" \
+        "ZEK_THREADS=$n $z '*.*' /Q" "fdfind -u -j $n . ROOT" \
+        "fdfind -u -j $n . $T"
+      [[ -n $walkfloor ]] || continue
+      pair_check "walkfloor -t $n: directories of the $tree tree" \
+        "$((dirs_n - 1))" \
+        "$("$walkfloor" -t "$n" "$root" | cut -d' ' -f1)"
+      pair_job "walk, $tree tree, $n threads" "$root" \
+        "ZEK_THREADS=$n $z '*.*' /Q" "walkfloor -t $n ROOT" \
+        "$(quote "$walkfloor") -t $n $T"
+    done
+  done
+  # The content search on the real tree, exact and in any case.
+  job_ok=1
+  zek_once "$real" '*.*' "/F+\"$absent\"" /Q
+  zek_summary
+  pair_check "zek /F+: hits in the real tree" 0 "${z_found%% *}"
+  pair_check "rg -l -uuu -F: hits in the real tree" 0 \
+    "$(rg -l -uuu -F "$absent" "$real" | lines)"
+  for word in "/F+" "/F-"; do
+    fold=${word#/F+}
+    fold=${fold:+-i }
+    zc="$z '*.*' $(quote "$word\"$absent\"") /Q"
+    pair_job "content $word, real tree" "$real" "$zc" \
+      "rg -l -uuu ${fold}-F TEXT ROOT" "rg -l -uuu ${fold}-F $absent $R"
+    for n in "${counts[@]}"; do
+      pair_job "content $word, real tree, $n threads" "$real" \
+        "ZEK_THREADS=$n $zc" "rg -j $n -l -uuu ${fold}-F TEXT ROOT" \
+        "rg -j $n -l -uuu ${fold}-F $absent $R"
+      [[ -n $readfloor && -z $fold ]] || continue
+      pair_job "content $word, real tree, $n threads" "$real" \
+        "ZEK_THREADS=$n $zc" "readfloor -t $n -m memmem -s TEXT ROOT" \
+        "$(quote "$readfloor") -t $n -m memmem -s $absent $R"
+    done
+  done
+  log "system calls per directory"
+  dirs_n=$(find "$names" -type d | lines)
+  calls=("one thread $(calls_per_dir "$names" "$dirs_n" 1)")
+  calls+=("default threads $(calls_per_dir "$names" "$dirs_n" "")")
+  paired_notes+=("System calls per directory in the walk of the name tree"
+                 "(all but the status calls on entry names, over $dirs_n"
+                 "directories): ${calls[0]}, ${calls[1]}.")
+  paired_notes+=("The real tree: $real_files_n files in $real_dirs_n"
+                 "directories, copied from $real_from.")
+fi
+
 # --- Peak memory -------------------------------------------------------------
 peak_kb() {  # peak_kb ROOT COMMAND...: maximum resident set size in KB
   local root=$1
@@ -516,10 +698,22 @@ text_mb=$(($(manifest content file_bytes) / 1048576))
     "$(($(manifest small file_bytes) / 1048576)) MB;" \
     "one directory of $(manifest flat files) empty files."
   [[ -z $cold_note ]] || echo "$cold_note"
-  echo
-  echo "| Job | Command | Median (s) | zek / this |"
-  echo "|---|---|---:|---:|"
-  printf '%s\n' "${table[@]}"
+  if ((${#table[@]})); then
+    echo
+    echo "| Job | Command | Median (s) | zek / this |"
+    echo "|---|---|---:|---:|"
+    printf '%s\n' "${table[@]}"
+  fi
+  if ((${#paired[@]})); then
+    echo
+    echo "Paired jobs: medians of $pairs pairs run in turn, the ratio taken"
+    echo "pair by pair."
+    echo
+    echo "| Job | Peer | zek (s) | peer (s) | zek / peer |"
+    echo "|---|---|---:|---:|---:|"
+    printf '%s\n' "${paired[@]}"
+  fi
+  ((${#paired_notes[@]} == 0)) || { echo; echo "${paired_notes[*]}"; }
   echo
   echo "Peak memory (maximum resident set size):"
   printf -- '- %s\n' "${memory[@]}"

@@ -18,6 +18,8 @@ if [ "${1:-}" != build ]; then
   command -v less >/dev/null || need+=(less)
   command -v tar >/dev/null || need+=(tar)
   command -v gzip >/dev/null || need+=(gzip)
+  # The walk's system calls are counted under strace.
+  command -v strace >/dev/null || need+=(strace)
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 fi
 if [ ${#need[@]} -gt 0 ]; then

@@ -348,11 +348,11 @@ bool ReadingAhead() { return ra.on; }
 
 namespace {
 
-// A run of the listing [first, last) of dir_fd, on its own copy of the
-// handle; false when it has no entry to read ahead or no handle (r.fd
-// then tells which).
-bool MakeRun(int dir_fd, const DosEntry* first, const DosEntry* last,
-             ReachesContentTest reaches, Run& r) {
+// A run of the listing [first, last) of dir_fd (the directory dev, ino),
+// on its own copy of the handle; false when it has no entry to read ahead
+// or no handle (r.fd then tells which).
+bool MakeRun(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
+             const DosEntry* last, ReachesContentTest reaches, Run& r) {
   r.fd = -1;
   r.reaches = reaches;
   r.first = first;
@@ -360,9 +360,7 @@ bool MakeRun(int dir_fd, const DosEntry* first, const DosEntry* last,
   r.next = first;
   while (r.next != r.last && !Reaches(r, *r.next)) ++r.next;
   if (r.next == r.last) return false;
-  struct stat st;
-  if (fstat(dir_fd, &st) != 0 || IsScratchDir(st.st_dev, st.st_ino))
-    return false;
+  if (IsScratchDir(dev, ino)) return false;
   r.fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
   if (r.fd >= 0) return true;
   r.fd = -2;  // no descriptor to spare: the main thread reads
@@ -371,8 +369,8 @@ bool MakeRun(int dir_fd, const DosEntry* first, const DosEntry* last,
 
 }  // namespace
 
-void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
-                  ReachesContentTest reaches) {
+void OfferEntries(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
+                  const DosEntry* last, ReachesContentTest reaches) {
   if (!ra.on) return;
   int k = LaterOf(first);
   if (k >= 0) {
@@ -390,18 +388,18 @@ void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
   }
   if (ra.run_count >= ra.max_runs) return;
   Run r;
-  if (!MakeRun(dir_fd, first, last, reaches, r)) return;
+  if (!MakeRun(dir_fd, dev, ino, first, last, reaches, r)) return;
   ra.runs[ra.run_count++] = std::move(r);
   TopUp();
 }
 
-LaterOffer OfferLaterEntries(int dir_fd, const DosEntry* first,
-                             const DosEntry* last,
+LaterOffer OfferLaterEntries(int dir_fd, dev_t dev, ino_t ino,
+                             const DosEntry* first, const DosEntry* last,
                              ReachesContentTest reaches) {
   if (!ra.on || ra.later_count >= ra.max_later) return LaterOffer::kFull;
   if (LaterOf(first) >= 0) return LaterOffer::kTaken;
   Run r;
-  if (!MakeRun(dir_fd, first, last, reaches, r)) {
+  if (!MakeRun(dir_fd, dev, ino, first, last, reaches, r)) {
     if (r.fd == -2) return LaterOffer::kFull;  // no handle now
     return LaterOffer::kTaken;
   }

@@ -46,21 +46,22 @@ bool ReadingAhead();
 // the read-ahead leaves out those the content search never opens.
 using ReachesContentTest = bool (*)(const DosEntry& e);
 
-// The listing [first, last) of the directory dir_fd, in the order the
-// walk examines it. It stays where it is until ForgetEntries(first), and
-// the walk examines every entry of a listing offered after it before it
-// goes on with this one.
-void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
-                  ReachesContentTest reaches);
-// The listing [first, last) of the directory dir_fd, which the walk will
-// enter later, read ahead of it: its entries are read ahead too, after
+// The listing [first, last) of the directory dir_fd (dev and ino as its
+// opener found them), in the order the walk examines it. It stays where it is
+// until ForgetEntries(first), and the walk examines every entry of a listing
+// offered after it before it goes on with this one.
+void OfferEntries(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
+                  const DosEntry* last, ReachesContentTest reaches);
+// The listing [first, last) of the directory dir_fd (dev, ino), which the walk
+// will enter later, read ahead of it: its entries are read ahead too, after
 // those of the directory the walk is in, and the walk goes on with them
 // when it offers the same listing on entering the directory. It stays
 // where it is until then or until ForgetEntries(first). kFull when no
 // more can be held now; kTaken when it is held or has nothing to read.
 enum class LaterOffer { kTaken, kFull };
-LaterOffer OfferLaterEntries(int dir_fd, const DosEntry* first,
-                             const DosEntry* last, ReachesContentTest reaches);
+LaterOffer OfferLaterEntries(int dir_fd, dev_t dev, ino_t ino,
+                             const DosEntry* first, const DosEntry* last,
+                             ReachesContentTest reaches);
 // The walk is done with the listing that begins at first, or it is
 // dropped before the walk got to it.
 void ForgetEntries(const DosEntry* first);

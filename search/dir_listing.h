@@ -21,3 +21,7 @@ struct DirListing {
 // Reads the directory dir_fd (its handle stays the caller's): every entry,
 // sorted into DOS order. root_of as for ReadDosDir. Safe on any thread.
 DirListing ReadDirListing(int dir_fd, const Drive* root_of);
+// The same from a handle just opened, whose status dir_st its opener took
+// (as for ReadNewDosDir).
+DirListing ReadNewDirListing(int dir_fd, const struct stat& dir_st,
+                             const Drive* root_of);

@@ -66,7 +66,7 @@ void ReadJob(DirJob& job) {
   if (!WorkersStopping()) {
     job.fd = OpenDosSubdir(job.parent_fd, job.name, job.dev, &job.st);
     if (job.fd >= 0) {
-      job.listing = ReadDirListing(job.fd, nullptr);
+      job.listing = ReadNewDirListing(job.fd, job.st, nullptr);
       job.ahead = SubdirsOf(job.listing);
     }
   }
@@ -320,7 +320,7 @@ bool OfferFiles(const SubdirsAhead& a, ReachesContentTest reaches) {
       // when the walk gets there: its files wait for that.
       if (!HoldsOwnFile(job.listing)) {
         const DosEntry* first = job.listing.entries.data();
-        if (OfferLaterEntries(job.fd, first,
+        if (OfferLaterEntries(job.fd, job.st.st_dev, job.st.st_ino, first,
                               first + job.listing.entries.size(),
                               reaches) == LaterOffer::kFull)
           return false;

@@ -178,13 +178,12 @@ void CloseFarHandles(std::vector<Frame>& stack) {
   if (top > kept) CloseFrame(stack[top - kept]);
 }
 
-// The next child e of the top frame: its handle and, when it was read
-// ahead, its listing.
+// The next child e of the top frame: its handle, its status st and, when
+// it was read ahead, its listing.
 bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
-               Frame& child) {
+               Frame& child, struct stat& st) {
   Frame& f = stack.back();
   int fd = -1;
-  struct stat st;
   bool read = ReadingDirsAhead() &&
               TakeNextDir(f.ahead, fd, st, child.listing, child.ahead);
   if (f.fd < 0) {
@@ -194,12 +193,10 @@ bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
     if (fd >= 0) close(fd);
     return false;
   }
-  if (read) {
-    child.dev = st.st_dev;
-    child.ino = st.st_ino;
-  } else {
+  if (!read) {
     in_use = stack.size() - 1;
-    fd = OpenDir(child.dos, [&] { return OpenDosSubdir(f.fd, e, dev); });
+    fd = OpenDir(child.dos,
+                 [&] { return OpenDosSubdir(f.fd, e.host_name, dev, &st); });
   }
   child.fd = fd;
   return read;
@@ -221,23 +218,20 @@ void OfferSubdirs(std::vector<Frame>& stack, dev_t dev) {
   if (ReadingAhead()) OfferFilesAhead(levels, count, ReachesContent);
 }
 
+// st: the status its opener took, which the listing reuses.
 void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
-           bool read_ahead) {
+           bool read_ahead, const struct stat& st) {
   ++RunState.DirDepth;
   if (f.fd >= 0) {
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
     if (!read_ahead) {
-      // Read ahead, its status came with the listing.
-      struct stat st;
-      if (fstat(f.fd, &st) == 0) {
-        f.dev = st.st_dev;
-        f.ino = st.st_ino;
-      }
-      f.listing = ReadDirListing(f.fd, root_of);
+      f.listing = ReadNewDirListing(f.fd, st, root_of);
       if (ReadingDirsAhead()) f.ahead = SubdirsOf(f.listing);
     }
     if (ReadingAhead()) {
       const DosEntry* first = f.listing.entries.data();
-      OfferEntries(f.fd, first, first + f.listing.entries.size(),
+      OfferEntries(f.fd, f.dev, f.ino, first, first + f.listing.entries.size(),
                    ReachesContent);
     }
   } else {
@@ -275,8 +269,10 @@ void WalkTree(std::string_view path) {
   start.dos = LongStr(path);
   SizeWalkHandles(SearchSettings.FileAction != kNoAction);
   if (WalkHandles() == 0) FailForWantOfHandles(start.dos);
-  start.fd = OpenDir(start.dos,
-                     [&] { return OpenDosDir(open_path, dev, root_of); });
+  struct stat start_st = {};
+  start.fd = OpenDir(start.dos, [&] {
+    return OpenDosDir(open_path, dev, root_of, &start_st);
+  });
   if (start.fd >= 0 && !DosToHostPath(open_path, start.host))
     CloseHandle(start);
   std::vector<Frame> stack;
@@ -284,7 +280,7 @@ void WalkTree(std::string_view path) {
   SetGiveBackHook(GiveBackWalkHandles);
   StartContentReadAhead();
   StartDirReadAhead();
-  Enter(stack, std::move(start), root_of, false);
+  Enter(stack, std::move(start), root_of, false, start_st);
   OfferSubdirs(stack, dev);
 
   while (!stack.empty()) {
@@ -308,9 +304,10 @@ void WalkTree(std::string_view path) {
       Frame child;
       child.dos = f.dos + '\\' + LongStr(e.name.view());
       child.host_name = e.host_name;
-      bool read_ahead = OpenChild(stack, e, dev, child);
+      struct stat child_st = {};
+      bool read_ahead = OpenChild(stack, e, dev, child, child_st);
       if (f.fd >= 0) child.host = JoinHost(f.host, e.host_name);
-      Enter(stack, std::move(child), nullptr, read_ahead);
+      Enter(stack, std::move(child), nullptr, read_ahead, child_st);
       OfferSubdirs(stack, dev);
     } else if (e.attr != kAttrDirectory) {
       in_use = stack.size() - 1;

@@ -88,4 +88,35 @@ TEST(Descriptors, AnotherFailureIsNotRetried) {
   spare.clear();
 }
 
+// Each descriptor below limit asked for in turn: what the count must be.
+int AskedDescriptorCount(int limit) {
+  int count = 0;
+  for (int fd = 0; fd < limit; ++fd)
+    if (fcntl(fd, F_GETFD) >= 0) ++count;
+  return count;
+}
+
+TEST(Descriptors, TheCountIsOfTheDescriptorsOpenBelowTheLimit) {
+  std::vector<int> held;
+  for (int i = 0; i < 5; ++i) held.push_back(OpenNull());
+  int high = fcntl(0, F_DUPFD_CLOEXEC, 200);  // far above the others
+  ASSERT_GE(high, 200);
+  struct Case {
+    const char* what;
+    int limit;
+  } cases[] = {
+      {"every descriptor", 1024},
+      {"the high one left out", high},
+      {"only the lowest three", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(OpenDescriptorCount(c.limit), AskedDescriptorCount(c.limit));
+  }
+  int before = OpenDescriptorCount(1024);
+  for (int fd : held) close(fd);
+  close(high);
+  EXPECT_EQ(OpenDescriptorCount(1024), before - 6);
+}
+
 }  // namespace

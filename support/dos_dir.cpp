@@ -16,7 +16,11 @@
 
 bool ReadHostNames(int dir_fd, std::vector<std::string>& names) {
   names.clear();
-  if (lseek(dir_fd, 0, SEEK_SET) < 0) return false;
+  return lseek(dir_fd, 0, SEEK_SET) >= 0 && ReadNewHostNames(dir_fd, names);
+}
+
+bool ReadNewHostNames(int dir_fd, std::vector<std::string>& names) {
+  names.clear();
   alignas(struct dirent64) char buf[32768];
   for (;;) {
     ssize_t n = getdents64(dir_fd, buf, sizeof buf);
@@ -59,6 +63,15 @@ uint8_t AttrOf(const struct stat& st, std::string_view host_name) {
   return attr;
 }
 
+// The label entry of a drive that has one, dated time.
+void MakeLabelEntry(const Drive& drive, uint32_t time, DosEntry& entry) {
+  entry = DosEntry();
+  entry.attr = kAttrLabel;
+  entry.time = time;
+  entry.name = drive.label;
+  if (entry.name.size() > 8) entry.name.Insert(8, ".");
+}
+
 }  // namespace
 
 bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry) {
@@ -66,20 +79,23 @@ bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry) {
   struct stat st;
   int rc = root_fd >= 0 ? fstat(root_fd, &st)
                         : stat(drive.host_dir.c_str(), &st);
-  entry = DosEntry();
-  entry.attr = kAttrLabel;
-  entry.time = rc == 0 ? DosTimeFromUnix(st.st_mtime) : 0;
-  entry.name = drive.label;
-  if (entry.name.size() > 8) entry.name.Insert(8, ".");
+  MakeLabelEntry(drive, rc == 0 ? DosTimeFromUnix(st.st_mtime) : 0, entry);
   return true;
 }
 
 bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
   out.clear();
   struct stat dir_st;
-  std::vector<std::string> hosts;
-  if (fstat(dir_fd, &dir_st) != 0 || !ReadHostNames(dir_fd, hosts))
+  if (fstat(dir_fd, &dir_st) != 0 || lseek(dir_fd, 0, SEEK_SET) < 0)
     return false;
+  return ReadNewDosDir(dir_fd, dir_st, root_of, out);
+}
+
+bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
+                   std::vector<DosEntry>& out) {
+  out.clear();
+  std::vector<std::string> hosts;
+  if (!ReadNewHostNames(dir_fd, hosts)) return false;
 
   // Names are mapped over every name read, before any entry is dropped,
   // so a path resolved through the same names gets the same aliases.
@@ -109,11 +125,11 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
   });
 
   out.reserve(hosts.size() + 2);
+  uint32_t dir_time = DosTimeFromUnix(dir_st.st_mtime);
   if (root_of) {
-    DosEntry label;
-    if (LabelEntry(*root_of, dir_fd, label)) out.push_back(std::move(label));
+    if (!root_of->label.empty())
+      MakeLabelEntry(*root_of, dir_time, out.emplace_back());
   } else {
-    uint32_t dir_time = DosTimeFromUnix(dir_st.st_mtime);
     for (const char* dots : {".", ".."}) {
       DosEntry& e = out.emplace_back();
       e.attr = kAttrDirectory;

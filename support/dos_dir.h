@@ -50,6 +50,9 @@ struct DosEntry {
 // The names in a directory, "." and ".." left out, in the order the
 // system gives them. False when the directory cannot be read.
 bool ReadHostNames(int dir_fd, std::vector<std::string>& names);
+// The same from a handle nothing was read through yet, which is at the
+// directory's start: no seek is needed.
+bool ReadNewHostNames(int dir_fd, std::vector<std::string>& names);
 
 // The whole listing of the directory dir_fd (read from its start; the
 // handle stays the caller's). root_of is the drive when the directory is
@@ -58,6 +61,11 @@ bool ReadHostNames(int dir_fd, std::vector<std::string>& names);
 // read are left out. Symbolic links are never followed: a link is a
 // system entry with the link's own size and time.
 bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out);
+// The same from a handle nothing was read through yet, whose status dir_st
+// its opener took (the check that it is the directory meant): a walk asks
+// neither for the status nor for the start again.
+bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
+                   std::vector<DosEntry>& out);
 
 // The volume label entry of a drive, as the root's listing shows it: the
 // label with a dot after its eighth character when it is longer, the date

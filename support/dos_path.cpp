@@ -59,7 +59,7 @@ bool NamesIn(const std::string& host_dir, std::vector<std::string>& hosts,
              std::vector<Text<12>>& names) {
   int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = ReadHostNames(fd, hosts);
+  bool ok = ReadNewHostNames(fd, hosts);
   close(fd);
   if (!ok) return false;
   std::vector<std::string_view> views(hosts.begin(), hosts.end());
@@ -231,7 +231,8 @@ bool HostToDosPath(const std::string& host_path, LongStr& dos_path) {
   return true;
 }
 
-int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of) {
+int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of,
+               struct stat* st_out) {
   const Drive* drive = nullptr;
   DirPath dir;
   if (!ParseDosPath(dos_path, drive, dir)) {
@@ -248,6 +249,7 @@ int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of) {
   }
   dev = st.st_dev;
   root_of = dir.host.empty() ? drive : nullptr;
+  if (st_out) *st_out = st;
   return fd;
 }
 

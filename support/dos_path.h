@@ -13,6 +13,7 @@
 // of the current drive, so relative host paths and DOS paths agree.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -47,9 +48,10 @@ bool HostToDosPath(const std::string& host_path, LongStr& dos_path);
 
 // Opens the directory of a DOS path for a walk: fd of the directory, dev
 // its filesystem, root_of the drive when it is that drive's root (else
-// nullptr). -1 when it cannot be opened or is no directory, errno saying
-// why.
-int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of);
+// nullptr), st_out (when given) its status. -1 when it cannot be opened or
+// is no directory, errno saying why.
+int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of,
+               struct stat* st_out = nullptr);
 
 // After StartDrives: the current drive is the one holding the working
 // directory, which becomes its current directory; every other drive is at
