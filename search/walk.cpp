@@ -5,17 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 #include "actions/dos_utils.h"
 #include "actions/file_actions.h"
 #include "hits/hit_routes.h"
 #include "options/settings.h"
 #include "search/content_read_ahead.h"
-#include "search/dir_read_ahead.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
+#include "search/read_ahead.h"
 #include "hits/progress.h"
 #include "hits/result_output.h"
 #include "search/run_state.h"
@@ -86,38 +86,37 @@ struct Frame {
   ino_t ino = 0;
   DirListing listing;
   std::size_t next = 0;  // the next entry to examine
-  SubdirsAhead ahead;    // its subdirectories read ahead
   EntryDir here;         // its paths for ScanEntry, made once
 };
+
+// A deque: the read-ahead holds on to a frame's listing while the walk
+// goes deeper.
+using FrameStack = std::deque<Frame>;
 
 void CloseHandle(Frame& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
 }
 
-// The workers open the subdirectories handed out through a frame's handle:
-// those are dropped before it is closed.
-void CloseFrame(Frame& f) {
-  if (f.fd >= 0 && ReadingDirsAhead()) ForgetDirs(f.ahead);
-  CloseHandle(f);
+// The handle of the frame at depth, closed while the walk is below it.
+void CloseFrame(FrameStack& stack, std::size_t depth) {
+  DirHandleClosing(depth);
+  CloseHandle(stack[depth]);
 }
 
 // The walk in progress, for the give-back hook, and the frame whose
 // handle is in use (the parent of the one being opened, or the directory
 // whose entry is examined): that one and the start directory stay open.
-std::vector<Frame>* walking = nullptr;
+FrameStack* walking = nullptr;
 std::size_t in_use = 0;
 
 bool GiveBackWalkHandles() {
-  std::vector<Frame>& stack = *walking;
-  if (DirsHeld() > 0) {
-    for (Frame& f : stack) ForgetDirs(f.ahead);
-    return true;
-  }
+  if (GiveBackReadAhead()) return true;
+  FrameStack& stack = *walking;
   bool freed = false;
   for (std::size_t i = 1; i < stack.size(); ++i)
     if (i != in_use && stack[i].fd >= 0) {
-      CloseFrame(stack[i]);
+      CloseFrame(stack, i);
       freed = true;
     }
   return freed;
@@ -157,7 +156,7 @@ int ReopenChild(int parent_fd, const Frame& f) {
 // Gives the top frame its handle back (see above). The start frame is
 // never closed, so an open ancestor always exists unless the start
 // directory itself could not be opened.
-void ReopenTop(std::vector<Frame>& stack) {
+void ReopenTop(FrameStack& stack) {
   std::size_t top = stack.size() - 1;
   if (stack[top].fd >= 0 || stack[top].unreadable) return;
   std::size_t open = top;
@@ -166,6 +165,7 @@ void ReopenTop(std::vector<Frame>& stack) {
     in_use = i - 1;
     int parent = stack[i - 1].fd;
     stack[i].fd = parent >= 0 ? ReopenChild(parent, stack[i]) : -1;
+    DirHandleReopened(i, stack[i].fd);
     if (stack[i].fd < 0) {
       // Gone or swapped: the rest of it is not examined.
       stack[i].unreadable = true;
@@ -173,98 +173,52 @@ void ReopenTop(std::vector<Frame>& stack) {
     }
     if (i > open + 1 && i - 1 > 0 &&
         top - (i - 1) >= static_cast<std::size_t>(WalkHandles()))
-      CloseFrame(stack[i - 1]);
+      CloseFrame(stack, i - 1);
   }
 }
 
 // After a frame is pushed: at most WalkHandles() handles below the start
 // directory stay open.
-void CloseFarHandles(std::vector<Frame>& stack) {
+void CloseFarHandles(FrameStack& stack) {
   std::size_t top = stack.size() - 1;
   std::size_t kept = static_cast<std::size_t>(WalkHandles());
-  if (top > kept) CloseFrame(stack[top - kept]);
+  if (top > kept) CloseFrame(stack, top - kept);
 }
 
-// The next child e of the top frame: its handle and, when it was read
-// ahead, its listing.
-bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
-               Frame& child) {
+// The next child e of the top frame, opened and read by the walk when it
+// was not read ahead.
+OpenedDir OpenChild(FrameStack& stack, const DosEntry& e, dev_t dev,
+                    const LongStr& dos) {
   Frame& f = stack.back();
-  int fd = -1;
-  struct stat st;
-  bool read = ReadingDirsAhead() &&
-              TakeNextDir(f.ahead, fd, st, child.listing, child.ahead);
-  if (f.fd < 0) {
-    // Its parent is gone meanwhile: so is the child, as without reading
-    // ahead.
-    if (read) ForgetEntries(child.listing.entries.data());
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  if (read) {
-    child.dev = st.st_dev;
-    child.ino = st.st_ino;
-  } else {
+  return TakeChildListing([&] {
+    // Its parent is gone meanwhile: so is the child.
+    if (f.fd < 0) return -1;
     in_use = stack.size() - 1;
-    fd = OpenDir(child.dos, [&] { return OpenDosSubdir(f.fd, e, dev); });
-  }
-  child.fd = fd;
-  return read;
+    return OpenDir(dos, [&] { return OpenDosSubdir(f.fd, e, dev); });
+  });
 }
 
-// Hands the read-ahead the directories the walk is in with a handle, the
-// deepest first.
-void OfferSubdirs(std::vector<Frame>& stack, dev_t dev) {
-  if (!ReadingDirsAhead()) return;
-  AheadLevel levels[kOpenDirHandles];
-  std::size_t count = 0;
-  for (std::size_t i = stack.size(); i-- > 0 && count < kOpenDirHandles;) {
-    Frame& f = stack[i];
-    if (f.unreadable) continue;
-    if (f.fd < 0) break;
-    levels[count++] = AheadLevel{f.fd, &f.listing, &f.ahead};
-  }
-  TopUpDirs(levels, count, dev);
-  if (ReadingAhead()) OfferFilesAhead(levels, count, ReachesContent);
-}
-
-void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
-           bool read_ahead) {
+// Pushes the frame f of the directory d.
+void Enter(FrameStack& stack, Frame f, OpenedDir d) {
   ++RunState.DirDepth;
-  if (f.fd >= 0) {
-    if (!read_ahead) {
-      // Read ahead, its status came with the listing.
-      struct stat st;
-      if (fstat(f.fd, &st) == 0) {
-        f.dev = st.st_dev;
-        f.ino = st.st_ino;
-      }
-      f.listing = ReadDirListing(f.fd, root_of);
-      if (ReadingDirsAhead()) f.ahead = SubdirsOf(f.listing);
-    }
-    if (ReadingAhead()) {
-      const DosEntry* first = f.listing.entries.data();
-      OfferEntries(f.fd, first, first + f.listing.entries.size(),
-                   ReachesContent);
-    }
-  } else {
-    f.listing = DirListing();
-    f.ahead = SubdirsAhead();
-    f.unreadable = true;
-  }
+  f.fd = d.fd;
+  f.unreadable = d.fd < 0;
+  f.dev = d.dev;
+  f.ino = d.ino;
+  f.listing = std::move(d.listing);
   f.here.dos = f.dos + '\\';
   f.here.host = f.host;
   stack.push_back(std::move(f));
   CloseFarHandles(stack);
+  EnterDir(stack.back().fd, stack.back().listing);
 }
 
 // The directory is done: its tree-size line, then back to its parent.
-void Leave(std::vector<Frame>& stack) {
+void Leave(FrameStack& stack) {
   RunStateRecord& r = RunState;
   Frame& f = stack.back();
-  if (ReadingAhead()) ForgetEntries(f.listing.entries.data());
-  if (ReadingDirsAhead()) ForgetDirs(f.ahead);
-  CloseFrame(f);
+  LeaveDir();
+  CloseHandle(f);
   if (r.DirDepth > 0) --r.DirDepth;
   ReportTreeSize(f.dos, f.host);
   stack.pop_back();
@@ -282,17 +236,17 @@ void WalkTree(std::string_view path) {
   start.dos = LongStr(path);
   SizeWalkHandles(SearchSettings.FileAction != kNoAction);
   if (WalkHandles() == 0) FailForWantOfHandles(start.dos);
-  start.fd = OpenDir(start.dos,
-                     [&] { return OpenDosDir(open_path, dev, root_of); });
-  if (start.fd >= 0 && !DosToHostPath(open_path, start.host))
-    CloseHandle(start);
-  std::vector<Frame> stack;
+  int start_fd = OpenDir(start.dos,
+                         [&] { return OpenDosDir(open_path, dev, root_of); });
+  if (start_fd >= 0 && !DosToHostPath(open_path, start.host)) {
+    close(start_fd);
+    start_fd = -1;
+  }
+  FrameStack stack;
   walking = &stack;
   SetGiveBackHook(GiveBackWalkHandles);
-  StartContentReadAhead();
-  StartDirReadAhead();
-  Enter(stack, std::move(start), root_of, false);
-  OfferSubdirs(stack, dev);
+  StartReadAhead(dev, ReachesContent);
+  Enter(stack, std::move(start), ReadOpenedDir(start_fd, root_of));
 
   while (!stack.empty()) {
     ReopenTop(stack);
@@ -315,10 +269,9 @@ void WalkTree(std::string_view path) {
       Frame child;
       child.dos = f.dos + '\\' + LongStr(e.name.view());
       child.host_name = e.host_name;
-      bool read_ahead = OpenChild(stack, e, dev, child);
+      OpenedDir dir = OpenChild(stack, e, dev, child.dos);
       if (f.fd >= 0) child.host = JoinHost(f.host, e.host_name);
-      Enter(stack, std::move(child), nullptr, read_ahead);
-      OfferSubdirs(stack, dev);
+      Enter(stack, std::move(child), std::move(dir));
     } else if (e.attr != kAttrDirectory) {
       in_use = stack.size() - 1;
       f.here.fd = f.fd;
@@ -328,8 +281,7 @@ void WalkTree(std::string_view path) {
     }
   }
   // No worker outlives the walk, nor a handle it read through.
-  StopContentReadAhead();
-  StopDirReadAhead();
+  StopReadAhead();
   // Ended by Esc: the handles still open are closed without more lines.
   for (Frame& f : stack) CloseHandle(f);
   SetGiveBackHook(nullptr);
