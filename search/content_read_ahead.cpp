@@ -172,7 +172,8 @@ bool TopUpRun(Run& r, int limit);
 // those of the directories the walk enters later, then the rest of the
 // listings it comes back to.
 void TopUp() {
-  if (files_ahead.run_count > 0 && !TopUpRun(files_ahead.runs[files_ahead.run_count - 1], kWindow))
+  if (files_ahead.run_count > 0 &&
+      !TopUpRun(files_ahead.runs[files_ahead.run_count - 1], kWindow))
     return;
   for (int k = 0; k < files_ahead.later_count; ++k)
     if (!TopUpRun(files_ahead.later[k], kWindow)) return;
@@ -224,7 +225,8 @@ void DropRun(int k) {
 void DropLater(int k) {
   Run& r = files_ahead.later[k];
   for (int slot : r.jobs)
-    if (Take(files_ahead.jobs[slot])) PublishWord(files_ahead.jobs[slot].end, kMainThread);
+    if (Take(files_ahead.jobs[slot]))
+      PublishWord(files_ahead.jobs[slot].end, kMainThread);
   while (!r.jobs.empty()) DropOldest(r);
   close(r.fd);
   for (int i = k; i + 1 < files_ahead.later_count; ++i)
@@ -241,7 +243,8 @@ int LaterOf(const DosEntry* first) {
 // The run that holds entry e, or -1.
 int RunOf(const DosEntry& e) {
   for (int k = files_ahead.run_count - 1; k >= 0; --k)
-    if (&e >= files_ahead.runs[k].first && &e < files_ahead.runs[k].last) return k;
+    if (&e >= files_ahead.runs[k].first && &e < files_ahead.runs[k].last)
+      return k;
   return -1;
 }
 
@@ -249,8 +252,10 @@ int RunOf(const DosEntry& e) {
 // walk did not ask for) are dropped. nullptr when e has none.
 ReadJob* JobOf(Run& r, const DosEntry& e) {
   if (r.next <= &e) r.next = &e + 1;  // never handed out after this
-  while (!r.jobs.empty() && files_ahead.jobs[r.jobs.front()].entry < &e) DropOldest(r);
-  if (r.jobs.empty() || files_ahead.jobs[r.jobs.front()].entry != &e) return nullptr;
+  while (!r.jobs.empty() && files_ahead.jobs[r.jobs.front()].entry < &e)
+    DropOldest(r);
+  if (r.jobs.empty() || files_ahead.jobs[r.jobs.front()].entry != &e)
+    return nullptr;
   return &files_ahead.jobs[r.jobs.front()];
 }
 
@@ -260,7 +265,8 @@ ReadJob* JobOf(Run& r, const DosEntry& e) {
 bool HelpWithLaterJob() {
   for (int k = files_ahead.run_count - 1; k >= 0; --k)
     for (int slot : files_ahead.runs[k].jobs)
-      if (files_ahead.jobs[slot].entry->size <= kHelpSize && Take(files_ahead.jobs[slot])) {
+      if (files_ahead.jobs[slot].entry->size <= kHelpSize &&
+          Take(files_ahead.jobs[slot])) {
         ScanJob(files_ahead.jobs[slot]);
         return true;
       }
@@ -320,7 +326,8 @@ bool PrepareContentReadAhead() {
 void StopContentReadAhead() {
   for (int k = 0; k < files_ahead.run_count; ++k) close(files_ahead.runs[k].fd);
   for (Run& r : files_ahead.runs) r = Run();
-  for (int k = 0; k < files_ahead.later_count; ++k) close(files_ahead.later[k].fd);
+  for (int k = 0; k < files_ahead.later_count; ++k)
+    close(files_ahead.later[k].fd);
   for (Run& r : files_ahead.later) r = Run();
   files_ahead.later_count = 0;
   // Set once, with no worker running: a worker may read a slot's job
@@ -389,7 +396,8 @@ void OfferEntries(int dir_fd, const DosEntry* first, const DosEntry* last,
 LaterOffer OfferLaterEntries(int dir_fd, const DosEntry* first,
                              const DosEntry* last,
                              ReachesContentTest reaches) {
-  if (!files_ahead.on || files_ahead.later_count >= files_ahead.max_later) return LaterOffer::kFull;
+  if (!files_ahead.on || files_ahead.later_count >= files_ahead.max_later)
+    return LaterOffer::kFull;
   if (LaterOf(first) >= 0) return LaterOffer::kTaken;
   Run r;
   if (!MakeRun(dir_fd, first, last, reaches, r)) {

@@ -32,7 +32,7 @@
 inline constexpr int kDirWindow = 1024;
 
 // The read-ahead of the subdirectories of one directory, kept with its
-// listing (by the walk for the directories it is in).
+// listing (for the directories the walk is in, by search/read_ahead.cpp).
 inline constexpr int kNotAhead = -1;  // not offered yet
 inline constexpr int kWalkReads = -2;  // left to the walk
 struct SubdirsAhead {
