@@ -99,7 +99,7 @@ struct ReadAheadState {
 
 // Never destroyed, like the worker pool: workers told to stop by an exit
 // hook may still be at a job while static objects go away.
-ReadAheadState& ra = *new ReadAheadState;
+ReadAheadState& files_ahead = *new ReadAheadState;
 
 thread_local std::unique_ptr<uint8_t[]> worker_block;
 
@@ -158,12 +158,12 @@ uint32_t WaitForEnd(ReadJob& job) {
 // The oldest job of a run, ended, gives its slot back.
 void DropOldest(Run& r) {
   int slot = r.jobs.front();
-  ReadJob& job = ra.jobs[slot];
+  ReadJob& job = files_ahead.jobs[slot];
   WaitForEnd(job);
   job.entry = nullptr;
   r.jobs.pop_front();
-  ra.free_slots.push_back(slot);
-  --ra.held;
+  files_ahead.free_slots.push_back(slot);
+  --files_ahead.held;
 }
 
 // Hands out the jobs of run r until limit are held; false then.
@@ -173,22 +173,23 @@ bool TopUpRun(Run& r, int limit);
 // those of the directories the walk enters later, then the rest of the
 // listings it comes back to.
 void TopUp() {
-  if (ra.run_count > 0 && !TopUpRun(ra.runs[ra.run_count - 1], kWindow))
+  if (files_ahead.run_count > 0 &&
+      !TopUpRun(files_ahead.runs[files_ahead.run_count - 1], kWindow))
     return;
-  for (int k = 0; k < ra.later_count; ++k)
-    if (!TopUpRun(ra.later[k], kWindow)) return;
-  for (int k = ra.run_count - 2; k >= 0; --k)
-    if (!TopUpRun(ra.runs[k], kLaterShare)) return;
+  for (int k = 0; k < files_ahead.later_count; ++k)
+    if (!TopUpRun(files_ahead.later[k], kWindow)) return;
+  for (int k = files_ahead.run_count - 2; k >= 0; --k)
+    if (!TopUpRun(files_ahead.runs[k], kLaterShare)) return;
 }
 
 bool TopUpRun(Run& r, int limit) {
   {
     while (r.next != r.last) {
-      if (ra.held >= limit) return false;
+      if (files_ahead.held >= limit) return false;
       const DosEntry& e = *r.next++;
       if (!Reaches(r, e)) continue;
-      int slot = ra.free_slots.back();
-      ReadJob& job = ra.jobs[slot];
+      int slot = files_ahead.free_slots.back();
+      ReadJob& job = files_ahead.jobs[slot];
       job.misses.store(0);
       job.end.value.store(kRunning);
       job.dir_fd = r.fd;
@@ -202,9 +203,9 @@ bool TopUpRun(Run& r, int limit) {
           continue;
         }
       }
-      ra.free_slots.pop_back();
+      files_ahead.free_slots.pop_back();
       r.jobs.push_back(slot);
-      ++ra.held;
+      ++files_ahead.held;
     }
   }
   return true;
@@ -212,37 +213,39 @@ bool TopUpRun(Run& r, int limit) {
 
 // Drops a run: its jobs end first, as they read through its handle.
 void DropRun(int k) {
-  Run& r = ra.runs[k];
+  Run& r = files_ahead.runs[k];
   while (!r.jobs.empty()) DropOldest(r);
   close(r.fd);
-  for (int i = k; i + 1 < ra.run_count; ++i)
-    ra.runs[i] = std::move(ra.runs[i + 1]);
-  ra.runs[--ra.run_count] = Run();
+  for (int i = k; i + 1 < files_ahead.run_count; ++i)
+    files_ahead.runs[i] = std::move(files_ahead.runs[i + 1]);
+  files_ahead.runs[--files_ahead.run_count] = Run();
 }
 
 // Drops the run of a directory the walk has not entered: its jobs no
 // worker has begun are not read at all.
 void DropLater(int k) {
-  Run& r = ra.later[k];
+  Run& r = files_ahead.later[k];
   for (int slot : r.jobs)
-    if (Take(ra.jobs[slot])) PublishWord(ra.jobs[slot].end, kMainThread);
+    if (Take(files_ahead.jobs[slot]))
+      PublishWord(files_ahead.jobs[slot].end, kMainThread);
   while (!r.jobs.empty()) DropOldest(r);
   close(r.fd);
-  for (int i = k; i + 1 < ra.later_count; ++i)
-    ra.later[i] = std::move(ra.later[i + 1]);
-  ra.later[--ra.later_count] = Run();
+  for (int i = k; i + 1 < files_ahead.later_count; ++i)
+    files_ahead.later[i] = std::move(files_ahead.later[i + 1]);
+  files_ahead.later[--files_ahead.later_count] = Run();
 }
 
 int LaterOf(const DosEntry* first) {
-  for (int k = 0; k < ra.later_count; ++k)
-    if (ra.later[k].first == first) return k;
+  for (int k = 0; k < files_ahead.later_count; ++k)
+    if (files_ahead.later[k].first == first) return k;
   return -1;
 }
 
 // The run that holds entry e, or -1.
 int RunOf(const DosEntry& e) {
-  for (int k = ra.run_count - 1; k >= 0; --k)
-    if (&e >= ra.runs[k].first && &e < ra.runs[k].last) return k;
+  for (int k = files_ahead.run_count - 1; k >= 0; --k)
+    if (&e >= files_ahead.runs[k].first && &e < files_ahead.runs[k].last)
+      return k;
   return -1;
 }
 
@@ -250,19 +253,22 @@ int RunOf(const DosEntry& e) {
 // walk did not ask for) are dropped. nullptr when e has none.
 ReadJob* JobOf(Run& r, const DosEntry& e) {
   if (r.next <= &e) r.next = &e + 1;  // never handed out after this
-  while (!r.jobs.empty() && ra.jobs[r.jobs.front()].entry < &e) DropOldest(r);
-  if (r.jobs.empty() || ra.jobs[r.jobs.front()].entry != &e) return nullptr;
-  return &ra.jobs[r.jobs.front()];
+  while (!r.jobs.empty() && files_ahead.jobs[r.jobs.front()].entry < &e)
+    DropOldest(r);
+  if (r.jobs.empty() || files_ahead.jobs[r.jobs.front()].entry != &e)
+    return nullptr;
+  return &files_ahead.jobs[r.jobs.front()];
 }
 
 // While the main thread waits for a job, it scans one that no worker has
 // taken yet, as a worker would: the first the walk needs. False when
 // there is none.
 bool HelpWithLaterJob() {
-  for (int k = ra.run_count - 1; k >= 0; --k)
-    for (int slot : ra.runs[k].jobs)
-      if (ra.jobs[slot].entry->size <= kHelpSize && Take(ra.jobs[slot])) {
-        ScanJob(ra.jobs[slot]);
+  for (int k = files_ahead.run_count - 1; k >= 0; --k)
+    for (int slot : files_ahead.runs[k].jobs)
+      if (files_ahead.jobs[slot].entry->size <= kHelpSize &&
+          Take(files_ahead.jobs[slot])) {
+        ScanJob(files_ahead.jobs[slot]);
         return true;
       }
   return false;
@@ -301,50 +307,45 @@ uint32_t FollowJob(ReadJob& job, std::string_view entry_dir, const DosEntry& e,
 
 }  // namespace
 
-void StartContentReadAhead() {
+bool PrepareContentReadAhead() {
   StopContentReadAhead();
-  const SearchSettingsRecord& s = SearchSettings;
-  if (ThreadCount() < 2 || !s.ContentSearch || s.FileAction != kNoAction)
-    return;
+  if (!SearchSettings.ContentSearch) return false;
   // The directory handles it holds leave the walk and the main thread's
   // own files enough descriptors under any limit.
   int workers = ThreadCount() - 1;
-  ra.max_runs = SpareDescriptors(WalkReservedDescriptors() +
-                                 2 * WalkHandles() + 32 + workers);
-  if (ra.max_runs < 4) return;
-  if (ra.max_runs > kMaxRuns) ra.max_runs = kMaxRuns;
+  files_ahead.max_runs = SpareDescriptors(WalkReservedDescriptors() +
+                                          2 * WalkHandles() + 32 + workers);
+  if (files_ahead.max_runs < 4) return false;
+  if (files_ahead.max_runs > kMaxRuns) files_ahead.max_runs = kMaxRuns;
   // The later listings' handles come out of the same descriptors.
-  ra.max_later = ra.max_runs / 3;
-  if (ra.max_later > kMaxLater) ra.max_later = kMaxLater;
-  ra.max_runs -= ra.max_later;
+  files_ahead.max_later = files_ahead.max_runs / 3;
+  if (files_ahead.max_later > kMaxLater) files_ahead.max_later = kMaxLater;
+  files_ahead.max_runs -= files_ahead.max_later;
   PrepareContentSearch();
-  NoteOwnFiles();
-  StartWorkers(workers);
-  ra.on = WorkerCount() > 0;
+  files_ahead.on = true;
+  return true;
 }
 
 void StopContentReadAhead() {
-  StopWorkers();
-  for (int k = 0; k < ra.run_count; ++k) close(ra.runs[k].fd);
-  for (Run& r : ra.runs) r = Run();
-  for (int k = 0; k < ra.later_count; ++k) close(ra.later[k].fd);
-  for (Run& r : ra.later) r = Run();
-  ra.later_count = 0;
+  for (int k = 0; k < files_ahead.run_count; ++k) close(files_ahead.runs[k].fd);
+  for (Run& r : files_ahead.runs) r = Run();
+  for (int k = 0; k < files_ahead.later_count; ++k)
+    close(files_ahead.later[k].fd);
+  for (Run& r : files_ahead.later) r = Run();
+  files_ahead.later_count = 0;
   // Set once, with no worker running: a worker may read a slot's job
   // long after it was queued, while the slot holds the next one.
-  for (ReadJob& job : ra.jobs) {
+  for (ReadJob& job : files_ahead.jobs) {
     job.job = PoolJob{RunReadJob, &job};
     job.entry = nullptr;
     job.taken.store(1);
   }
-  ra.free_slots.clear();
-  for (int i = kWindow - 1; i >= 0; --i) ra.free_slots.push_back(i);
-  ra.run_count = 0;
-  ra.held = 0;
-  ra.on = false;
+  files_ahead.free_slots.clear();
+  for (int i = kWindow - 1; i >= 0; --i) files_ahead.free_slots.push_back(i);
+  files_ahead.run_count = 0;
+  files_ahead.held = 0;
+  files_ahead.on = false;
 }
-
-bool ReadingAhead() { return ra.on; }
 
 namespace {
 
@@ -371,47 +372,48 @@ bool MakeRun(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
 
 void OfferEntries(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
                   const DosEntry* last, ReachesContentTest reaches) {
-  if (!ra.on) return;
+  if (!files_ahead.on) return;
   int k = LaterOf(first);
   if (k >= 0) {
     // Read ahead before the walk got here: it goes on where it was.
-    if (ra.run_count >= ra.max_runs) {
+    if (files_ahead.run_count >= files_ahead.max_runs) {
       DropLater(k);
       return;
     }
-    ra.runs[ra.run_count++] = std::move(ra.later[k]);
-    for (int i = k; i + 1 < ra.later_count; ++i)
-      ra.later[i] = std::move(ra.later[i + 1]);
-    ra.later[--ra.later_count] = Run();
+    files_ahead.runs[files_ahead.run_count++] = std::move(files_ahead.later[k]);
+    for (int i = k; i + 1 < files_ahead.later_count; ++i)
+      files_ahead.later[i] = std::move(files_ahead.later[i + 1]);
+    files_ahead.later[--files_ahead.later_count] = Run();
     TopUp();
     return;
   }
-  if (ra.run_count >= ra.max_runs) return;
+  if (files_ahead.run_count >= files_ahead.max_runs) return;
   Run r;
   if (!MakeRun(dir_fd, dev, ino, first, last, reaches, r)) return;
-  ra.runs[ra.run_count++] = std::move(r);
+  files_ahead.runs[files_ahead.run_count++] = std::move(r);
   TopUp();
 }
 
 LaterOffer OfferLaterEntries(int dir_fd, dev_t dev, ino_t ino,
                              const DosEntry* first, const DosEntry* last,
                              ReachesContentTest reaches) {
-  if (!ra.on || ra.later_count >= ra.max_later) return LaterOffer::kFull;
+  if (!files_ahead.on || files_ahead.later_count >= files_ahead.max_later)
+    return LaterOffer::kFull;
   if (LaterOf(first) >= 0) return LaterOffer::kTaken;
   Run r;
   if (!MakeRun(dir_fd, dev, ino, first, last, reaches, r)) {
     if (r.fd == -2) return LaterOffer::kFull;  // no handle now
     return LaterOffer::kTaken;
   }
-  ra.later[ra.later_count++] = std::move(r);
+  files_ahead.later[files_ahead.later_count++] = std::move(r);
   TopUp();
   return LaterOffer::kTaken;
 }
 
 void ForgetEntries(const DosEntry* first) {
   bool dropped = false;
-  for (int k = ra.run_count - 1; k >= 0; --k)
-    if (ra.runs[k].first == first) {
+  for (int k = files_ahead.run_count - 1; k >= 0; --k)
+    if (files_ahead.runs[k].first == first) {
       DropRun(k);
       dropped = true;
     }
@@ -419,14 +421,14 @@ void ForgetEntries(const DosEntry* first) {
   if (k >= 0) DropLater(k);
   // The walk goes back to the directory above: the files it examines
   // there next are handed out before it gets to them.
-  if (dropped && ra.on) TopUp();
+  if (dropped && files_ahead.on) TopUp();
 }
 
 bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd) {
-  int k = ra.on && !SkipsContent(e) ? RunOf(e) : -1;
-  ReadJob* job = k >= 0 ? JobOf(ra.runs[k], e) : nullptr;
+  int k = files_ahead.on && !SkipsContent(e) ? RunOf(e) : -1;
+  ReadJob* job = k >= 0 ? JobOf(files_ahead.runs[k], e) : nullptr;
   if (!job) return SearchContent(entry_dir, e, dir_fd);
-  Run& r = ra.runs[k];
+  Run& r = files_ahead.runs[k];
   if (Take(*job)) {
     // No worker has got to it: the main thread searches it itself.
     PublishWord(job->end, kMainThread);

@@ -31,16 +31,14 @@
 #include "support/dos_dir.h"
 #include "support/text.h"
 
-// At the start of a walk: starts the workers when the run reads ahead
-// (more than one thread, a content search, no file action) and notes the
-// program's own files.
-void StartContentReadAhead();
-// At the end of a walk: stops and joins the workers, drops every verdict
+// At the start of a walk whose run may read ahead (more than one thread,
+// no file action): with a content search and descriptors enough, makes
+// ready to read ahead and returns true. The workers are started by the
+// caller, the program's own files noted before.
+bool PrepareContentReadAhead();
+// At the end of a walk, once the workers are stopped: drops every verdict
 // and closes every handle.
 void StopContentReadAhead();
-
-// Whether the walk needs to offer anything.
-bool ReadingAhead();
 
 // Which offered entries reach the content test (the masks and filters);
 // the read-ahead leaves out those the content search never opens.

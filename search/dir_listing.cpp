@@ -1,5 +1,7 @@
 #include "search/dir_listing.h"
 
+#include <sys/stat.h>
+
 DirListing ReadDirListing(int dir_fd, const Drive* root_of) {
   DirListing l;
   l.readable = ReadDosDir(dir_fd, root_of, l.entries);
@@ -11,4 +13,14 @@ DirListing ReadNewDirListing(int dir_fd, const struct stat& dir_st,
   DirListing l;
   l.readable = ReadNewDosDir(dir_fd, dir_st, root_of, l.entries);
   return l;
+}
+
+OpenedDir ReadOpenedDir(int fd, const struct stat& st, const Drive* root_of) {
+  OpenedDir d;
+  d.fd = fd;
+  if (fd < 0) return d;
+  d.dev = st.st_dev;
+  d.ino = st.st_ino;
+  d.listing = ReadNewDirListing(fd, st, root_of);
+  return d;
 }

@@ -3,10 +3,18 @@
 // threads read listings ahead of the walk with the same routine.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 #include "support/dos_dir.h"
 #include "support/drives.h"
+#include "support/text.h"
+
+// The most directory handles the walk ever keeps, whatever the limit.
+inline constexpr int kOpenDirHandles = 32;
 
 // The walk enters a directory entry unless it is "." or "..".
 inline bool EntersDir(const DosEntry& e) {
@@ -25,3 +33,23 @@ DirListing ReadDirListing(int dir_fd, const Drive* root_of);
 // (as for ReadNewDosDir).
 DirListing ReadNewDirListing(int dir_fd, const struct stat& dir_st,
                              const Drive* root_of);
+
+// A directory the walk enters, with the handle it was read through.
+struct OpenedDir {
+  int fd = -1;  // -1 when it could not be opened: no entries
+  dev_t dev = 0;
+  ino_t ino = 0;
+  DirListing listing;
+};
+
+// The directory fd (-1: not opened) with its identity and its listing,
+// read now from the status st its opener took; root_of as for ReadDosDir.
+OpenedDir ReadOpenedDir(int fd, const struct stat& st, const Drive* root_of);
+
+// The directory whose entries are examined.
+struct EntryDir {
+  LongStr dos;       // the directory path and "\": "C:\" or "C:\DOS\"
+  std::string host;  // its host path (may pass PATH_MAX: act through fd)
+  int fd = -1;       // an open handle of it (the content search and the
+                     // file actions reach the entry relative to it)
+};

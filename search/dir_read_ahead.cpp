@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "options/settings.h"
-#include "search/content_read_ahead.h"
 #include "search/own_files.h"
 #include "search/walk_handles.h"
 #include "support/dos_dir.h"
-#include "support/thread_count.h"
 #include "support/worker_pool.h"
 #include "tui/terminal_output.h"
 
@@ -52,13 +49,14 @@ struct DirAheadState {
   int window = 0;  // slots that may be held: kDirWindow or fewer
   int batch = 1;   // slots free before the window is topped up
   dev_t dev = 0;  // the walk's filesystem
+  ListingFiles files;
   DirJob jobs[kDirWindow];
   std::vector<int> free_slots;
 };
 
 // Never destroyed, like the worker pool: workers told to stop by an exit
 // hook may still be at a job while static objects go away.
-DirAheadState& da = *new DirAheadState;
+DirAheadState& dirs_ahead = *new DirAheadState;
 
 bool Take(DirJob& job) { return job.taken.exchange(1) == 0; }
 
@@ -90,7 +88,7 @@ void WaitForEnd(DirJob& job) {
 // every thread that waits for the disk adds to what is read at once.
 // False when there is none.
 bool HelpWithOtherDir() {
-  for (DirJob& other : da.jobs)
+  for (DirJob& other : dirs_ahead.jobs)
     if (other.held && other.taken.load(std::memory_order_relaxed) == 0 &&
         Take(other)) {
       ReadJob(other);
@@ -111,36 +109,36 @@ void ReleaseAll(SubdirsAhead& a) {
 
 // Ends a slot's job, drops what it holds below it, and gives it back.
 void Release(int slot) {
-  DirJob& job = da.jobs[slot];
+  DirJob& job = dirs_ahead.jobs[slot];
   if (!Take(job)) WaitForEnd(job);
   ReleaseAll(job.ahead);
-  if (job.offered) ForgetEntries(job.listing.entries.data());
+  if (job.offered) dirs_ahead.files.withdraw(job.listing);
   job.offered = false;
   if (job.fd >= 0) close(job.fd);
   job.fd = -1;
   job.held = false;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
-  da.free_slots.push_back(slot);
+  dirs_ahead.free_slots.push_back(slot);
 }
 
 // Hands entry e of parent_fd to a worker, which opens and reads it: its
 // slot, or kNotAhead. no_room is set when nothing more can be held now.
 int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
-  if (DirsHeld() >= da.window) {
+  if (DirsHeld() >= dirs_ahead.window) {
     no_room = true;
     return kNotAhead;
   }
   // Its entries change while the run goes on: read when the walk is there.
   if (IsScratchDir(e.dev, e.ino)) return kNotAhead;
-  int slot = da.free_slots.back();
-  DirJob& job = da.jobs[slot];
+  int slot = dirs_ahead.free_slots.back();
+  DirJob& job = dirs_ahead.jobs[slot];
   job.end.value.store(0);
   job.offered = false;
   job.held = true;
   job.parent_fd = parent_fd;
   job.name = e.host_name;
-  job.dev = da.dev;
+  job.dev = dirs_ahead.dev;
   job.fd = -1;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
@@ -150,7 +148,7 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
     no_room = true;
     return kNotAhead;
   }
-  da.free_slots.pop_back();
+  dirs_ahead.free_slots.pop_back();
   return slot;
 }
 
@@ -171,7 +169,7 @@ bool Visit(int fd, const DirListing& l, SubdirsAhead& a) {
       if (slot == kNotAhead) slot = kWalkReads;
       continue;
     }
-    DirJob& job = da.jobs[slot];
+    DirJob& job = dirs_ahead.jobs[slot];
     if (IsRead(job) && job.fd >= 0 && !Visit(job.fd, job.listing, job.ahead))
       return false;
   }
@@ -185,7 +183,7 @@ bool HoldsOwnFile(const DirListing& l) {
 }
 
 void Reset() {
-  for (DirJob& job : da.jobs) {
+  for (DirJob& job : dirs_ahead.jobs) {
     if (job.fd >= 0) close(job.fd);
     job.fd = -1;
     job.held = false;
@@ -197,9 +195,9 @@ void Reset() {
     job.taken.store(1);
     job.offered = false;
   }
-  da.free_slots.clear();
-  for (int i = kDirWindow - 1; i >= 0; --i) da.free_slots.push_back(i);
-  da.on = false;
+  dirs_ahead.free_slots.clear();
+  for (int i = kDirWindow - 1; i >= 0; --i) dirs_ahead.free_slots.push_back(i);
+  dirs_ahead.on = false;
 }
 
 }  // namespace
@@ -227,35 +225,30 @@ constexpr int kLeastWindow = 16;
 constexpr int kTopUpBatches = 8;
 constexpr int kContentDirWindow = 128;
 
-void StartDirReadAhead() {
+bool PrepareDirReadAhead(bool files_too, const ListingFiles& files) {
   Reset();
-  if (ThreadCount() < 2 || SearchSettings.FileAction != kNoAction) return;
-  da.window = SpareDescriptors(ReservedDescriptors());
-  if (da.window < kLeastWindow) return;
-  if (da.window > kDirWindow) da.window = kDirWindow;
-  da.batch = da.window / kTopUpBatches;
-  if (ReadingAhead()) {
-    if (da.window > kContentDirWindow) da.window = kContentDirWindow;
-    da.batch = 1;
+  dirs_ahead.files = files;
+  dirs_ahead.window = SpareDescriptors(ReservedDescriptors());
+  if (dirs_ahead.window < kLeastWindow) return false;
+  if (dirs_ahead.window > kDirWindow) dirs_ahead.window = kDirWindow;
+  dirs_ahead.batch = dirs_ahead.window / kTopUpBatches;
+  if (files_too) {
+    if (dirs_ahead.window > kContentDirWindow)
+      dirs_ahead.window = kContentDirWindow;
+    dirs_ahead.batch = 1;
   }
-  NoteOwnFiles();
-  if (WorkerCount() == 0) StartWorkers(ThreadCount() - 1);
-  da.on = WorkerCount() > 0;
+  dirs_ahead.on = true;
+  return true;
 }
 
-void StopDirReadAhead() {
-  StopWorkers();
-  Reset();
-}
-
-bool ReadingDirsAhead() { return da.on; }
+void StopDirReadAhead() { Reset(); }
 
 void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
-  if (!da.on) return;
+  if (!dirs_ahead.on) return;
   // Offering walks the whole tree of what is held; with the window nearly
   // full it waits until a batch of slots is free again.
-  if (DirsHeld() > da.window - da.batch) return;
-  da.dev = dev;
+  if (DirsHeld() > dirs_ahead.window - dirs_ahead.batch) return;
+  dirs_ahead.dev = dev;
   for (std::size_t i = 0; i < count; ++i)
     if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead)) return;
 }
@@ -266,7 +259,7 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
   int slot = a.slots[a.next];
   a.slots[a.next++] = kWalkReads;
   if (slot < 0) return false;
-  DirJob& job = da.jobs[slot];
+  DirJob& job = dirs_ahead.jobs[slot];
   // Not taken by a worker yet: read here, now.
   if (Take(job)) ReadJob(job);
   while (!IsRead(job) && HelpWithOtherDir()) {
@@ -291,10 +284,10 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
   sub = std::move(job.ahead);
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
-  da.free_slots.push_back(slot);
+  dirs_ahead.free_slots.push_back(slot);
   if (fd >= 0 && HoldsOwnFile(listing)) {
     // Grown since it was read, or grown into it: read again as it is now.
-    if (offered) ForgetEntries(listing.entries.data());
+    if (offered) dirs_ahead.files.withdraw(listing);
     ReleaseAll(sub);
     listing = ReadDirListing(fd, nullptr);
     sub = SubdirsOf(listing);
@@ -305,44 +298,40 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
 namespace {
 
 // Offers the files of a's subdirectories read so far, in the walk's
-// order; false once the content read-ahead holds no more.
-bool OfferFiles(const SubdirsAhead& a, ReachesContentTest reaches) {
+// order; false once no more are taken.
+bool OfferFiles(const SubdirsAhead& a) {
   for (std::size_t i = a.next; i < a.slots.size(); ++i) {
     // Strictly in the walk's order: files of listings beyond one not read
     // yet would take the room the walk needs when it gets to that one.
     if (a.slots[i] == kNotAhead) return false;
     if (a.slots[i] == kWalkReads) continue;
-    DirJob& job = da.jobs[a.slots[i]];
+    DirJob& job = dirs_ahead.jobs[a.slots[i]];
     if (!IsRead(job)) return false;
     if (job.fd < 0) continue;
     if (!job.offered) {
       // A listing that holds one of the program's own files is read again
       // when the walk gets there: its files wait for that.
-      if (!HoldsOwnFile(job.listing)) {
-        const DosEntry* first = job.listing.entries.data();
-        if (OfferLaterEntries(job.fd, job.st.st_dev, job.st.st_ino, first,
-                              first + job.listing.entries.size(),
-                              reaches) == LaterOffer::kFull)
-          return false;
-      }
+      if (!HoldsOwnFile(job.listing) &&
+          !dirs_ahead.files.offer(job.fd, job.st.st_dev, job.st.st_ino,
+                                  job.listing))
+        return false;
       job.offered = true;
     }
-    if (!OfferFiles(job.ahead, reaches)) return false;
+    if (!OfferFiles(job.ahead)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-void OfferFilesAhead(const AheadLevel* levels, std::size_t count,
-                     ReachesContentTest reaches) {
-  if (!da.on) return;
+void OfferFilesAhead(const AheadLevel* levels, std::size_t count) {
+  if (!dirs_ahead.on) return;
   for (std::size_t i = 0; i < count; ++i)
-    if (!OfferFiles(*levels[i].ahead, reaches)) return;
+    if (!OfferFiles(*levels[i].ahead)) return;
 }
 
 void ForgetDirs(SubdirsAhead& a) { ReleaseAll(a); }
 
 int DirsHeld() {
-  return kDirWindow - static_cast<int>(da.free_slots.size());
+  return kDirWindow - static_cast<int>(dirs_ahead.free_slots.size());
 }

@@ -27,13 +27,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "search/content_read_ahead.h"
 #include "search/dir_listing.h"
 
 inline constexpr int kDirWindow = 1024;
 
 // The read-ahead of the subdirectories of one directory, kept with its
-// listing (by the walk for the directories it is in).
+// listing (for the directories the walk is in, by search/read_ahead.cpp).
 inline constexpr int kNotAhead = -1;  // not offered yet
 inline constexpr int kWalkReads = -2;  // left to the walk
 struct SubdirsAhead {
@@ -45,15 +44,24 @@ struct SubdirsAhead {
 // The subdirectories of the listing, none read ahead yet.
 SubdirsAhead SubdirsOf(const DirListing& l);
 
-// At the start of a walk, after StartContentReadAhead: starts the workers
-// when the run reads ahead (more than one thread, no file action) and
-// they are not running yet.
-void StartDirReadAhead();
-// At the end of a walk: stops and joins the workers, drops every listing
+// What becomes of the files of the listings read ahead: they are offered
+// to be read ahead in turn (false when no more can be held now) and
+// withdrawn when their listing is dropped before the walk takes it.
+struct ListingFiles {
+  bool (*offer)(int dir_fd, dev_t dev, ino_t ino, const DirListing& l) =
+      nullptr;
+  void (*withdraw)(const DirListing& l) = nullptr;
+};
+
+// At the start of a walk whose run may read ahead (more than one thread,
+// no file action): sizes the window from the descriptors left, narrow
+// when the files are read ahead too (files_too, through files). False
+// when too few are left to be worth it. The workers are started by the
+// caller.
+bool PrepareDirReadAhead(bool files_too, const ListingFiles& files);
+// At the end of a walk, once the workers are stopped: drops every listing
 // and closes every handle.
 void StopDirReadAhead();
-
-bool ReadingDirsAhead();
 
 // A directory the walk is in: its handle, listing and subdirectories.
 struct AheadLevel {
@@ -68,11 +76,10 @@ struct AheadLevel {
 // handed out below it: the workers open its subdirectories through it.
 void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev);
 
-// Offers the content read-ahead the files of the listings read so far, in
-// the walk's order, the levels from the deepest up, as far as it holds
-// them.
-void OfferFilesAhead(const AheadLevel* levels, std::size_t count,
-                     ReachesContentTest reaches);
+// Offers the files of the listings read so far, through the hook given
+// to PrepareDirReadAhead, in the walk's order, the levels from the
+// deepest up, as far as they are taken.
+void OfferFilesAhead(const AheadLevel* levels, std::size_t count);
 
 // The walk enters the next subdirectory of a: when it was read ahead, its
 // handle (the caller's now), status, listing and subdirectories, and true.

@@ -5,14 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 #include "options/settings.h"
 #include "search/content_read_ahead.h"
-#include "search/dir_read_ahead.h"
 #include "search/esc_key.h"
 #include "search/matcher.h"
+#include "search/read_ahead.h"
 #include "search/run_state.h"
 #include "search/walk_handles.h"
 #include "search/walk_sink.h"
@@ -79,38 +79,37 @@ struct Frame {
   ino_t ino = 0;
   DirListing listing;
   std::size_t next = 0;  // the next entry to examine
-  SubdirsAhead ahead;    // its subdirectories read ahead
   EntryDir here;         // its paths for ScanEntry, made once
 };
+
+// A deque: the read-ahead holds on to a frame's listing while the walk
+// goes deeper.
+using FrameStack = std::deque<Frame>;
 
 void CloseHandle(Frame& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
 }
 
-// The workers open the subdirectories handed out through a frame's handle:
-// those are dropped before it is closed.
-void CloseFrame(Frame& f) {
-  if (f.fd >= 0 && ReadingDirsAhead()) ForgetDirs(f.ahead);
-  CloseHandle(f);
+// The handle of the frame at depth, closed while the walk is below it.
+void CloseFrame(FrameStack& stack, std::size_t depth) {
+  DirHandleClosing(depth);
+  CloseHandle(stack[depth]);
 }
 
 // The walk in progress, for the give-back hook, and the frame whose
 // handle is in use (the parent of the one being opened, or the directory
 // whose entry is examined): that one and the start directory stay open.
-std::vector<Frame>* walking = nullptr;
+FrameStack* walking = nullptr;
 std::size_t in_use = 0;
 
 bool GiveBackWalkHandles() {
-  std::vector<Frame>& stack = *walking;
-  if (DirsHeld() > 0) {
-    for (Frame& f : stack) ForgetDirs(f.ahead);
-    return true;
-  }
+  if (GiveBackReadAhead()) return true;
+  FrameStack& stack = *walking;
   bool freed = false;
   for (std::size_t i = 1; i < stack.size(); ++i)
     if (i != in_use && stack[i].fd >= 0) {
-      CloseFrame(stack[i]);
+      CloseFrame(stack, i);
       freed = true;
     }
   return freed;
@@ -150,7 +149,7 @@ int ReopenChild(int parent_fd, const Frame& f) {
 // Gives the top frame its handle back (see above). The start frame is
 // never closed, so an open ancestor always exists unless the start
 // directory itself could not be opened.
-void ReopenTop(std::vector<Frame>& stack) {
+void ReopenTop(FrameStack& stack) {
   std::size_t top = stack.size() - 1;
   if (stack[top].fd >= 0 || stack[top].unreadable) return;
   std::size_t open = top;
@@ -159,6 +158,7 @@ void ReopenTop(std::vector<Frame>& stack) {
     in_use = i - 1;
     int parent = stack[i - 1].fd;
     stack[i].fd = parent >= 0 ? ReopenChild(parent, stack[i]) : -1;
+    DirHandleReopened(i, stack[i].fd);
     if (stack[i].fd < 0) {
       // Gone or swapped: the rest of it is not examined.
       stack[i].unreadable = true;
@@ -166,92 +166,54 @@ void ReopenTop(std::vector<Frame>& stack) {
     }
     if (i > open + 1 && i - 1 > 0 &&
         top - (i - 1) >= static_cast<std::size_t>(WalkHandles()))
-      CloseFrame(stack[i - 1]);
+      CloseFrame(stack, i - 1);
   }
 }
 
 // After a frame is pushed: at most WalkHandles() handles below the start
 // directory stay open.
-void CloseFarHandles(std::vector<Frame>& stack) {
+void CloseFarHandles(FrameStack& stack) {
   std::size_t top = stack.size() - 1;
   std::size_t kept = static_cast<std::size_t>(WalkHandles());
-  if (top > kept) CloseFrame(stack[top - kept]);
+  if (top > kept) CloseFrame(stack, top - kept);
 }
 
-// The next child e of the top frame: its handle, its status st and, when
-// it was read ahead, its listing.
-bool OpenChild(std::vector<Frame>& stack, const DosEntry& e, dev_t dev,
-               Frame& child, struct stat& st) {
+// The next child e of the top frame, opened and read by the walk when it
+// was not read ahead.
+OpenedDir OpenChild(FrameStack& stack, const DosEntry& e, dev_t dev,
+                    const LongStr& dos) {
   Frame& f = stack.back();
-  int fd = -1;
-  bool read = ReadingDirsAhead() &&
-              TakeNextDir(f.ahead, fd, st, child.listing, child.ahead);
-  if (f.fd < 0) {
-    // Its parent is gone meanwhile: so is the child, as without reading
-    // ahead.
-    if (read) ForgetEntries(child.listing.entries.data());
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  if (!read) {
+  return TakeChildListing([&](struct stat& st) {
+    // Its parent is gone meanwhile: so is the child.
+    if (f.fd < 0) return -1;
     in_use = stack.size() - 1;
-    fd = OpenDir(child.dos,
-                 [&] { return OpenDosSubdir(f.fd, e.host_name, dev, &st); });
-  }
-  child.fd = fd;
-  return read;
+    return OpenDir(dos,
+                   [&] { return OpenDosSubdir(f.fd, e.host_name, dev, &st); });
+  });
 }
 
-// Hands the read-ahead the directories the walk is in with a handle, the
-// deepest first.
-void OfferSubdirs(std::vector<Frame>& stack, dev_t dev) {
-  if (!ReadingDirsAhead()) return;
-  AheadLevel levels[kOpenDirHandles];
-  std::size_t count = 0;
-  for (std::size_t i = stack.size(); i-- > 0 && count < kOpenDirHandles;) {
-    Frame& f = stack[i];
-    if (f.unreadable) continue;
-    if (f.fd < 0) break;
-    levels[count++] = AheadLevel{f.fd, &f.listing, &f.ahead};
-  }
-  TopUpDirs(levels, count, dev);
-  if (ReadingAhead()) OfferFilesAhead(levels, count, ReachesContent);
-}
-
-// st: the status its opener took, which the listing reuses.
-void Enter(std::vector<Frame>& stack, Frame f, const Drive* root_of,
-           bool read_ahead, const struct stat& st) {
+// Pushes the frame f of the directory d.
+void Enter(FrameStack& stack, Frame f, OpenedDir d) {
   ++RunState.DirDepth;
-  if (f.fd >= 0) {
-    f.dev = st.st_dev;
-    f.ino = st.st_ino;
-    if (!read_ahead) {
-      f.listing = ReadNewDirListing(f.fd, st, root_of);
-      if (ReadingDirsAhead()) f.ahead = SubdirsOf(f.listing);
-    }
-    if (ReadingAhead()) {
-      const DosEntry* first = f.listing.entries.data();
-      OfferEntries(f.fd, f.dev, f.ino, first, first + f.listing.entries.size(),
-                   ReachesContent);
-    }
-  } else {
-    f.listing = DirListing();
-    f.ahead = SubdirsAhead();
-    f.unreadable = true;
-  }
+  f.fd = d.fd;
+  f.unreadable = d.fd < 0;
+  f.dev = d.dev;
+  f.ino = d.ino;
+  f.listing = std::move(d.listing);
   f.here.dos = f.dos + '\\';
   f.here.host = f.host;
   stack.push_back(std::move(f));
   CloseFarHandles(stack);
+  const Frame& entered = stack.back();
+  EnterDir(entered.fd, entered.dev, entered.ino, entered.listing);
 }
 
 // The directory is done: reported, then back to its parent.
-void Leave(std::vector<Frame>& stack) {
+void Leave(FrameStack& stack) {
   RunStateRecord& r = RunState;
   Frame& f = stack.back();
-  if (ReadingAhead()) ForgetEntries(f.listing.entries.data());
-  if (ReadingDirsAhead()) ForgetDirs(f.ahead);
-  CloseFrame(f);
+  LeaveDir();
+  CloseHandle(f);
   if (r.DirDepth > 0) --r.DirDepth;
   WalkSink().subtree_done(f.dos, f.host);
   stack.pop_back();
@@ -270,18 +232,18 @@ void WalkTree(std::string_view path) {
   SizeWalkHandles(SearchSettings.FileAction != kNoAction);
   if (WalkHandles() == 0) FailForWantOfHandles(start.dos);
   struct stat start_st = {};
-  start.fd = OpenDir(start.dos, [&] {
+  int start_fd = OpenDir(start.dos, [&] {
     return OpenDosDir(open_path, dev, root_of, &start_st);
   });
-  if (start.fd >= 0 && !DosToHostPath(open_path, start.host))
-    CloseHandle(start);
-  std::vector<Frame> stack;
+  if (start_fd >= 0 && !DosToHostPath(open_path, start.host)) {
+    close(start_fd);
+    start_fd = -1;
+  }
+  FrameStack stack;
   walking = &stack;
   SetGiveBackHook(GiveBackWalkHandles);
-  StartContentReadAhead();
-  StartDirReadAhead();
-  Enter(stack, std::move(start), root_of, false, start_st);
-  OfferSubdirs(stack, dev);
+  StartReadAhead(dev, ReachesContent);
+  Enter(stack, std::move(start), ReadOpenedDir(start_fd, start_st, root_of));
 
   while (!stack.empty()) {
     ReopenTop(stack);
@@ -304,11 +266,9 @@ void WalkTree(std::string_view path) {
       Frame child;
       child.dos = f.dos + '\\' + LongStr(e.name.view());
       child.host_name = e.host_name;
-      struct stat child_st = {};
-      bool read_ahead = OpenChild(stack, e, dev, child, child_st);
+      OpenedDir dir = OpenChild(stack, e, dev, child.dos);
       if (f.fd >= 0) child.host = JoinHost(f.host, e.host_name);
-      Enter(stack, std::move(child), nullptr, read_ahead, child_st);
-      OfferSubdirs(stack, dev);
+      Enter(stack, std::move(child), std::move(dir));
     } else if (e.attr != kAttrDirectory) {
       in_use = stack.size() - 1;
       f.here.fd = f.fd;
@@ -318,8 +278,7 @@ void WalkTree(std::string_view path) {
     }
   }
   // No worker outlives the walk, nor a handle it read through.
-  StopContentReadAhead();
-  StopDirReadAhead();
+  StopReadAhead();
   // Ended by Esc: the handles still open are closed without more lines.
   for (Frame& f : stack) CloseHandle(f);
   SetGiveBackHook(nullptr);

@@ -11,10 +11,10 @@
 // starts on. Neither the descriptor limit nor the stack bounds its depth:
 // the walk keeps its directories in a list of its own, not in recursion,
 // and holds at most WalkHandles() of them open (search/walk_handles.h,
-// walk.cpp). With
-// more than one thread, workers read the directories it enters next ahead
-// of it (search/dir_read_ahead.h); it walks their listings as it would
-// have read them.
+// walk.cpp). It takes
+// every child listing from search/read_ahead.h, which with more than one
+// thread has workers read the directories it enters next ahead of it; it
+// walks their listings as it would have read them.
 #pragma once
 
 #include <sys/types.h>
@@ -26,14 +26,6 @@
 #include "search/dir_listing.h"
 #include "support/dos_dir.h"
 #include "support/text.h"
-
-// The directory whose entries are examined.
-struct EntryDir {
-  LongStr dos;       // the directory path and "\": "C:\" or "C:\DOS\"
-  std::string host;  // its host path (may pass PATH_MAX: act through fd)
-  int fd = -1;       // an open handle of it (the content search and the
-                     // file actions reach the entry relative to it)
-};
 
 // Walks the tree below the DOS directory path ("C:" for a drive's root,
 // no trailing "\"); returns early once RunState.Abort is set.

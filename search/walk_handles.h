@@ -11,8 +11,7 @@
 // that.
 #pragma once
 
-// The most the walk ever keeps, whatever the limit.
-inline constexpr int kOpenDirHandles = 32;
+#include "search/dir_listing.h"  // kOpenDirHandles
 
 // Sizes the walk's handles for a run with or without a file action.
 void SizeWalkHandles(bool file_action);
