@@ -377,12 +377,9 @@ TEST_F(ActionRun, OnATerminalAskAndDeletePrompts) {
       << "tmux is not installed (scripts/setup.sh installs it)";
   tree.File("c/OLD.BAK", "old");
   Tmux tmux(tree.Path("tmux.socket"));
-  std::string command = "cd " + ShellQuote(tree.Path("c")) +
-                        " && env ZEK_DRIVES=" + ShellQuote(Drives()) +
-                        " TERM=xterm " + ShellQuote(ZekBin()) +
-                        " OLD.BAK /ASK; echo ZEK-ENDE $?; sleep 60";
-  ASSERT_EQ(
-      tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  ASSERT_TRUE(tmux.Start("cd " + ShellQuote(tree.Path("c")) +
+                         " && env ZEK_DRIVES=" + ShellQuote(Drives()) +
+                         " TERM=xterm " + ShellQuote(ZekBin()) + " OLD.BAK /ASK"));
 
   ASSERT_TRUE(tmux.WaitFor("Paramtereingabe: ")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("Paramtereingabe:  OLD.BAK"), std::string::npos)
@@ -399,7 +396,7 @@ TEST_F(ActionRun, OnATerminalAskAndDeletePrompts) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   tmux.Run("send-keys -t zek j");
 
-  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 0")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor(Tmux::Ended(0))) << tmux.Screen();
   std::string screen = tmux.Screen();
   EXPECT_NE(screen.find("Parameter .. : OLD.BAK /DEL"), std::string::npos)
       << screen;
