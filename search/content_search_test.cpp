@@ -519,19 +519,21 @@ TEST_F(SearchContentTest, WriterWaitingInAFifoKeepsItsMessage) {
     int fd = open(fifo.c_str(), O_WRONLY);
     _exit(fd >= 0 && write(fd, "needle", 6) == 6 ? 0 : 1);
   }
-  // Wait until the writer sleeps in its open.
+  // Wait until the writer sleeps in its open, waiting for a reader.
   std::string stat_path = "/proc/" + std::to_string(writer) + "/stat";
+  std::string wchan_path = "/proc/" + std::to_string(writer) + "/wchan";
   for (int i = 0; i < 200; ++i) {
     std::ifstream in(stat_path);
     std::string line;
     std::getline(in, line);
+    std::string waits_in;
+    std::ifstream(wchan_path) >> waits_in;
     auto close_paren = line.rfind(')');
     if (close_paren != std::string::npos && close_paren + 2 < line.size() &&
-        line[close_paren + 2] == 'S')
+        line[close_paren + 2] == 'S' && waits_in == "wait_for_partner")
       break;
     usleep(5000);
   }
-  usleep(50000);
 
   EXPECT_FALSE(Search("FIFO", kAttrSystem));
   usleep(100000);

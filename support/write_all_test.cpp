@@ -1,6 +1,7 @@
 #include "support/write_all.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,12 @@ TEST(WriteAll, WaitsForAFullDescriptor) {
   std::string got;
   std::thread reader([&] {
     char buf[4096];
-    usleep(20000);
+    // The writer has filled the pipe before the first read, up to 10 s.
+    const int holds = fcntl(p[0], F_GETPIPE_SZ);
+    for (int waited = 0, queued = 0;
+         waited < 10000 && (ioctl(p[0], FIONREAD, &queued) != 0 || queued < holds);
+         ++waited)
+      usleep(1000);
     for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) got.append(buf, n);
   });
   EXPECT_TRUE(WriteAll(p[1], data.data(), data.size()));

@@ -3,8 +3,6 @@
 // with each kind of shell, the tree-size browser, a deep hit, a browser on
 // /dev/tty while standard output goes to a file, and a resize.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,15 +31,15 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Waits up to 10 s until the file holds something: the tools here write
+// their text with one write, so then it is all there.
 bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 200; ++i) {
-    if (fs::exists(path)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int waited = 0;; waited += 20) {
+    std::error_code none;
+    if (fs::file_size(path, none) > 0 && !none) return true;
+    if (waited >= 10000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
 }
 
 // Forty hits (or as many as asked for) in one directory, a second
@@ -86,16 +84,14 @@ struct Pane {
         {"SHELL", "/bin/sh"},
         {"PS1", "$ "}};
     for (auto& [k, v] : env) all[k] = v;
-    std::string command = "cd " + ShellQuote(f.tree.Path(cwd)) + " && env -i";
-    for (const auto& [k, v] : all) command += " " + k + "=" + ShellQuote(v);
-    command += " " + ShellQuote(ZekBin()) + " " + args + redirect +
-               "; echo ENDE-$?; exec sleep 100";
-    tmux.Run("new-session -d -s zek -x " + std::to_string(cols) + " -y " +
-             std::to_string(rows) + " " + ShellQuote("sh -c " + ShellQuote(command)));
+    tmux.Start("cd " + ShellQuote(f.tree.Path(cwd)) + " && " +
+                   Tmux::InCleanEnvironment(
+                       all, ShellQuote(ZekBin()) + " " + args + redirect),
+               cols, rows);
   }
+  // Types the keys (tmux key names); the test then waits for what they do.
   void Keys(const std::string& keys) const {
     tmux.Run("send-keys -t zek " + keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   bool WaitFor(const std::string& text) const { return tmux.WaitFor(text); }
   std::string Screen() const { return tmux.Screen(); }
@@ -202,7 +198,7 @@ TEST(BrowserOnTerminal, ViewToolGetsTheHitAndTheTerminalOnly) {
   ASSERT_TRUE(p.WaitFor(kTitle));
   // The bar starts on line 1.
   p.Keys("Down s");
-  ASSERT_TRUE(WaitForFile(log + ".env"));
+  ASSERT_TRUE(WaitForFile(log + ".mode"));
   EXPECT_EQ(ReadText(log + ".args"), "[" + f.tree.Path("c/DOCS/F02.TXT") +
                                          "][F02][.TXT][" +
                                          f.tree.Path("c/DOCS") + "/]");
@@ -531,12 +527,9 @@ int RowWith(const std::string& screen, const std::string& text) {
 // time limit); the screen it saw last.
 bool WaitForRow(const Pane& p, const std::string& text, int row,
                 std::string& screen) {
-  for (int i = 0; i < 200; ++i) {
-    screen = p.Screen();
-    if (RowWith(screen, text) == row) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return p.tmux.WaitForScreen(
+      [&](const std::string& s) { return RowWith(s, text) == row; }, 10000,
+      &screen);
 }
 
 const char kTooSmall[] = "Terminal zu klein: mindestens 80 \xc3\x97 24 n\xc3\xb6tig.";
@@ -583,6 +576,7 @@ TEST(BrowserOnTerminal, TooSmallTerminalShowsOneLineUntilItGrows) {
   EXPECT_EQ(s.find("Datei einsehen"), std::string::npos) << s;
   // Neither moves the bar nor picks.
   p.Keys("Down Enter");
+  ASSERT_TRUE(p.tmux.WaitForKeysRead()) << p.tmux.Processes();
   p.tmux.Run("resize-window -t zek -x 80 -y 25");
   ASSERT_TRUE(WaitForRow(p, "ESC = Ende", 24, s)) << s;
   EXPECT_EQ(s.find(kTooSmall), std::string::npos) << s;
@@ -827,16 +821,6 @@ TEST(BrowserOnTerminal, APasteStartsNothing) {
       << p.Screen();
 }
 
-// The count of bytes typed on the terminal that a read would get now.
-int TypedAhead(const std::string& tty) {
-  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int n = -1;
-  ioctl(fd, TIOCINQ, &n);
-  close(fd);
-  return n;
-}
-
 // Keys typed while a tool runs were meant for it: when the browser takes
 // the terminal back they are gone, and an "s" among them starts nothing.
 TEST(BrowserOnTerminal, KeysTypedDuringAToolDoNotActAfterIt) {
@@ -854,15 +838,13 @@ TEST(BrowserOnTerminal, KeysTypedDuringAToolDoNotActAfterIt) {
   p.Keys("Down s");
   ASSERT_TRUE(p.WaitFor("TOOL-READY")) << p.Screen();
   p.Keys("s Down Enter");
-  const std::string tty = p.tmux.Output("display -p -t zek '#{pane_tty}'");
-  const std::string pane_tty = tty.substr(0, tty.find('\n'));
   // The terminal holds the typed line ("s", Down, Enter) before the tool
   // ends.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (TypedAhead(pane_tty) <= 0 &&
+  while (p.tmux.KeysWaiting() <= 0 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_GT(TypedAhead(pane_tty), 0) << pane_tty;
+  ASSERT_GT(p.tmux.KeysWaiting(), 0) << p.tmux.Terminal();
   std::ofstream(go).flush();
   ASSERT_TRUE(p.WaitFor(kTitle)) << p.Screen();
   p.Keys("Escape");

@@ -25,6 +25,13 @@
 
 namespace {
 
+// A line for sh that polls for the condition (a sh command) every 50 ms
+// and gives up after 10 s; what the test checks afterwards fails then.
+std::string ShellWaitUntil(const std::string& condition) {
+  return "i=0; until " + condition +
+         " || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done";
+}
+
 class ActionRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -216,11 +223,14 @@ TEST_F(ActionRun, AnActionReachesOnlyTheEntryTheWalkSaw) {
     t.File("d/VICTIM.TMP", "alt");  // a copy asks before it overwrites
     ZekCall call;
     call.bin = "/bin/sh";
-    // The prompt is shown within the second the script waits.
-    call.args = {"-c", std::string("{ sleep 1; cd ") + ShellQuote(t.root) +
-                           " && " + c.swap + "; printf " + c.keys + "; } | " +
-                           ShellQuote(ZekBin()) + " VICTIM.TMP " +
-                           ShellQuote(c.option)};
+    // The swap comes once the program waits at its prompt: asleep in the
+    // kernel until its answer comes through the FIFO.
+    call.args = {
+        "-c", "mkfifo keys && { " + ShellQuote(ZekBin()) + " VICTIM.TMP " +
+                  ShellQuote(c.option) + " < keys & } && zek=$! && exec 3> keys && " +
+                  ShellWaitUntil("grep -qE 'poll|pipe_read' /proc/$zek/wchan") +
+                  "; (cd " + ShellQuote(t.root) + " && " + c.swap +
+                  ") && printf " + c.keys + " >&3; exec 3>&-; wait $zek"};
     call.env["ZEK_DRIVES"] = "C=" + t.Path("c") + ";D=" + t.Path("d");
     call.cwd = t.Path("d");
     ZekResult r = RunZek(call);
@@ -248,8 +258,12 @@ TEST_F(ActionRun, LinesReachAPipeBeforeThePromptWaits) {
   const std::string snap = tree.Path("snap.txt");
   ZekCall call;
   call.bin = "/bin/sh";
-  // While the prompt for B waits, the output so far is copied.
-  call.args = {"-c", "{ printf n; sleep 1; cp " + ShellQuote(out) + " " +
+  // While the prompt for B waits, after the outcome for A, the output so
+  // far is copied.
+  call.args = {"-c", "{ printf n; " +
+                         ShellWaitUntil("grep -qF 'C:\\A.TMP nicht' " +
+                                        ShellQuote(out)) +
+                         "; cp " + ShellQuote(out) + " " +
                          ShellQuote(snap) + "; printf n; } | " +
                          ShellQuote(ZekBin()) + " '*.TMP' /DEL > " +
                          ShellQuote(out)};
@@ -377,12 +391,9 @@ TEST_F(ActionRun, OnATerminalAskAndDeletePrompts) {
       << "tmux is not installed (scripts/setup.sh installs it)";
   tree.File("c/OLD.BAK", "old");
   Tmux tmux(tree.Path("tmux.socket"));
-  std::string command = "cd " + ShellQuote(tree.Path("c")) +
-                        " && env ZEK_DRIVES=" + ShellQuote(Drives()) +
-                        " TERM=xterm " + ShellQuote(ZekBin()) +
-                        " OLD.BAK /ASK; echo ZEK-ENDE $?; sleep 60";
-  ASSERT_EQ(
-      tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  ASSERT_TRUE(tmux.Start("cd " + ShellQuote(tree.Path("c")) +
+                         " && env ZEK_DRIVES=" + ShellQuote(Drives()) +
+                         " TERM=xterm " + ShellQuote(ZekBin()) + " OLD.BAK /ASK"));
 
   ASSERT_TRUE(tmux.WaitFor("Paramtereingabe: ")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("Paramtereingabe:  OLD.BAK"), std::string::npos)
@@ -399,7 +410,7 @@ TEST_F(ActionRun, OnATerminalAskAndDeletePrompts) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   tmux.Run("send-keys -t zek j");
 
-  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 0")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor(Tmux::Ended(0))) << tmux.Screen();
   std::string screen = tmux.Screen();
   EXPECT_NE(screen.find("Parameter .. : OLD.BAK /DEL"), std::string::npos)
       << screen;

@@ -9,13 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/run_zek.h"
@@ -147,23 +145,21 @@ TEST_F(Hardening, SignalsFromOutsideAtAPromptGiveTheTerminalBack) {
     Tmux tmux(tree.Path("tmux-" + std::to_string(sig) + ".socket"));
     // After the program: its exit code, the terminal's modes, and time to
     // look at them.
-    std::string command =
+    ASSERT_TRUE(tmux.Start(
         "cd " + ShellQuote(tree.Path("c")) + " && env ZEK_DRIVES=" +
-        ShellQuote("C=" + tree.Path("c")) + " TERM=xterm " +
-        ShellQuote(ZekBin()) +
-        " OLD.BAK /DEL; echo ZEK-ENDE $?; stty -a | tr ' ;' '\\n\\n' | "
+            ShellQuote("C=" + tree.Path("c")) + " TERM=xterm " +
+            ShellQuote(ZekBin()) + " OLD.BAK /DEL",
+        80, 25,
+        "stty -a | tr ' ;' '\\n\\n' | "
         "grep -x -e -icanon -e icanon -e -echo -e echo | tr '\\n' ' '; "
-        "echo; sleep 60";
-    ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
-                       ShellQuote(command)),
-              0);
+        "echo"));
     ASSERT_TRUE(tmux.WaitFor("gelöscht werden (J/N) ?")) << tmux.Screen();
     EXPECT_EQ(tmux.Output("display -p -t zek '#{cursor_flag}'"), "0\n");
     pid_t shell = std::atoi(tmux.Output("display -p -t zek '#{pane_pid}'").c_str());
     pid_t zek = ChildOf(shell);
     ASSERT_GT(zek, 0);
     ASSERT_EQ(kill(zek, sig), 0);
-    ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE " + std::to_string(128 + sig)))
+    ASSERT_TRUE(tmux.WaitFor(Tmux::Ended(128 + sig)))
         << tmux.Screen();
     ASSERT_TRUE(tmux.WaitFor("\nicanon echo\n")) << tmux.Screen();
     EXPECT_EQ(tmux.Output("display -p -t zek '#{cursor_flag}'"), "1\n");
@@ -191,13 +187,11 @@ TEST_F(Hardening, AKilledRunsScratchDirectoryGoesWithTheNextRun) {
   tree.File("tmp/zek.x/ZEK.PID", "1\n");
   tree.Mode("tmp/zek.x", 0700);
   Tmux tmux(tree.Path("tmux.socket"));
-  std::string command =
-      "cd " + ShellQuote(tree.Path("c")) + " && env ZEK_DRIVES=" +
-      ShellQuote("C=" + tree.Path("c")) + " TMPDIR=" +
-      ShellQuote(tree.Path("tmp")) + " TERM=xterm " + ShellQuote(ZekBin()) +
-      " OLD.BAK /V; echo ZEK-ENDE $?; sleep 60";
-  ASSERT_EQ(
-      tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  ASSERT_TRUE(tmux.Start("cd " + ShellQuote(tree.Path("c")) +
+                         " && env ZEK_DRIVES=" +
+                         ShellQuote("C=" + tree.Path("c")) + " TMPDIR=" +
+                         ShellQuote(tree.Path("tmp")) + " TERM=xterm " +
+                         ShellQuote(ZekBin()) + " OLD.BAK /V"));
   // The browser waits for a key.
   ASSERT_TRUE(tmux.WaitFor("Ergebnis mit Suchmaske OLD.BAK")) << tmux.Screen();
   std::vector<std::string> dirs = ScratchDirsIn(tree.Path("tmp"));
@@ -216,24 +210,12 @@ TEST_F(Hardening, AKilledRunsScratchDirectoryGoesWithTheNextRun) {
   EXPECT_TRUE(std::filesystem::exists(live + "/VIEW.MMO")) << "live run's";
 
   ASSERT_EQ(kill(zek, SIGKILL), 0);
-  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 137")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor(Tmux::Ended(137))) << tmux.Screen();
   EXPECT_TRUE(std::filesystem::exists(live + "/VIEW.MMO")) << "left behind";
   EXPECT_EQ(RunZek(other).status, 0);
   EXPECT_FALSE(std::filesystem::exists(live));
   EXPECT_EQ(tree.Read("tmp/zek.x/ZEK.PID"), "1\n");
   EXPECT_EQ(tree.Read("c/OLD.BAK"), "old");
-}
-
-// Waits up to timeout_ms for a screen that passes the test.
-template <typename Test>
-bool WaitForScreen(const Tmux& tmux, Test test, int timeout_ms) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!test(tmux.Screen())) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // A script starts the program: its process group is the script's, and at
@@ -248,9 +230,7 @@ TEST_F(Hardening, CtrlZAndFgUnderAScript) {
                           ShellQuote(ZekBin()) +
                           " OLD.BAK /DEL\necho ZEK-ENDE-$1 $?\n");
   Tmux tmux(tree.Path("tmux.socket"));
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 "
-                     "'env PS1=\"$ \" bash --norc --noprofile -i'"),
-            0);
+  ASSERT_TRUE(tmux.Open("exec env PS1='$ ' bash --norc --noprofile -i"));
   ASSERT_TRUE(tmux.WaitFor("$")) << tmux.Screen();
   const std::string run = ShellQuote(tree.Path("run.sh"));
   constexpr int kTrials = 20;
@@ -263,8 +243,7 @@ TEST_F(Hardening, CtrlZAndFgUnderAScript) {
              " Enter");
     // The last trial's screen (its prompt and "Stopped" among it) stays
     // until clear has run: Ctrl-Z typed before would reach the shell.
-    ASSERT_TRUE(WaitForScreen(
-        tmux,
+    ASSERT_TRUE(tmux.WaitForScreen(
         [](const std::string& screen) {
           return screen.find("gelöscht werden (J/N) ?") != std::string::npos &&
                  screen.find("ZEK-ENDE-") == std::string::npos;
@@ -273,8 +252,17 @@ TEST_F(Hardening, CtrlZAndFgUnderAScript) {
         << tmux.Screen();
     tmux.Run("send-keys -t zek C-z");
     ASSERT_TRUE(tmux.WaitFor("Stopped", 5000)) << tmux.Screen() << tmux.Processes();
-    tmux.Run("send-keys -t zek fg Enter");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The answer goes in once the program, in the foreground again, has
+    // shown its prompt anew on the cleared screen.
+    tmux.Run("send-keys -t zek 'clear; fg' Enter");
+    EXPECT_TRUE(tmux.WaitForScreen(
+        [](const std::string& screen) {
+          return screen.find("gelöscht werden (J/N) ?") != std::string::npos &&
+                 screen.find("Stopped") == std::string::npos;
+        },
+        5000))
+        << tmux.Screen() << tmux.Processes();
+    EXPECT_TRUE(tmux.WaitForForegroundJob(5000)) << tmux.Processes();
     tmux.Run("send-keys -t zek n");
     if (!tmux.WaitFor(end, 5000)) {
       ++hung;
@@ -282,9 +270,9 @@ TEST_F(Hardening, CtrlZAndFgUnderAScript) {
       // Whatever is left of the trial goes before the next one.
       tmux.Run("send-keys -t zek C-c");
       tmux.Run("send-keys -t zek Enter");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      tmux.WaitForShellInForeground(5000);
       tmux.Run("send-keys -t zek 'kill -9 %1 2>/dev/null; wait' Enter");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      tmux.WaitForShellInForeground(5000);
       continue;
     }
     EXPECT_NE(tmux.Screen().find("Datei C:\\OLD.BAK nicht gelöscht."),

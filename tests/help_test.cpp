@@ -163,12 +163,12 @@ TEST(HelpOnTerminal, WindowPrintsOnLpt1AndEndsOnTheMainScreen) {
   ASSERT_EQ(plain.size(), 66u);
   std::string lpt1 = temp / "lpt1";
   Tmux tmux(temp / "tmux.socket");
-  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm HOME=" +
-                        ShellQuote(temp.path) + " ZEK_LPT1=" + ShellQuote(lpt1) +
-                        " " + ShellQuote(ZekBin()) + " '?'; echo ENDE-$?; exec sleep 100";
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
-                     ShellQuote("sh -c " + ShellQuote(command))),
-            0);
+  ASSERT_TRUE(tmux.Start(Tmux::InCleanEnvironment(
+      {{"PATH", "/usr/bin:/bin"},
+       {"TERM", "xterm"},
+       {"HOME", temp.path},
+       {"ZEK_LPT1", lpt1}},
+      ShellQuote(ZekBin()) + " '?'")));
   ASSERT_TRUE(tmux.WaitFor(" Onlinehilfe ")) << tmux.Screen();
   std::string s = tmux.Screen();
   EXPECT_NE(s.find("\xe2\x94\x82   Syntax: ZEK Suchmaske [@][Suchmasken] [Optionen]"),
@@ -180,14 +180,19 @@ TEST(HelpOnTerminal, WindowPrintsOnLpt1AndEndsOnTheMainScreen) {
             std::string::npos)
       << s;
   tmux.Run("send-keys -t zek PgDn d");
-  for (int i = 0; i < 100 && !std::filesystem::exists(lpt1); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The printout is whole with its form feed line; the window shows line 1
+  // again once it is printed.
+  std::string printout;
+  for (int waited = 0; waited < 10000; waited += 20) {
+    std::ifstream in(lpt1, std::ios::binary);
+    printout.assign(std::istreambuf_iterator<char>(in), {});
+    if (printout.size() >= 3 && printout.substr(printout.size() - 3) == "\f\r\n")
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   // Line 1 again after printing.
-  EXPECT_NE(tmux.Screen().find("\xe2\x94\x82   Syntax: ZEK"), std::string::npos);
+  EXPECT_TRUE(tmux.WaitFor("\xe2\x94\x82   Syntax: ZEK")) << tmux.Screen();
 
-  std::ifstream in(lpt1, std::ios::binary);
-  std::string printout(std::istreambuf_iterator<char>(in), {});
   ASSERT_GE(printout.size(), 3u);
   EXPECT_EQ(printout.substr(printout.size() - 3), "\f\r\n");
   std::vector<std::string> lines = SplitCrLf(printout);
@@ -244,11 +249,8 @@ int RowWith(const std::string& screen, const std::string& text) {
 }
 
 bool WaitForRow(const Tmux& tmux, const std::string& text, int row) {
-  for (int i = 0; i < 200; ++i) {
-    if (RowWith(tmux.Screen(), text) == row) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return tmux.WaitForScreen(
+      [&](const std::string& s) { return RowWith(s, text) == row; });
 }
 
 // On 30 rows the help window reaches the last row and shows 26 help lines,
@@ -263,12 +265,11 @@ TEST(HelpOnTerminal, WindowFollowsTheTerminalsRows) {
   const std::string line26 = plain[2 + 26];
   ASSERT_FALSE(line26.empty());
   Tmux tmux(temp / "tmux.socket");
-  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm HOME=" +
-                        ShellQuote(temp.path) + " " + ShellQuote(ZekBin()) +
-                        " '?'; echo ENDE-$?; exec sleep 100";
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 120 -y 30 " +
-                     ShellQuote("sh -c " + ShellQuote(command))),
-            0);
+  ASSERT_TRUE(tmux.Start(
+      Tmux::InCleanEnvironment(
+          {{"PATH", "/usr/bin:/bin"}, {"TERM", "xterm"}, {"HOME", temp.path}},
+          ShellQuote(ZekBin()) + " '?'"),
+      120, 30));
   ASSERT_TRUE(WaitForRow(tmux, "Zeile wechseln, Onlinehilfe drucken", 30))
       << tmux.Screen();
   EXPECT_EQ(RowWith(tmux.Screen(), line26), 29) << tmux.Screen();
@@ -308,13 +309,9 @@ TEST(HelpOnTerminal, PrinterErrorEndsWithTheTerminalRestored) {
     }
     std::string err = temp / "err";
     Tmux tmux(temp / "tmux.socket");
-    std::string command = "env -i PATH=/nonexistent TERM=xterm ZEK_LPT1=" +
-                          ShellQuote(device) + " " + ShellQuote(ZekBin()) +
-                          " '?' 2> " + ShellQuote(err) +
-                          "; echo ENDE-$?; exec /bin/sleep 100";
-    ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
-                       ShellQuote("/bin/sh -c " + ShellQuote(command))),
-              0);
+    ASSERT_TRUE(tmux.Start(Tmux::InCleanEnvironment(
+        {{"PATH", "/nonexistent"}, {"TERM", "xterm"}, {"ZEK_LPT1", device}},
+        ShellQuote(ZekBin()) + " '?' 2> " + ShellQuote(err))));
     ASSERT_TRUE(tmux.WaitFor(" Onlinehilfe ")) << tmux.Screen();
     tmux.Run("send-keys -t zek d");
     ASSERT_TRUE(tmux.WaitFor("ENDE-160")) << tmux.Screen();

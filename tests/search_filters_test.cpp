@@ -231,19 +231,16 @@ TEST_F(LongMaskRun, OnATerminalTheAskLineGivesLongMasks) {
   ASSERT_TRUE(Tmux::Installed())
       << "tmux is not installed (scripts/setup.sh installs it)";
   Tmux tmux(tree.Path("tmux.socket"));
-  std::string command = "cd " + ShellQuote(tree.root) +
-                        " && env ZEK_DRIVES=" + ShellQuote("C=" + tree.root) +
-                        " TERM=xterm " + ShellQuote(ZekBin()) +
-                        " CMakeLists.txt /ASK; echo ZEK-ENDE $?; sleep 60";
-  ASSERT_EQ(
-      tmux.Run("new-session -d -s zek -x 80 -y 25 " + ShellQuote(command)), 0);
+  ASSERT_TRUE(tmux.Start("cd " + ShellQuote(tree.root) + " && env ZEK_DRIVES=" +
+                         ShellQuote("C=" + tree.root) + " TERM=xterm " +
+                         ShellQuote(ZekBin()) + " CMakeLists.txt /ASK"));
   ASSERT_TRUE(tmux.WaitFor("Paramtereingabe:  CMakeLists.txt")) << tmux.Screen();
   tmux.Run("send-keys -t zek End");
   tmux.Run("send-keys -t zek -l " +
            ShellQuote(" *.tar.gz \xC3\xBC" "bersicht_gr\xC3\xB6\xC3\x9F" "en.txt"));
   ASSERT_TRUE(tmux.WaitFor("en.txt")) << tmux.Screen();
   tmux.Run("send-keys -t zek Enter");
-  ASSERT_TRUE(tmux.WaitFor("ZEK-ENDE 0")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor(Tmux::Ended(0))) << tmux.Screen();
   std::string screen = tmux.Screen();
   EXPECT_NE(screen.find("Suchmaske .. : CMakeLists.txt *.tar.gz \xC3\xBC"
                         "bersicht_gr\xC3\xB6\xC3\x9F" "en.txt"),

@@ -4,10 +4,9 @@
 // they stand when the walk reaches them; a bad ZEK_THREADS ends the run.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <ctime>
 #include <random>
-#include <thread>
 #include <regex>
 #include <string>
 #include <vector>
@@ -88,15 +87,43 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   return a.substr(line, 300) + "\n--- against ---\n" + b.substr(line, 300);
 }
 
-// The program's own output file in the tree is listed with the time it was
-// written, the minute of the run: two runs compared line by line start
-// early enough in a minute to end in it.
-void WaitForAFreshMinute() {
-  std::time_t now = std::time(nullptr);
+// A minute as a hit line shows it: "DD.MM.YY" and "HH:MM", in UTC, the
+// zone the runs are given.
+std::string MinuteShown(std::time_t t) {
   std::tm tm{};
-  localtime_r(&now, &tm);
-  if (tm.tm_sec >= 50)
-    std::this_thread::sleep_for(std::chrono::seconds(61 - tm.tm_sec));
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%y %H:%M", &tm);
+  return text;
+}
+
+// The program's own output file in the tree is listed with the minute it
+// was written, which two runs need not share. Takes that date and time
+// out of each line of the file named own, so that the rest compares, and
+// checks it on its own: a minute between from and to, when the run was.
+std::string WithOwnFileTimeChecked(const std::string& text,
+                                   const std::string& own, std::time_t from,
+                                   std::time_t to) {
+  std::vector<std::string> minutes;
+  for (std::time_t t = from; t < to + 60; t += 60)
+    minutes.push_back(MinuteShown(std::min(t, to)));
+  const std::regex own_line_time(
+      "(" + std::regex_replace(own, std::regex(R"([\\.])"), R"(\$&)") +
+      "[^\n]*?)([0-9]{2}\\.[0-9]{2}\\.[0-9]{2})[^0-9\n]{1,4}"
+      "([0-9]{2}:[0-9]{2})");
+  std::string rest;
+  std::size_t done = 0;
+  for (std::sregex_iterator m(text.begin(), text.end(), own_line_time), end;
+       m != end; ++m) {
+    std::string shown = (*m)[2].str() + " " + (*m)[3].str();
+    EXPECT_NE(std::find(minutes.begin(), minutes.end(), shown), minutes.end())
+        << own << " listed at " << shown << ", the run from "
+        << MinuteShown(from) << " to " << MinuteShown(to);
+    rest += text.substr(done, m->position() - done) + (*m)[1].str() +
+            "<Zeit>";
+    done = m->position() + m->length();
+  }
+  return rest + text.substr(done);
 }
 
 Outcome RunWith(const FixtureTree& tree, const std::string& threads,
@@ -283,17 +310,19 @@ TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsListedAsItStandsThen) {
     tree.File("c/HIT" + std::to_string(i) + ".TXT", "x");
   tree.Dir("c/ZZ");
   std::vector<std::string> outs;
-  WaitForAFreshMinute();
   for (const char* threads : {"1", "8"}) {
+    std::time_t from = std::time(nullptr);
     Outcome r =
         RunWith(tree, threads, {"*.*", "/L" + tree.Path("c/ZZ/ZEK.OUT")}, "",
                 {"c/ZZ/ZEK.OUT"});
+    std::time_t to = std::time(nullptr);
     EXPECT_EQ(r.status, 0) << r.err;
     // Its own line, the last.
     const std::string& out = r.files[0];
     std::size_t at = out.find("C:\\ZZ\\ZEK.OUT");
-    outs.push_back(at == std::string::npos ? "" : out.substr(at));
-    EXPECT_EQ(out.size(), 401 * outs.back().size()) << threads;
+    std::string own = at == std::string::npos ? "" : out.substr(at);
+    EXPECT_EQ(out.size(), 401 * own.size()) << threads;
+    outs.push_back(WithOwnFileTimeChecked(own, "C:\\ZZ\\ZEK.OUT", from, to));
   }
   EXPECT_NE(outs[0], "");
   EXPECT_EQ(outs[1], outs[0]);
@@ -332,14 +361,16 @@ TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsSearchedAsItStandsThen) {
                 std::string(kBlock * (i % 3), 'x') + "needle");
   tree.File("c/ZZ/EMPTY.TXT", "");
   std::vector<std::string> outs;
-  WaitForAFreshMinute();
   for (const char* threads : {"1", "8"}) {
+    std::time_t from = std::time(nullptr);
     Outcome r = RunWith(
         tree, threads,
         {"*.*", "/F-\"needle\"", "/L" + tree.Path("c/ZZ/ZEK.OUT")}, "",
         {"c/ZZ/ZEK.OUT"});
+    std::time_t to = std::time(nullptr);
     EXPECT_EQ(r.status, 0) << r.err;
-    outs.push_back(r.out + r.files[0]);
+    outs.push_back(WithOwnFileTimeChecked(r.out + r.files[0],
+                                          "C:\\ZZ\\ZEK.OUT", from, to));
     EXPECT_NE(outs.back().find("C:\\ZZ\\ZEK.OUT"), std::string::npos)
         << threads;
   }

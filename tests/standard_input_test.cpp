@@ -99,9 +99,7 @@ TEST_F(StandardInput, TheRunsEscComesFromTheTerminalInItsForegroundOnly) {
 TEST_F(StandardInput, ABackgroundRunInAnInteractiveShellFinishes) {
   ASSERT_TRUE(Tmux::Installed()) << "scripts/setup.sh installs tmux";
   Tmux tmux(tree.Path("tmux.socket"));
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 "
-                     "'env PS1=\"$ \" bash --norc --noprofile -i'"),
-            0);
+  ASSERT_TRUE(tmux.Open("exec env PS1='$ ' bash --norc --noprofile -i"));
   ASSERT_TRUE(tmux.WaitFor("$")) << tmux.Screen();
   tmux.TypeLine("cd " + ShellQuote(tree.Path("work")) + " && export " +
                 "ZEK_DRIVES=" + ShellQuote("C=" + tree.Path("c")) +

@@ -257,6 +257,19 @@ TEST_P(ZekShell, FindsTheProgramInstalledBesideIt) {
   }
 }
 
+// Waits up to 10 s until the file holds a whole line, one the shell in
+// the pane writes; the file's text then, or what it held when time ran out.
+std::string WaitForLine(const std::string& file) {
+  std::string text;
+  for (int waited = 0; waited < 10000; waited += 20) {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!text.empty() && text.back() == '\n') break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return text;
+}
+
 // Typed into an interactive shell on a terminal: Ctrl-C stops the program
 // (the stand-in, after it has written a directory, and the real program at
 // its deletion prompt); the shell stays where it was, keeps the user's own
@@ -267,24 +280,21 @@ TEST_P(ZekShell, OnATerminalCtrlCLeavesNothingBehind) {
   const bool posix = std::string(kind.name) != "fish";
   FixtureTree tree;
   tree.File("c/OLD.BAK", "old");
-  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm";
-  for (const auto& [name, value] :
-       std::map<std::string, std::string>{
-           {"HOME", root},
-           {"TMPDIR", root},
-           {"ZEK_BIN", fake},
-           {"FAKE_LOG", root + "/log"},
-           {"FAKE_DIR", root + "/target"},
-           {"REAL_ZEK", ZekBin()},
-           {"ZEK_DRIVES", "C=" + tree.Path("c")},
-           {"PS1", "$ "}})
-    command += " " + name + "=" + ShellQuote(value);
-  command += " " + ShellQuote(shell);
+  std::string command = Tmux::InCleanEnvironment(
+      {{"PATH", "/usr/bin:/bin"},
+       {"TERM", "xterm"},
+       {"HOME", root},
+       {"TMPDIR", root},
+       {"ZEK_BIN", fake},
+       {"FAKE_LOG", root + "/log"},
+       {"FAKE_DIR", root + "/target"},
+       {"REAL_ZEK", ZekBin()},
+       {"ZEK_DRIVES", "C=" + tree.Path("c")},
+       {"PS1", "$ "}},
+      ShellQuote(shell));
   for (const std::string& f : kind.interactive_flags) command += " " + f;
   Tmux tmux(root + "/tmux.socket");
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 100 -y 25 " +
-                     ShellQuote(command)),
-            0);
+  ASSERT_TRUE(tmux.Open("exec " + command, 100, 25));
 
   // Each step ends with a report line written to a file of its own.
   int step = 0;
@@ -292,11 +302,7 @@ TEST_P(ZekShell, OnATerminalCtrlCLeavesNothingBehind) {
     std::string file = root + "/log/report" + std::to_string(++step);
     tmux.TypeLine("echo \"" + std::string(kind.status_var) + " $PWD\" > " +
                   ShellQuote(file) + extra);
-    for (int i = 0; i < 200 && !fs::exists(file); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return WaitForLine(file);
   };
   auto temp_files = [&] {
     std::vector<std::string> left;
@@ -357,22 +363,19 @@ TEST_P(ZekShell, CtrlZAndFgKeepTheChangeOfDirectory) {
   tree.File("c/DOCS/A.TXT", "a");
   tree.File("c/DOCS/B.TXT", "b");
   tree.File("c/OLD.BAK", "old");
-  std::string command = "env -i PATH=/usr/bin:/bin TERM=xterm";
-  for (const auto& [name, value] :
-       std::map<std::string, std::string>{
-           {"HOME", root},
-           {"TMPDIR", root},
-           {"ZEK_BIN", ZekBin()},
-           {"FAKE_LOG", root + "/log"},
-           {"ZEK_DRIVES", "C=" + tree.Path("c")},
-           {"PS1", "$ "}})
-    command += " " + name + "=" + ShellQuote(value);
-  command += " " + ShellQuote(shell);
+  std::string command = Tmux::InCleanEnvironment(
+      {{"PATH", "/usr/bin:/bin"},
+       {"TERM", "xterm"},
+       {"HOME", root},
+       {"TMPDIR", root},
+       {"ZEK_BIN", ZekBin()},
+       {"FAKE_LOG", root + "/log"},
+       {"ZEK_DRIVES", "C=" + tree.Path("c")},
+       {"PS1", "$ "}},
+      ShellQuote(shell));
   for (const std::string& f : kind.interactive_flags) command += " " + f;
   Tmux tmux(root + "/tmux.socket");
-  ASSERT_EQ(tmux.Run("new-session -d -s zek -x 80 -y 25 " +
-                     ShellQuote(command)),
-            0);
+  ASSERT_TRUE(tmux.Open("exec " + command, 80, 25));
 
   // Each report is a line written to a file of its own, complete once it
   // ends with its line end.
@@ -381,13 +384,7 @@ TEST_P(ZekShell, CtrlZAndFgKeepTheChangeOfDirectory) {
     std::string file = root + "/log/report" + std::to_string(++step);
     tmux.TypeLine("echo \"" + std::string(kind.status_var) + " $PWD\" > " +
                   ShellQuote(file));
-    std::string text;
-    for (int waited = 0; waited < 10000; waited += 20) {
-      std::ifstream in(file, std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), {});
-      if (!text.empty() && text.back() == '\n') break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::string text = WaitForLine(file);
     return text.substr(text.find(' ') + 1);
   };
   auto temp_files = [&] {
