@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "actions/dos_utils.h"
+#include "support/stopwatch.h"
 #include "browse/result_browser.h"
 #include "options/drive_select.h"
 #include "hits/hit_routes.h"

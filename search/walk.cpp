@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-#include "actions/dos_utils.h"
 #include "actions/file_actions.h"
 #include "hits/hit_routes.h"
 #include "options/settings.h"
