@@ -353,7 +353,7 @@ void StartProgram(int argc, char** argv) {
   if (!OpenStandardDescriptors()) FailProgram(2);
   picked_host_dir.clear();
   browser_refused = false;
-  StartDrives();
+  if (RunEnd drives = StartDrives(); drives.due) EndRun(drives);
   // An unusable thread count ends the run before anything is shown, as an
   // unusable drive table does.
   RunEnd threads{.due = true, .exit_code = 2, .message = {}};
@@ -434,7 +434,7 @@ void RunSequence() {
   WriteTitleBlock();
   RefuseSecondCopy();
   if ((ParamCount() > 0 && AsksForHelp(ParamStr(1))) || IsSoleWord("--help"))
-    ShowOnlineHelp();
+    EndRun(ShowOnlineHelp());
   if (ParamCount() == 0 && GetEnvText("ZEK").empty()) EndRun(ShowSyntax());
 
   NoteStartDir();

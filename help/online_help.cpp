@@ -5,7 +5,6 @@
 #include "help/help_text.h"
 #include "help/title_block.h"
 #include "support/convert.h"
-#include "support/exit_hooks.h"
 #include "support/printer.h"
 #include "tui/cursor.h"
 #include "tui/full_screen.h"
@@ -45,16 +44,17 @@ void LayOutHelp() {
 
 }  // namespace
 
-void ShowOnlineHelp() {
+RunEnd ShowOnlineHelp() {
+  const RunEnd shown{.due = true, .exit_code = 0, .message = {}};
   if (!OutputIsTerminal()) {
     WriteHelpAsText();
-    EndProgram(0);
+    return shown;
   }
   RunHelpWindow();
   WriteHelpClosingBlock();
   PressAnyKey();
   ShowCursor();
-  EndProgram(0);
+  return shown;
 }
 
 void RunHelpWindow() {

@@ -1,12 +1,14 @@
 // The online help: shown for a first word such as "?", printed on request.
 #pragma once
 
-// Shows the help and ends the program with exit code 0. On a terminal:
+#include "support/run_end.h"
+
+// Shows the help; the run then ends with exit code 0. On a terminal:
 // the help window, then the closing block on the main screen and a wait
 // for any key. Where standard output is no terminal (a pipe, a file) the
 // help is written there as plain text, as every Linux tool writes its
 // help, and no key is waited for.
-[[noreturn]] void ShowOnlineHelp();
+RunEnd ShowOnlineHelp();
 
 // The help window: the title, the 61 lines in a framed window of the
 // selection box (view mode), printed with "D" or "d", left with Esc; the

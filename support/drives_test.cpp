@@ -138,13 +138,15 @@ TEST_F(DriveSetting, RejectsWhatIsOff) {
 }
 
 TEST_F(DriveSetting, StartDrivesEndsOnABadSetting) {
-  EXPECT_EXIT(
-      {
-        setenv("ZEK_DRIVES", ("C=" + root + "/data;N=relativ").c_str(), 1);
-        StartDrives();
-      },
-      ::testing::ExitedWithCode(2),
-      "Fehler in ZEK_DRIVES: \"N=relativ\" - kein absoluter Pfad");
+  setenv("ZEK_DRIVES", ("C=" + root + "/data;N=relativ").c_str(), 1);
+  RunEnd end = StartDrives();
+  unsetenv("ZEK_DRIVES");
+  EXPECT_TRUE(end.due);
+  EXPECT_EQ(end.exit_code, 2);
+  EXPECT_NE(end.message.find(
+                "Fehler in ZEK_DRIVES: \"N=relativ\" - kein absoluter Pfad"),
+            std::string::npos)
+      << end.message;
 }
 
 TEST_F(DriveSetting, StartDrivesTakesTheSetting) {
