@@ -1,8 +1,5 @@
 #include "options/option_parser.h"
 
-#include <unistd.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include "options/drive_select.h"
 #include "hits/hit_routes.h"
 #include "options/long_masks.h"
+#include "options/path_resolution.h"
 #include "options/settings.h"
 #include "help/syntax_screen.h"
 #include "support/convert.h"
@@ -31,17 +29,6 @@
 namespace {
 
 constexpr int kMaxOptionWords = 50;
-
-// The path values are kept whole while the words are read: the fields
-// they end up in hold 64 characters, and a path cut to fit could name
-// another directory, so the final fix-ups refuse such a path instead.
-// Path words as typed (UTF-8, whole): a path is taken from its own bytes,
-// never from a converted or cut form that could name another file.
-struct PendingPaths {
-  std::string target;
-  std::string subtree;
-  bool subtree_given = false;
-};
 
 // The typed bytes of a word after its option letters (ASCII, so the byte
 // counts of both forms agree), without trailing blanks.
@@ -73,34 +60,6 @@ ParamWord TrimLeftWord(const ParamWord& word) {
   std::size_t bytes = Utf8Length(word.utf8, 0, dropped);
   std::size_t raw_bytes = Utf8Length(word.raw, 0, dropped);
   return {text, word.utf8.substr(bytes), word.raw.substr(raw_bytes)};
-}
-
-// ---- The working directory ----
-
-// Whether the working directory has been removed (or cannot be found for
-// another reason). The current drive and directory were then taken as the
-// root of the lowest drive: a name that counts from the working directory
-// would lead there instead, and "/SUB" and "/DEL" with it would walk and
-// offer the whole drive.
-bool WorkingDirGone() {
-  char* cwd = getcwd(nullptr, 0);
-  std::free(cwd);
-  return cwd == nullptr;
-}
-
-// Whether a name counts from the working directory: a host path not
-// beginning with "/", or a DOS path not beginning with a drive, a colon
-// and "" (without a drive it lies on the current drive, which the
-// working directory decides).
-bool CountsFromWorkingDir(std::string_view name) {
-  if (!IsDosPath(name)) return !name.starts_with('/');
-  return !(name.size() >= 3 && name[1] == ':' && name[2] == '\\');
-}
-
-RunEnd RefuseGoneWorkingDir() {
-  return {.due = true,
-          .exit_code = 2,
-          .message = "Fehler: Das aktuelle Verzeichnis existiert nicht mehr."};
 }
 
 // A list file that exists but cannot be read ends the run with the DOS
@@ -394,107 +353,9 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   }
 }
 
-// The walk, its hits and the summary show DOS paths, so "/SUB" becomes
-// the DOS path of the directory it names, whether given as a host path or
-// as a DOS path. A DOS path that names nothing stays as typed and the walk
-// finds nothing there, as on DOS; a host path that names nothing has no
-// DOS path to show.
-RunEnd RefuseTyped(std::string_view before, const std::string& typed,
-                   std::string_view after) {
-  return {.due = true,
-          .exit_code = 2,
-          .message = std::string(before) + typed + std::string(after)};
-}
-
-RunEnd SubtreeDosPath(const std::string& typed, LongStr& dos_path) {
-  std::string host = ResolveTypedPath(typed);
-  if (host.empty())
-    return RefuseTyped("Fehler: Der Suchpfad ", typed,
-                       " liegt auf keinem Laufwerk.");
-  LongStr dos = Utf8ToCp437(typed, Utf8Input::Word);
-  if (HostFileExists(host)) {
-    if (!HostToDosPath(host, dos))
-      return RefuseTyped("Fehler: Der Suchpfad ", typed,
-                         " liegt auf keinem Laufwerk.");
-  } else if (!IsDosPath(typed)) {
-    return RefuseTyped("Fehler: Der Suchpfad ", typed,
-                       " wurde nicht gefunden.");
-  }
-  // The root of a drive is written without its backslash: C:
-  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
-  dos_path = dos;
-  return {};
-}
-
-// Whether the run needs the working directory: "/SUB" without a path, a
-// copy or move without a target, or a path that counts from it.
-bool NeedsWorkingDir(const PendingPaths& paths) {
-  const SearchSettingsRecord& s = SearchSettings;
-  auto counts = [](const std::string& path) {
-    return path.empty() || CountsFromWorkingDir(path);
-  };
-  return (paths.subtree_given && counts(paths.subtree)) ||
-         ((s.FileAction == kCopy || s.FileAction == kMove) &&
-          counts(paths.target)) ||
-         (s.WriteOutputFile && CountsFromWorkingDir(s.OutputFileTyped)) ||
-         (s.WriteListFile && CountsFromWorkingDir(s.ListFileTyped));
-}
-
-bool IsHostDirectory(const std::string& host) {
-  struct stat st;
-  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The target of "/COPY" and "/MOVE" is an existing directory, taken with
-// or without its final separator; a drive alone is that drive's current
-// directory. Anything else would scatter the copies under names made of
-// the target and the file names, or fail every one of them.
-RunEnd CopyTargetPath(const std::string& typed) {
-  SearchSettingsRecord& s = SearchSettings;
-  LongStr target = Utf8ToCp437(typed, Utf8Input::Word);
-  std::string host;
-  if (typed.empty()) {
-    target = CurrentDir();
-    if (target.back() != '\\') target += '\\';
-    host = CurrentHostDir();
-  } else {
-    host = ResolveTypedPath(typed);
-  }
-  if (!IsHostDirectory(host))
-    return RefuseTyped("Fehler: Das Zielverzeichnis ", typed,
-                       " existiert nicht.");
-  s.TargetPath = target;
-  s.TargetHostDir = host;
-  return {};
-}
-
 RunEnd FinishOptions(const PendingPaths& paths) {
   SearchSettingsRecord& s = SearchSettings;
-  if (NeedsWorkingDir(paths) && WorkingDirGone()) return RefuseGoneWorkingDir();
-  if (paths.subtree_given) {
-    s.IncludeDrives.Clear();
-    s.ExcludeDrives.Clear();
-    std::string subtree = paths.subtree;
-    if (subtree.empty()) subtree = Cp437ToUtf8(CurrentDir());
-    RunEnd end = SubtreeDosPath(subtree, s.SubtreeRoot);
-    if (end.due) return end;
-  }
-  if (s.FileAction == kCopy || s.FileAction == kMove) {
-    RunEnd end = CopyTargetPath(paths.target);
-    if (end.due) return end;
-  } else {
-    s.TargetPath = CurrentDir();
-    if (s.TargetPath.back() != '\\') s.TargetPath += '\\';
-  }
-  // A file name that names no file as typed (a DOS path with a character
-  // CP437 cannot hold, a drive that does not exist) ends the run before
-  // anything is written: converted, it would name another file.
-  if (s.WriteOutputFile && ResolveTypedPath(s.OutputFileTyped).empty())
-    return RefuseTyped("Fehler: Die Ausgabedatei ", s.OutputFileTyped,
-                       " ist kein gültiger Pfad.");
-  if (s.WriteListFile && ResolveTypedPath(s.ListFileTyped).empty())
-    return RefuseTyped("Fehler: Die Ausgabeliste ", s.ListFileTyped,
-                       " ist kein gültiger Pfad.");
+  if (RunEnd end = ResolvePaths(paths); end.due) return end;
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
   s.ExcludeDrives = UpperCase(s.ExcludeDrives);
