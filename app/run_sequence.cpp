@@ -65,8 +65,6 @@ constexpr int64_t kBrowserMostLines = 49999;
 // Set when the browser was refused for the list's length.
 bool browser_refused = false;
 
-const SearchSettingsRecord& S = SearchSettings;
-
 void LineEnd() { ConsoleWriteText("\r\n"); }
 
 // The one place where a unit's request to end the run ends the program.
@@ -159,8 +157,8 @@ void WalkSearchRoot() {
 
 void WalkDrives() {
   RunStateRecord& r = RunState;
-  if (!S.SubtreeRoot.empty()) {
-    r.SearchRoot = S.SubtreeRoot;
+  if (!SearchSettings.SubtreeRoot.empty()) {
+    r.SearchRoot = SearchSettings.SubtreeRoot;
     if (r.SearchRoot.size() > 1 && r.SearchRoot[1] == ':')
       r.DriveLabel =
           TrimRight(VolumeLabel(Str::FromBytes(r.SearchRoot.substr(0, 2))));
