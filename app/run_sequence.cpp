@@ -438,6 +438,11 @@ void RunSequence() {
   NoteStartDir();
   ParseResult parsed = ParseOptions();
   if (parsed.end.due) EndRun(parsed.end);
+  // The browser's files live in the scratch directory, made here once.
+  if (SearchSettings.UseSelector) {
+    if (RunEnd scratch = MakeScratchDir(); scratch.due) EndRun(scratch);
+    NameScratchFiles();
+  }
   RunState.HeaderLines += parsed.message_lines;
   WriteOptionSummary();
   HideCursor();

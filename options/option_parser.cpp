@@ -65,8 +65,7 @@ ParamWord TrimLeftWord(const ParamWord& word) {
 // A list file that exists but cannot be read ends the run with the DOS
 // code of the error.
 RunEnd ReadError(const std::string& host, int err) {
-  int code = DosErrorFromErrno(err, kDosReadError);
-  return {.due = true, .exit_code = code, .message = IoErrorLine(host, code)};
+  return IoErrorEnd(host, DosErrorFromErrno(err, kDosReadError));
 }
 
 // ---- Masks and list files ----
@@ -299,7 +298,6 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("/Q")) s.Quiet = 1;
   if (u.StartsWith("/V")) {
     s.UseSelector = 1;
-    s.SelectorFileName = ScratchPath("VIEW.MMO");
     s.SelectorMode = third == '5' ? 259 : 3;
   }
   if (u.StartsWith("/L")) {
@@ -359,12 +357,6 @@ RunEnd FinishOptions(const PendingPaths& paths) {
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
   s.ExcludeDrives = UpperCase(s.ExcludeDrives);
-  // The browser's index and prompt batch are needed only with "/V"; naming
-  // them makes the scratch directory, which a run without "/V" never needs.
-  if (s.UseSelector) {
-    s.IndexFileName = ScratchPath("ZEK.NDX");
-    s.PromptBatchName = ScratchPath("ZEK$PRMT.BAT");
-  }
   return {};
 }
 
@@ -527,6 +519,13 @@ ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
   result.end = FinishOptions(paths);
   if (!result.end.due) DecideHitRoutes();
   return result;
+}
+
+void NameScratchFiles() {
+  SearchSettingsRecord& s = SearchSettings;
+  s.SelectorFileName = ScratchPath("VIEW.MMO");
+  s.IndexFileName = ScratchPath("ZEK.NDX");
+  s.PromptBatchName = ScratchPath("ZEK$PRMT.BAT");
 }
 
 ParseResult ParseOptions() {

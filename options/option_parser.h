@@ -30,9 +30,14 @@ struct ParseResult {
 
 // Reads the command line and the environment and fills the settings and
 // the masks. May write messages and show the syntax screen; ends nothing
-// itself, save that a scratch directory for "/V" that cannot be made ends
-// the program as a fatal file error (support/scratch_dir.h).
+// itself.
 ParseResult ParseOptions();
+
+// The files of the browser that "/V" opens (the selector list, its index
+// and the prompt batch) named in the scratch directory, which must have
+// been made (support/scratch_dir.h). A run without "/V" needs none of them,
+// and so no scratch directory.
+void NameScratchFiles();
 
 // The parts of ParseOptions, each usable on its own.
 

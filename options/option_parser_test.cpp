@@ -132,7 +132,13 @@ class OptionParser : public ::testing::Test {
       setenv("ZEK", zek, 1);
     else
       unsetenv("ZEK");
-    return ParseOptions();
+    ParseResult parsed = ParseOptions();
+    // As the run sequence does for a run that opens the browser.
+    if (!parsed.end.due && SearchSettings.UseSelector) {
+      EXPECT_FALSE(MakeScratchDir().due);
+      NameScratchFiles();
+    }
+    return parsed;
   }
 
   void RunCases(const std::vector<Case>& cases) {
