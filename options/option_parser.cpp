@@ -10,7 +10,9 @@
 
 #include "options/drive_select.h"
 #include "hits/hit_routes.h"
+#include "options/ask_step.h"
 #include "options/long_masks.h"
+#include "options/param_words.h"
 #include "options/path_resolution.h"
 #include "options/settings.h"
 #include "help/syntax_screen.h"
@@ -21,10 +23,7 @@
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
 #include "support/xerror.h"
-#include "tui/keys.h"
-#include "tui/line_editor.h"
 #include "tui/screen_writer.h"
-#include "tui/text_page.h"
 
 namespace {
 
@@ -38,28 +37,6 @@ std::string TypedRest(const ParamWord& param, std::size_t letters) {
       typed.size() > letters ? typed.substr(letters) : std::string();
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
   return rest;
-}
-
-bool IsAskWord(const Str& word) { return UpperCase(word.Sub(0, 4)) == "/ASK"; }
-
-// ---- The UTF-8 form of the words ----
-
-// The bytes that count characters of utf8 take from byte at on; a byte
-// that is no UTF-8 counts as one character, and the text may end sooner.
-std::size_t Utf8Length(std::string_view utf8, std::size_t at, int count) {
-  std::size_t i = at;
-  for (int k = 0; k < count && i < utf8.size(); ++k)
-    i += Utf8CharAt(utf8, i).len;
-  return i - at;
-}
-
-// TrimLeft on both forms alike.
-ParamWord TrimLeftWord(const ParamWord& word) {
-  Str text = TrimLeft(word.text);
-  int dropped = word.text.size() - text.size();
-  std::size_t bytes = Utf8Length(word.utf8, 0, dropped);
-  std::size_t raw_bytes = Utf8Length(word.raw, 0, dropped);
-  return {text, word.utf8.substr(bytes), word.raw.substr(raw_bytes)};
 }
 
 // A list file that exists but cannot be read ends the run with the DOS
@@ -373,93 +350,7 @@ void ResetOptionFields() {
   s.FileAction = kNoAction;
 }
 
-// The user edits the gathered text; what comes back is split at blanks
-// like the value of ZEK. Typed into the CP437 editor, it has no UTF-8 form
-// of its own: its UTF-8 is what its CP437 stands for. A text given back
-// unchanged keeps the words as they were typed, so a character CP437
-// cannot hold is still sought in its own form, and a long word stays
-// whole.
-void EditParams(GatheredParams& g) {
-  SetInputColors(0, 7);
-  // A text longer than the field is shown cut; given back as shown, it
-  // still stands for the whole words.
-  bool unchanged = false;
-  Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text,
-                          &unchanged);
-  Str trimmed = TrimLeft(TrimRight(edited));
-  unchanged = unchanged || trimmed == TrimLeft(TrimRight(g.text));
-  g.text = unchanged ? TrimLeft(TrimRight(g.text)) : trimmed;
-  if (!unchanged) {
-    std::string typed = WordToUtf8(g.text.view());
-    g.words = SplitAtBlanks({g.text, typed, typed});
-  }
-  WriteMarked(7, 0, 15, BlankRowText());
-  SetColors(7, 0);
-}
-
 }  // namespace
-
-GatheredParams GatherParams(const std::vector<ParamWord>& args,
-                            const ParamWord& zek) {
-  GatheredParams g;
-  for (const ParamWord& word : args) {
-    if (IsAskWord(word.text)) {
-      g.ask = true;
-      continue;
-    }
-    g.text += ' ';
-    g.text += word.text;
-    g.words.push_back(word);
-  }
-  // An "/ASK" in ZEK opens the editor as well and is dropped the same way;
-  // left in, it would also act as "/A".
-  Str zek_kept;
-  bool first = true;
-  for (const ParamWord& word : SplitAtBlanks(zek)) {
-    if (IsAskWord(word.text)) {
-      g.ask = true;
-      continue;
-    }
-    if (!first) zek_kept += ' ';
-    first = false;
-    zek_kept += word.text;
-    g.words.push_back(word);
-  }
-  g.text += ' ';
-  g.text += zek_kept;
-  if (UpperCase(g.text).Contains("/ASK")) g.ask = true;
-  return g;
-}
-
-// Split in the UTF-8 form, which is whole: the CP437 text of a long value
-// is cut at 255 bytes, and the words behind would be lost.
-std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
-  std::vector<ParamWord> words;
-  std::string from_text;
-  std::string_view utf8 = text.utf8;
-  if (utf8.empty() && !text.text.empty()) {
-    from_text = WordToUtf8(text.text.view());
-    utf8 = from_text;
-  }
-  std::string_view raw = text.raw;
-  // Blanks are ASCII, one character of one byte in every form.
-  while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  while (!utf8.empty()) {
-    std::size_t end = utf8.find(' ');
-    std::string_view word = utf8.substr(0, end);
-    int chars = 0;
-    for (std::size_t i = 0; i < word.size(); i += Utf8CharAt(word, i).len)
-      ++chars;
-    std::size_t raw_bytes = Utf8Length(raw, 0, chars);
-    words.push_back(
-        {Str::FromBytes(Utf8ToCp437(word, Utf8Input::Word)), std::string(word),
-         std::string(raw.substr(0, raw_bytes))});
-    utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
-    raw.remove_prefix(std::min(raw_bytes + 1, raw.size()));
-  }
-  return words;
-}
 
 std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
                                   ParseResult& result) {
