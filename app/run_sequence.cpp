@@ -67,18 +67,6 @@ bool browser_refused = false;
 
 void LineEnd() { ConsoleWriteText("\r\n"); }
 
-// The one place where a unit's request to end the run ends the program.
-// A message goes to standard error once the terminal is back as it was.
-[[noreturn]] void EndRun(const RunEnd& end) {
-  if (!end.message.empty()) {
-    RunExitHooks();
-    std::string line = end.message + "\n";
-    std::fputs(line.c_str(), stderr);
-  }
-  if (end.exit_code == 0) EndProgram(0);
-  FailProgram(end.exit_code);
-}
-
 // A second copy started from the browser's shell, whose prompt says ZEK.
 void RefuseSecondCopy() {
   if (!UpperCase(GetEnvText("PROMPT")).Contains("ZEK")) return;

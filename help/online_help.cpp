@@ -50,14 +50,14 @@ RunEnd ShowOnlineHelp() {
     WriteHelpAsText();
     return shown;
   }
-  RunHelpWindow();
+  if (RunEnd printed = RunHelpWindow(); printed.due) return printed;
   WriteHelpClosingBlock();
   PressAnyKey();
   ShowCursor();
   return shown;
 }
 
-void RunHelpWindow() {
+RunEnd RunHelpWindow() {
   OpenFullScreenView();
   SetTextMode(CurrentTextMode());  // the terminal's rows
   DrawHelpDesk();
@@ -79,10 +79,13 @@ void RunHelpWindow() {
   do {
     FitHelpWindow();
     SBoxView(help_window, 1, kHelpLineCount, HelpLineSource);
-    if (UpperChar(LastKey()) == 'D') PrintOnlineHelp();
+    // The end's exit hooks put the terminal back, the view with it.
+    if (UpperChar(LastKey()) == 'D')
+      if (RunEnd printed = PrintOnlineHelp(); printed.due) return printed;
   } while (LastKey() != kEsc);
   CloseFullScreenView();
   ShowCursor();
+  return {};
 }
 
 void WriteHelpClosingBlock() {
@@ -99,9 +102,10 @@ void WriteHelpAsText() {
   WriteHelpClosingBlock();
 }
 
-void PrintOnlineHelp() {
+RunEnd PrintOnlineHelp() {
   std::string why;
-  if (!PrintOnLpt1(BuildHelpPrintout(), why)) PrinterError(why);
+  if (!PrintOnLpt1(BuildHelpPrintout(), why)) return PrinterErrorEnd(why);
+  return {};
 }
 
 void StartOnlineHelp() { help_window = 0; }

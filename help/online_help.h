@@ -12,8 +12,9 @@ RunEnd ShowOnlineHelp();
 
 // The help window: the title, the 61 lines in a framed window of the
 // selection box (view mode), printed with "D" or "d", left with Esc; the
-// page afterwards as it was.
-void RunHelpWindow();
+// page afterwards as it was. A printer that cannot be reached ends the run
+// from inside the window.
+RunEnd RunHelpWindow();
 // The lines written below the closed help window.
 void WriteHelpClosingBlock();
 
@@ -21,9 +22,9 @@ void WriteHelpClosingBlock();
 // highlight markers and trailing blanks, then the closing block.
 void WriteHelpAsText();
 
-// Prints the help on LPT1. A printer that cannot be reached ends the
-// program with its own exit code, the terminal put back first.
-void PrintOnlineHelp();
+// Prints the help on LPT1. A printer that cannot be reached ends the run
+// with its own exit code.
+RunEnd PrintOnlineHelp();
 
 // No help window defined yet.
 void StartOnlineHelp();

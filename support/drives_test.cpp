@@ -138,15 +138,13 @@ TEST_F(DriveSetting, RejectsWhatIsOff) {
 }
 
 TEST_F(DriveSetting, StartDrivesEndsOnABadSetting) {
-  setenv("ZEK_DRIVES", ("C=" + root + "/data;N=relativ").c_str(), 1);
-  RunEnd end = StartDrives();
-  unsetenv("ZEK_DRIVES");
-  EXPECT_TRUE(end.due);
-  EXPECT_EQ(end.exit_code, 2);
-  EXPECT_NE(end.message.find(
-                "Fehler in ZEK_DRIVES: \"N=relativ\" - kein absoluter Pfad"),
-            std::string::npos)
-      << end.message;
+  EXPECT_EXIT(
+      {
+        setenv("ZEK_DRIVES", ("C=" + root + "/data;N=relativ").c_str(), 1);
+        EndRun(StartDrives());
+      },
+      ::testing::ExitedWithCode(2),
+      "Fehler in ZEK_DRIVES: \"N=relativ\" - kein absoluter Pfad");
 }
 
 TEST_F(DriveSetting, StartDrivesTakesTheSetting) {

@@ -297,14 +297,11 @@ TEST_F(ScratchDir, WhatIsNotADeadRunsOwnDirectoryStays) {
   }
 }
 
-TEST_F(ScratchDir, MissingTmpdirEndsTheRun) {
+TEST_F(ScratchDir, MissingTmpdirEndsTheProgram) {
   setenv("TMPDIR", (tmp.path + "/missing").c_str(), 1);
-  RunEnd end = MakeScratchDir();
-  EXPECT_TRUE(end.due);
-  EXPECT_EQ(end.exit_code, 3);
-  EXPECT_NE(end.message.find(tmp.path + "/missing/zek.XXXXXX"),
-            std::string::npos)
-      << end.message;
+  EXPECT_EXIT(EndRun(MakeScratchDir()), ::testing::ExitedWithCode(3),
+              tmp.path + "/missing/zek.XXXXXX");
+  // ScratchPath only reads: without a directory no file has a path.
   EXPECT_EQ(ScratchPath("VIEW.MMO"), "");
 }
 
