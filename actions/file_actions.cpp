@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/dos_utils.h"
+#include "support/stopwatch.h"
 #include "actions/file_copy.h"
 #include "options/settings.h"
 #include "support/convert.h"

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "actions/dos_utils.h"
+#include "support/stopwatch.h"
 #include "options/settings.h"
 #include "support/cp437.h"
 #include "support/dos_path.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "actions/dos_utils.h"
+#include "support/stopwatch.h"
 #include "browse/result_browser.h"
 #include "options/drive_select.h"
 #include "hits/hit_routes.h"
@@ -66,21 +66,7 @@ constexpr int64_t kBrowserMostLines = 49999;
 // Set when the browser was refused for the list's length.
 bool browser_refused = false;
 
-const SearchSettingsRecord& S = SearchSettings;
-
 void LineEnd() { ConsoleWriteText("\r\n"); }
-
-// The one place where a unit's request to end the run ends the program.
-// A message goes to standard error once the terminal is back as it was.
-[[noreturn]] void EndRun(const RunEnd& end) {
-  if (!end.message.empty()) {
-    RunExitHooks();
-    std::string line = end.message + "\n";
-    std::fputs(line.c_str(), stderr);
-  }
-  if (end.exit_code == 0) EndProgram(0);
-  FailProgram(end.exit_code);
-}
 
 // A second copy started from the browser's shell, whose prompt says ZEK.
 void RefuseSecondCopy() {
@@ -160,8 +146,8 @@ void WalkSearchRoot() {
 
 void WalkDrives() {
   RunStateRecord& r = RunState;
-  if (!S.SubtreeRoot.empty()) {
-    r.SearchRoot = S.SubtreeRoot;
+  if (!SearchSettings.SubtreeRoot.empty()) {
+    r.SearchRoot = SearchSettings.SubtreeRoot;
     if (r.SearchRoot.size() > 1 && r.SearchRoot[1] == ':')
       r.DriveLabel =
           TrimRight(VolumeLabel(Str::FromBytes(r.SearchRoot.substr(0, 2))));
@@ -354,7 +340,7 @@ void StartProgram(int argc, char** argv) {
   if (!OpenStandardDescriptors()) FailProgram(2);
   picked_host_dir.clear();
   browser_refused = false;
-  StartDrives();
+  if (RunEnd drives = StartDrives(); drives.due) EndRun(drives);
   // An unusable thread count ends the run before anything is shown, as an
   // unusable drive table does.
   RunEnd threads{.due = true, .exit_code = 2, .message = {}};
@@ -436,7 +422,7 @@ void RunSequence() {
   WriteTitleBlock();
   RefuseSecondCopy();
   if ((ParamCount() > 0 && AsksForHelp(ParamStr(1))) || IsSoleWord("--help"))
-    ShowOnlineHelp();
+    EndRun(ShowOnlineHelp());
   if (ParamCount() == 0 && GetEnvText("ZEK").empty()) EndRun(ShowSyntax());
 
   NoteStartDir();
@@ -444,6 +430,11 @@ void RunSequence() {
   if (parsed.end.due) EndRun(parsed.end);
   // The options are final: where the hits go is decided once, here.
   DecideHitRoutes();
+  // The browser's files live in the scratch directory, made here once.
+  if (SearchSettings.UseSelector) {
+    if (RunEnd scratch = MakeScratchDir(); scratch.due) EndRun(scratch);
+    NameScratchFiles();
+  }
   RunState.HeaderLines += parsed.message_lines;
   WriteOptionSummary();
   HideCursor();

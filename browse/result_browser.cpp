@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "browse/browser_tools.h"
-#include "actions/dos_utils.h"
+#include "browse/prompt_batch.h"
 #include "options/long_masks.h"
 #include "options/settings.h"
 #include "help/title_block.h"

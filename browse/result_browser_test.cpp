@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "options/settings.h"
+#include "support/scratch_dir.h"
 #include "support/selector_line.h"
 #include "support/test_temp_dir.h"
 #include "support/text_base.h"
@@ -63,7 +64,11 @@ class BrowserTest : public testing::Test {
     std::filesystem::create_directories(temp / "here");
     std::filesystem::current_path(temp / "here");
     setenv("PATH", ((temp / "bin") + ":/usr/bin:/bin").c_str(), 1);
+    // The copies of the tools run from the scratch directory, which the
+    // run sequence has made before the browser opens.
+    ASSERT_FALSE(MakeScratchDir().due);
   }
+  void TearDown() override { RemoveScratchDir(); }
   void WriteList(const std::vector<std::string>& lines) {
     std::ofstream out(SearchSettings.SelectorFileName, std::ios::binary);
     for (const std::string& l : lines) out << l << "\r\n";

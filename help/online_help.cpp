@@ -5,7 +5,6 @@
 #include "help/help_text.h"
 #include "help/title_block.h"
 #include "support/convert.h"
-#include "support/exit_hooks.h"
 #include "support/printer.h"
 #include "tui/cursor.h"
 #include "tui/full_screen.h"
@@ -45,19 +44,20 @@ void LayOutHelp() {
 
 }  // namespace
 
-void ShowOnlineHelp() {
+RunEnd ShowOnlineHelp() {
+  const RunEnd shown{.due = true, .exit_code = 0, .message = {}};
   if (!OutputIsTerminal()) {
     WriteHelpAsText();
-    EndProgram(0);
+    return shown;
   }
-  RunHelpWindow();
+  if (RunEnd printed = RunHelpWindow(); printed.due) return printed;
   WriteHelpClosingBlock();
   PressAnyKey();
   ShowCursor();
-  EndProgram(0);
+  return shown;
 }
 
-void RunHelpWindow() {
+RunEnd RunHelpWindow() {
   OpenFullScreenView();
   SetTextMode(CurrentTextMode());  // the terminal's rows
   DrawHelpDesk();
@@ -79,10 +79,13 @@ void RunHelpWindow() {
   do {
     FitHelpWindow();
     SBoxView(help_window, 1, kHelpLineCount, HelpLineSource);
-    if (UpperChar(LastKey()) == 'D') PrintOnlineHelp();
+    // The end's exit hooks put the terminal back, the view with it.
+    if (UpperChar(LastKey()) == 'D')
+      if (RunEnd printed = PrintOnlineHelp(); printed.due) return printed;
   } while (LastKey() != kEsc);
   CloseFullScreenView();
   ShowCursor();
+  return {};
 }
 
 void WriteHelpClosingBlock() {
@@ -99,9 +102,10 @@ void WriteHelpAsText() {
   WriteHelpClosingBlock();
 }
 
-void PrintOnlineHelp() {
+RunEnd PrintOnlineHelp() {
   std::string why;
-  if (!PrintOnLpt1(BuildHelpPrintout(), why)) PrinterError(why);
+  if (!PrintOnLpt1(BuildHelpPrintout(), why)) return PrinterErrorEnd(why);
+  return {};
 }
 
 void StartOnlineHelp() { help_window = 0; }

@@ -68,13 +68,13 @@ TEST_F(PrintHelp, SpooledAsUtf8) {
 
 TEST_F(PrintHelp, SpoolerFailingEndsTheProgram) {
   FakeLpr(1);
-  EXPECT_EXIT(PrintOnlineHelp(), testing::ExitedWithCode(kPrinterNotReady),
+  EXPECT_EXIT(EndRun(PrintOnlineHelp()), testing::ExitedWithCode(kPrinterNotReady),
               "^Fehler : Der Drucker ist nicht erreichbar\\.\n"
               "lpr endete mit Code 1\n$");
 }
 
 TEST_F(PrintHelp, NoPrinterEndsTheProgram) {
-  EXPECT_EXIT(PrintOnlineHelp(), testing::ExitedWithCode(kPrinterNotReady),
+  EXPECT_EXIT(EndRun(PrintOnlineHelp()), testing::ExitedWithCode(kPrinterNotReady),
               "^Fehler : Der Drucker ist nicht erreichbar\\.\n"
               "ZEK_LPT1 nicht gesetzt, kein lpr im PATH\n$");
 }

@@ -1,6 +1,6 @@
 #include "hits/progress.h"
 
-#include "actions/dos_utils.h"
+#include "support/stopwatch.h"
 #include "tui/press_any_key.h"
 #include "options/settings.h"
 #include "search/run_state.h"

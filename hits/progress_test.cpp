@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "actions/dos_utils.h"
+#include "support/stopwatch.h"
 #include "hits/hit_routes.h"
 #include "hits/hit_sink.h"
 #include "options/settings.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "actions/dos_utils.h"
+#include "support/stopwatch.h"
 #include "hits/hit_routes.h"
 #include "options/settings.h"
 #include "hits/result_output.h"

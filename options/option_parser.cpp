@@ -1,8 +1,5 @@
 #include "options/option_parser.h"
 
-#include <unistd.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +9,10 @@
 #include <string_view>
 
 #include "options/drive_select.h"
+#include "options/ask_step.h"
 #include "options/long_masks.h"
+#include "options/param_words.h"
+#include "options/path_resolution.h"
 #include "options/settings.h"
 #include "help/syntax_screen.h"
 #include "support/convert.h"
@@ -22,25 +22,11 @@
 #include "support/program_args.h"
 #include "support/scratch_dir.h"
 #include "support/xerror.h"
-#include "tui/keys.h"
-#include "tui/line_editor.h"
 #include "tui/screen_writer.h"
-#include "tui/text_page.h"
 
 namespace {
 
 constexpr int kMaxOptionWords = 50;
-
-// The path values are kept whole while the words are read: the fields
-// they end up in hold 64 characters, and a path cut to fit could name
-// another directory, so the final fix-ups refuse such a path instead.
-// Path words as typed (UTF-8, whole): a path is taken from its own bytes,
-// never from a converted or cut form that could name another file.
-struct PendingPaths {
-  std::string target;
-  std::string subtree;
-  bool subtree_given = false;
-};
 
 // The typed bytes of a word after its option letters (ASCII, so the byte
 // counts of both forms agree), without trailing blanks.
@@ -52,61 +38,10 @@ std::string TypedRest(const ParamWord& param, std::size_t letters) {
   return rest;
 }
 
-bool IsAskWord(const Str& word) { return UpperCase(word.Sub(0, 4)) == "/ASK"; }
-
-// ---- The UTF-8 form of the words ----
-
-// The bytes that count characters of utf8 take from byte at on; a byte
-// that is no UTF-8 counts as one character, and the text may end sooner.
-std::size_t Utf8Length(std::string_view utf8, std::size_t at, int count) {
-  std::size_t i = at;
-  for (int k = 0; k < count && i < utf8.size(); ++k)
-    i += Utf8CharAt(utf8, i).len;
-  return i - at;
-}
-
-// TrimLeft on both forms alike.
-ParamWord TrimLeftWord(const ParamWord& word) {
-  Str text = TrimLeft(word.text);
-  int dropped = word.text.size() - text.size();
-  std::size_t bytes = Utf8Length(word.utf8, 0, dropped);
-  std::size_t raw_bytes = Utf8Length(word.raw, 0, dropped);
-  return {text, word.utf8.substr(bytes), word.raw.substr(raw_bytes)};
-}
-
-// ---- The working directory ----
-
-// Whether the working directory has been removed (or cannot be found for
-// another reason). The current drive and directory were then taken as the
-// root of the lowest drive: a name that counts from the working directory
-// would lead there instead, and "/SUB" and "/DEL" with it would walk and
-// offer the whole drive.
-bool WorkingDirGone() {
-  char* cwd = getcwd(nullptr, 0);
-  std::free(cwd);
-  return cwd == nullptr;
-}
-
-// Whether a name counts from the working directory: a host path not
-// beginning with "/", or a DOS path not beginning with a drive, a colon
-// and "" (without a drive it lies on the current drive, which the
-// working directory decides).
-bool CountsFromWorkingDir(std::string_view name) {
-  if (!IsDosPath(name)) return !name.starts_with('/');
-  return !(name.size() >= 3 && name[1] == ':' && name[2] == '\\');
-}
-
-RunEnd RefuseGoneWorkingDir() {
-  return {.due = true,
-          .exit_code = 2,
-          .message = "Fehler: Das aktuelle Verzeichnis existiert nicht mehr."};
-}
-
 // A list file that exists but cannot be read ends the run with the DOS
 // code of the error.
 RunEnd ReadError(const std::string& host, int err) {
-  int code = DosErrorFromErrno(err, kDosReadError);
-  return {.due = true, .exit_code = code, .message = IoErrorLine(host, code)};
+  return IoErrorEnd(host, DosErrorFromErrno(err, kDosReadError));
 }
 
 // ---- Masks and list files ----
@@ -339,7 +274,6 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   if (u.StartsWith("/Q")) s.Quiet = 1;
   if (u.StartsWith("/V")) {
     s.UseSelector = 1;
-    s.SelectorFileName = ScratchPath("VIEW.MMO");
     s.SelectorMode = third == '5' ? 259 : 3;
   }
   if (u.StartsWith("/L")) {
@@ -393,116 +327,12 @@ void EvaluateOption(const ParamWord& param, PendingPaths& paths) {
   }
 }
 
-// The walk, its hits and the summary show DOS paths, so "/SUB" becomes
-// the DOS path of the directory it names, whether given as a host path or
-// as a DOS path. A DOS path that names nothing stays as typed and the walk
-// finds nothing there, as on DOS; a host path that names nothing has no
-// DOS path to show.
-RunEnd RefuseTyped(std::string_view before, const std::string& typed,
-                   std::string_view after) {
-  return {.due = true,
-          .exit_code = 2,
-          .message = std::string(before) + typed + std::string(after)};
-}
-
-RunEnd SubtreeDosPath(const std::string& typed, LongStr& dos_path) {
-  std::string host = ResolveTypedPath(typed);
-  if (host.empty())
-    return RefuseTyped("Fehler: Der Suchpfad ", typed,
-                       " liegt auf keinem Laufwerk.");
-  LongStr dos = Utf8ToCp437(typed, Utf8Input::Word);
-  if (HostFileExists(host)) {
-    if (!HostToDosPath(host, dos))
-      return RefuseTyped("Fehler: Der Suchpfad ", typed,
-                         " liegt auf keinem Laufwerk.");
-  } else if (!IsDosPath(typed)) {
-    return RefuseTyped("Fehler: Der Suchpfad ", typed,
-                       " wurde nicht gefunden.");
-  }
-  // The root of a drive is written without its backslash: C:
-  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
-  dos_path = dos;
-  return {};
-}
-
-// Whether the run needs the working directory: "/SUB" without a path, a
-// copy or move without a target, or a path that counts from it.
-bool NeedsWorkingDir(const PendingPaths& paths) {
-  const SearchSettingsRecord& s = SearchSettings;
-  auto counts = [](const std::string& path) {
-    return path.empty() || CountsFromWorkingDir(path);
-  };
-  return (paths.subtree_given && counts(paths.subtree)) ||
-         ((s.FileAction == kCopy || s.FileAction == kMove) &&
-          counts(paths.target)) ||
-         (s.WriteOutputFile && CountsFromWorkingDir(s.OutputFileTyped)) ||
-         (s.WriteListFile && CountsFromWorkingDir(s.ListFileTyped));
-}
-
-bool IsHostDirectory(const std::string& host) {
-  struct stat st;
-  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The target of "/COPY" and "/MOVE" is an existing directory, taken with
-// or without its final separator; a drive alone is that drive's current
-// directory. Anything else would scatter the copies under names made of
-// the target and the file names, or fail every one of them.
-RunEnd CopyTargetPath(const std::string& typed) {
-  SearchSettingsRecord& s = SearchSettings;
-  LongStr target = Utf8ToCp437(typed, Utf8Input::Word);
-  std::string host;
-  if (typed.empty()) {
-    target = CurrentDir();
-    if (target.back() != '\\') target += '\\';
-    host = CurrentHostDir();
-  } else {
-    host = ResolveTypedPath(typed);
-  }
-  if (!IsHostDirectory(host))
-    return RefuseTyped("Fehler: Das Zielverzeichnis ", typed,
-                       " existiert nicht.");
-  s.TargetPath = target;
-  s.TargetHostDir = host;
-  return {};
-}
-
 RunEnd FinishOptions(const PendingPaths& paths) {
   SearchSettingsRecord& s = SearchSettings;
-  if (NeedsWorkingDir(paths) && WorkingDirGone()) return RefuseGoneWorkingDir();
-  if (paths.subtree_given) {
-    s.IncludeDrives.Clear();
-    s.ExcludeDrives.Clear();
-    std::string subtree = paths.subtree;
-    if (subtree.empty()) subtree = Cp437ToUtf8(CurrentDir());
-    RunEnd end = SubtreeDosPath(subtree, s.SubtreeRoot);
-    if (end.due) return end;
-  }
-  if (s.FileAction == kCopy || s.FileAction == kMove) {
-    RunEnd end = CopyTargetPath(paths.target);
-    if (end.due) return end;
-  } else {
-    s.TargetPath = CurrentDir();
-    if (s.TargetPath.back() != '\\') s.TargetPath += '\\';
-  }
-  // A file name that names no file as typed (a DOS path with a character
-  // CP437 cannot hold, a drive that does not exist) ends the run before
-  // anything is written: converted, it would name another file.
-  if (s.WriteOutputFile && ResolveTypedPath(s.OutputFileTyped).empty())
-    return RefuseTyped("Fehler: Die Ausgabedatei ", s.OutputFileTyped,
-                       " ist kein gültiger Pfad.");
-  if (s.WriteListFile && ResolveTypedPath(s.ListFileTyped).empty())
-    return RefuseTyped("Fehler: Die Ausgabeliste ", s.ListFileTyped,
-                       " ist kein gültiger Pfad.");
+  if (RunEnd end = ResolvePaths(paths); end.due) return end;
   if (s.TreeSizeDepth != kNormalSearch && s.UseSelector) s.Quiet = 1;
   s.IncludeDrives = UpperCase(s.IncludeDrives);
   s.ExcludeDrives = UpperCase(s.ExcludeDrives);
-  // The browser's index and prompt batch are needed only with "/V"; naming
-  // them makes the scratch directory, which a run without "/V" never needs.
-  if (s.UseSelector) {
-    s.IndexFileName = ScratchPath("ZEK.NDX");
-    s.PromptBatchName = ScratchPath("ZEK$PRMT.BAT");
-  }
   return {};
 }
 
@@ -519,93 +349,7 @@ void ResetOptionFields() {
   s.FileAction = kNoAction;
 }
 
-// The user edits the gathered text; what comes back is split at blanks
-// like the value of ZEK. Typed into the CP437 editor, it has no UTF-8 form
-// of its own: its UTF-8 is what its CP437 stands for. A text given back
-// unchanged keeps the words as they were typed, so a character CP437
-// cannot hold is still sought in its own form, and a long word stays
-// whole.
-void EditParams(GatheredParams& g) {
-  SetInputColors(0, 7);
-  // A text longer than the field is shown cut; given back as shown, it
-  // still stands for the whole words.
-  bool unchanged = false;
-  Str edited = ReadLineAt(1, WhereY(), 70, 1, "Paramtereingabe: ", g.text,
-                          &unchanged);
-  Str trimmed = TrimLeft(TrimRight(edited));
-  unchanged = unchanged || trimmed == TrimLeft(TrimRight(g.text));
-  g.text = unchanged ? TrimLeft(TrimRight(g.text)) : trimmed;
-  if (!unchanged) {
-    std::string typed = WordToUtf8(g.text.view());
-    g.words = SplitAtBlanks({g.text, typed, typed});
-  }
-  WriteMarked(7, 0, 15, BlankRowText());
-  SetColors(7, 0);
-}
-
 }  // namespace
-
-GatheredParams GatherParams(const std::vector<ParamWord>& args,
-                            const ParamWord& zek) {
-  GatheredParams g;
-  for (const ParamWord& word : args) {
-    if (IsAskWord(word.text)) {
-      g.ask = true;
-      continue;
-    }
-    g.text += ' ';
-    g.text += word.text;
-    g.words.push_back(word);
-  }
-  // An "/ASK" in ZEK opens the editor as well and is dropped the same way;
-  // left in, it would also act as "/A".
-  Str zek_kept;
-  bool first = true;
-  for (const ParamWord& word : SplitAtBlanks(zek)) {
-    if (IsAskWord(word.text)) {
-      g.ask = true;
-      continue;
-    }
-    if (!first) zek_kept += ' ';
-    first = false;
-    zek_kept += word.text;
-    g.words.push_back(word);
-  }
-  g.text += ' ';
-  g.text += zek_kept;
-  if (UpperCase(g.text).Contains("/ASK")) g.ask = true;
-  return g;
-}
-
-// Split in the UTF-8 form, which is whole: the CP437 text of a long value
-// is cut at 255 bytes, and the words behind would be lost.
-std::vector<ParamWord> SplitAtBlanks(const ParamWord& text) {
-  std::vector<ParamWord> words;
-  std::string from_text;
-  std::string_view utf8 = text.utf8;
-  if (utf8.empty() && !text.text.empty()) {
-    from_text = WordToUtf8(text.text.view());
-    utf8 = from_text;
-  }
-  std::string_view raw = text.raw;
-  // Blanks are ASCII, one character of one byte in every form.
-  while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  while (!utf8.empty()) {
-    std::size_t end = utf8.find(' ');
-    std::string_view word = utf8.substr(0, end);
-    int chars = 0;
-    for (std::size_t i = 0; i < word.size(); i += Utf8CharAt(word, i).len)
-      ++chars;
-    std::size_t raw_bytes = Utf8Length(raw, 0, chars);
-    words.push_back(
-        {Str::FromBytes(Utf8ToCp437(word, Utf8Input::Word)), std::string(word),
-         std::string(raw.substr(0, raw_bytes))});
-    utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
-    raw.remove_prefix(std::min(raw_bytes + 1, raw.size()));
-  }
-  return words;
-}
 
 std::vector<ParamWord> SplitWords(const std::vector<ParamWord>& words,
                                   ParseResult& result) {
@@ -664,6 +408,13 @@ ParseResult ParseOptionWords(const std::vector<ParamWord>& words) {
   for (const ParamWord& option : options) EvaluateOption(option, paths);
   result.end = FinishOptions(paths);
   return result;
+}
+
+void NameScratchFiles() {
+  SearchSettingsRecord& s = SearchSettings;
+  s.SelectorFileName = ScratchPath("VIEW.MMO");
+  s.IndexFileName = ScratchPath("ZEK.NDX");
+  s.PromptBatchName = ScratchPath("ZEK$PRMT.BAT");
 }
 
 ParseResult ParseOptions() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "options/param_words.h"
 #include "support/run_end.h"
 #include "support/text.h"
 
@@ -30,42 +31,16 @@ struct ParseResult {
 
 // Reads the command line and the environment and fills the settings and
 // the masks. May write messages and show the syntax screen; ends nothing
-// itself, save that a scratch directory for "/V" that cannot be made ends
-// the program as a fatal file error (support/scratch_dir.h).
+// itself.
 ParseResult ParseOptions();
 
+// The files of the browser that "/V" opens (the selector list, its index
+// and the prompt batch) named in the scratch directory, which must have
+// been made (support/scratch_dir.h). A run without "/V" needs none of them,
+// and so no scratch directory.
+void NameScratchFiles();
+
 // The parts of ParseOptions, each usable on its own.
-
-// One word as the parser reads it: in CP437, and in UTF-8 as it was typed
-// (support/program_args.h), which is what "/F" also seeks. The first
-// text.size() characters of utf8 are those of text, one for one; utf8 runs
-// on where text was cut to its 255 bytes.
-//
-// raw holds the word's bytes as the program was given them, character for
-// character with utf8 (a byte that is no UTF-8 is one character in both):
-// a path is taken from these, so a name in another encoding still names
-// its own file. Empty where the word has no other form than utf8.
-struct ParamWord {
-  Str text;
-  std::string utf8;
-  std::string raw;
-};
-
-struct GatheredParams {
-  Str text;                      // what the option summary shows
-  std::vector<ParamWord> words;  // what the parser works through, in order
-  bool ask = false;              // "/ASK" was given: the user edits text
-};
-
-// The command-line words and the value of ZEK gathered into one text and
-// one word list; "/ASK" words are dropped from both and set ask.
-GatheredParams GatherParams(const std::vector<ParamWord>& args,
-                            const ParamWord& zek);
-
-// The words of a text split at blanks. Two blanks in a row give an empty
-// word between them (it matters inside a quoted "/F" text); trailing
-// blanks give none.
-std::vector<ParamWord> SplitAtBlanks(const ParamWord& text);
 
 // Sorts the words into masks (MaskTable, list files read in) and option
 // words (returned, at most 50); a message it writes is counted in result.

@@ -33,7 +33,7 @@
 
 namespace {
 
-const SearchSettingsRecord& S = SearchSettings;
+const SearchSettingsRecord& settings = SearchSettings;
 
 // The parse ended the run with exit code and a message matching regex.
 void ExpectEnd(const ParseResult& parsed, int code, const char* regex) {
@@ -41,21 +41,6 @@ void ExpectEnd(const ParseResult& parsed, int code, const char* regex) {
   EXPECT_EQ(parsed.end.exit_code, code);
   EXPECT_TRUE(std::regex_search(parsed.end.message, std::regex(regex)))
       << parsed.end.message;
-}
-
-// An ASCII word, the same in every form.
-ParamWord Ascii(const char* w) { return {Str::FromBytes(w), w, w}; }
-
-std::vector<ParamWord> Words(std::initializer_list<const char*> words) {
-  std::vector<ParamWord> out;
-  for (const char* w : words) out.push_back(Ascii(w));
-  return out;
-}
-
-std::vector<std::string> StrWords(const std::vector<ParamWord>& words) {
-  std::vector<std::string> out;
-  for (const ParamWord& w : words) out.push_back(w.text.str());
-  return out;
 }
 
 uint32_t Midnight(int year, int month, int day) {
@@ -132,7 +117,13 @@ class OptionParser : public ::testing::Test {
       setenv("ZEK", zek, 1);
     else
       unsetenv("ZEK");
-    return ParseOptions();
+    ParseResult parsed = ParseOptions();
+    // As the run sequence does for a run that opens the browser.
+    if (!parsed.end.due && SearchSettings.UseSelector) {
+      EXPECT_FALSE(MakeScratchDir().due);
+      NameScratchFiles();
+    }
+    return parsed;
   }
 
   void RunCases(const std::vector<Case>& cases) {
@@ -161,48 +152,6 @@ class OptionParser : public ::testing::Test {
   std::string old_cwd;
 };
 
-TEST(GatherParams, CommandLineWordsStayWholeAndAskIsDropped) {
-  struct GatherCase {
-    std::vector<ParamWord> args;
-    const char* zek;
-    std::string text;
-    std::vector<std::string> words;
-    bool ask;
-  };
-  const GatherCase cases[] = {
-      // The environment's words come after the command line's.
-      {Words({"*.DOC"}), "/V +$L", " *.DOC /V +$L", {"*.DOC", "/V", "+$L"},
-       false},
-      // A command-line word keeps its blanks; ZEK is split at blanks.
-      {Words({"/F-zwei Worte"}), "/F\"drei  Worte\"",
-       " /F-zwei Worte /F\"drei  Worte\"",
-       {"/F-zwei Worte", "/F\"drei", "", "Worte\""},
-       false},
-      // "/ASK" is dropped wherever it stands and asks for the editor.
-      {Words({"*.TXT", "/ask"}), "", " *.TXT ", {"*.TXT"}, true},
-      {Words({"*.TXT"}), "/V /AsKme /Q", " *.TXT /V /Q", {"*.TXT", "/V", "/Q"},
-       true},
-      {Words({"/ASK"}), "", " ", {}, true},
-      // Found inside a word, it still asks, and the word stays.
-      {Words({"*.C", "/F-/ask"}), "", " *.C /F-/ask ", {"*.C", "/F-/ask"},
-       true},
-      {Words({"/A", "*.C"}), "", " /A *.C ", {"/A", "*.C"}, false},
-  };
-  for (const GatherCase& c : cases) {
-    GatheredParams g = GatherParams(c.args, Ascii(c.zek));
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(g.text.str(), c.text);
-    EXPECT_EQ(StrWords(g.words), c.words);
-    EXPECT_EQ(g.ask, c.ask);
-  }
-}
-
-TEST(SplitAtBlanks, FieldsAtEveryBlankButTheTrailingOnes) {
-  EXPECT_EQ(StrWords(SplitAtBlanks(Ascii(" a  b c  "))),
-            (std::vector<std::string>{"", "a", "", "b", "c"}));
-  EXPECT_TRUE(SplitAtBlanks(Ascii("   ")).empty());
-}
-
 TEST_F(OptionParser, SingleValuesFromZekOverrideTheCommandLine) {
   RunCases(
            {
@@ -210,9 +159,10 @@ TEST_F(OptionParser, SingleValuesFromZekOverrideTheCommandLine) {
                 {"*.TXT", "/LA.TXT"},
                 "/LB.TXT",
                 [] {
-                  EXPECT_EQ(S.OutputFileName.str(), "B.TXT");
-                  EXPECT_EQ(S.WriteOutputFile, 1);
-                  EXPECT_EQ(S.ParamDisplay.str(), " *.TXT /LA.TXT /LB.TXT");
+                  EXPECT_EQ(settings.OutputFileName.str(), "B.TXT");
+                  EXPECT_EQ(settings.WriteOutputFile, 1);
+                  EXPECT_EQ(settings.ParamDisplay.str(),
+                            " *.TXT /LA.TXT /LB.TXT");
                 }},
                {"masks only in ZEK",
                 {"/V"},
@@ -224,10 +174,10 @@ TEST_F(OptionParser, SingleValuesFromZekOverrideTheCommandLine) {
                   EXPECT_EQ(MaskTable.NamePart[1].str(), "README");
                   EXPECT_EQ(MaskTable.ExtPart[1].str(), "");
                   EXPECT_EQ(MaskTable.MaskText[1].str(), "readme");
-                  EXPECT_EQ(S.UseSelector, 1);
+                  EXPECT_EQ(settings.UseSelector, 1);
                 }},
                {"depth", {"*.*", "/TS:3"}, "/TS:2", [] {
-                  EXPECT_EQ(S.TreeSizeDepth, 2);
+                  EXPECT_EQ(settings.TreeSizeDepth, 2);
                 }},
            });
 }
@@ -240,111 +190,111 @@ TEST_F(OptionParser, EvaluatesEveryOptionWord) {
            {"*.TXT", "/QUIET", "/LIST", "/Xtra", "/Pages"},
            nullptr,
            [] {
-             EXPECT_EQ(S.Quiet, 1);
-             EXPECT_EQ(S.WriteOutputFile, 1);
-             EXPECT_EQ(S.OutputFileName.str(), "IST");
-             EXPECT_EQ(S.PathOnly, 1);
-             EXPECT_EQ(S.PageWise, 1);
-             EXPECT_EQ(S.UseSelector, 0);
-             EXPECT_EQ(S.SelectorFileName, "VIEW.MMO");
-             EXPECT_TRUE(S.IndexFileName.empty());
+             EXPECT_EQ(settings.Quiet, 1);
+             EXPECT_EQ(settings.WriteOutputFile, 1);
+             EXPECT_EQ(settings.OutputFileName.str(), "IST");
+             EXPECT_EQ(settings.PathOnly, 1);
+             EXPECT_EQ(settings.PageWise, 1);
+             EXPECT_EQ(settings.UseSelector, 0);
+             EXPECT_EQ(settings.SelectorFileName, "VIEW.MMO");
+             EXPECT_TRUE(settings.IndexFileName.empty());
            }},
           {"file names as typed",
            {"*.TXT", "/lErgebnis.txt", "/@Liste.lst"},
            nullptr,
            [] {
-             EXPECT_EQ(S.OutputFileName.str(), "Ergebnis.txt");
-             EXPECT_EQ(S.WriteListFile, 1);
-             EXPECT_EQ(S.ListFileName.str(), "Liste.lst");
+             EXPECT_EQ(settings.OutputFileName.str(), "Ergebnis.txt");
+             EXPECT_EQ(settings.WriteListFile, 1);
+             EXPECT_EQ(settings.ListFileName.str(), "Liste.lst");
            }},
           {"/L and /@ alone keep the default names",
            {"*.TXT", "/L", "/@"},
            nullptr,
            [] {
-             EXPECT_EQ(S.OutputFileName.str(), "ZEK.OUT");
-             EXPECT_EQ(S.ListFileName.str(), "ZEK.LST");
-             EXPECT_EQ(S.WriteOutputFile, 1);
-             EXPECT_EQ(S.WriteListFile, 1);
+             EXPECT_EQ(settings.OutputFileName.str(), "ZEK.OUT");
+             EXPECT_EQ(settings.ListFileName.str(), "ZEK.LST");
+             EXPECT_EQ(settings.WriteOutputFile, 1);
+             EXPECT_EQ(settings.WriteListFile, 1);
            }},
           {"attributes, twice and /SUB not system",
            {"*.TXT", "/H", "/h", "/SUB"},
            nullptr,
            [] {
-             EXPECT_EQ(S.AttrFilterOn, 1);
-             EXPECT_EQ(S.AttrMask, 0x02);
+             EXPECT_EQ(settings.AttrFilterOn, 1);
+             EXPECT_EQ(settings.AttrMask, 0x02);
            }},
           {"all four attributes",
            {"*.TXT", "/A", "/S", "/Readonly", "/Hidden"},
            nullptr,
-           [] { EXPECT_EQ(S.AttrMask, 0x27); }},
+           [] { EXPECT_EQ(settings.AttrMask, 0x27); }},
           {"depth in the low 8 bits; tree size with /V is quiet",
            {"*.TXT", "/TS:300", "/V"},
            nullptr,
            [] {
-             EXPECT_EQ(S.TreeSizeDepth, 44);
-             EXPECT_EQ(S.Quiet, 1);
+             EXPECT_EQ(settings.TreeSizeDepth, 44);
+             EXPECT_EQ(settings.Quiet, 1);
            }},
           {"/V twice, /V5",
            {"*.TXT", "/V", "/V5"},
            nullptr,
            [] {
-             EXPECT_EQ(S.UseSelector, 1);
-             EXPECT_EQ(S.SelectorMode, 259);
-             EXPECT_EQ(S.SelectorFileName, ScratchPath("VIEW.MMO"));
-             EXPECT_EQ(S.IndexFileName, ScratchPath("ZEK.NDX"));
-             EXPECT_EQ(S.PromptBatchName, ScratchPath("ZEK$PRMT.BAT"));
-             EXPECT_EQ(S.Quiet, 0);
+             EXPECT_EQ(settings.UseSelector, 1);
+             EXPECT_EQ(settings.SelectorMode, 259);
+             EXPECT_EQ(settings.SelectorFileName, ScratchPath("VIEW.MMO"));
+             EXPECT_EQ(settings.IndexFileName, ScratchPath("ZEK.NDX"));
+             EXPECT_EQ(settings.PromptBatchName, ScratchPath("ZEK$PRMT.BAT"));
+             EXPECT_EQ(settings.Quiet, 0);
            }},
           {"/V2 is plain /V",
            {"*.TXT", "/V2"},
            nullptr,
-           [] { EXPECT_EQ(S.SelectorMode, 3); }},
+           [] { EXPECT_EQ(settings.SelectorMode, 3); }},
           {"sizes, both bounds in either order, 64-bit, hex",
            {"*.TXT", "/B-$FF", "/B+5000000000"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SizeFilterMode, kBothBounds);
-             EXPECT_EQ(S.SizeSmallerThan, 255);
-             EXPECT_EQ(S.SizeBiggerThan, 5000000000);
+             EXPECT_EQ(settings.SizeFilterMode, kBothBounds);
+             EXPECT_EQ(settings.SizeSmallerThan, 255);
+             EXPECT_EQ(settings.SizeBiggerThan, 5000000000);
            }},
           {"one size bound, malformed reads 0",
            {"*.TXT", "/B+12k"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SizeFilterMode, kLowerBound);
-             EXPECT_EQ(S.SizeBiggerThan, 0);
-             EXPECT_EQ(S.SizeSmallerGiven, kNoFilter);
+             EXPECT_EQ(settings.SizeFilterMode, kLowerBound);
+             EXPECT_EQ(settings.SizeBiggerThan, 0);
+             EXPECT_EQ(settings.SizeSmallerGiven, kNoFilter);
            }},
           {"/D+1.1.80 is 1980, 1.1.79 is 2079",
            {"*.TXT", "/D+1.1.80", "/D-1.1.79"},
            nullptr,
            [] {
-             EXPECT_EQ(S.DateNewerThan, Midnight(1980, 1, 1));
-             EXPECT_EQ(S.DateOlderThan, Midnight(2079, 1, 1));
-             EXPECT_EQ(S.DateFilterMode, kBothBounds);
+             EXPECT_EQ(settings.DateNewerThan, Midnight(1980, 1, 1));
+             EXPECT_EQ(settings.DateOlderThan, Midnight(2079, 1, 1));
+             EXPECT_EQ(settings.DateFilterMode, kBothBounds);
            }},
           {"four-digit year, day and month without dots",
            {"*.TXT", "/D+24.12.1999"},
            nullptr,
            [] {
-             EXPECT_EQ(S.DateNewerThan, Midnight(1999, 12, 24));
-             EXPECT_EQ(S.DateFilterMode, kLowerBound);
+             EXPECT_EQ(settings.DateNewerThan, Midnight(1999, 12, 24));
+             EXPECT_EQ(settings.DateFilterMode, kLowerBound);
            }},
           {"/D- without a date is today at midnight",
            {"*.TXT", "/D-"},
            nullptr,
            [] {
-             EXPECT_EQ(S.DateOlderThan, TodayMidnight());
-             EXPECT_EQ(S.DateFilterMode, kUpperBound);
-             EXPECT_EQ(S.DateNewerGiven, kNoFilter);
+             EXPECT_EQ(settings.DateOlderThan, TodayMidnight());
+             EXPECT_EQ(settings.DateFilterMode, kUpperBound);
+             EXPECT_EQ(settings.DateNewerGiven, kNoFilter);
            }},
           {"/DEL is no date",
            {"*.TXT", "/DEL"},
            nullptr,
            [] {
-             EXPECT_EQ(S.FileAction, kDelete);
-             EXPECT_EQ(S.DateFilterMode, kNoFilter);
-             EXPECT_EQ(S.TargetPath, "C:\\WORK\\");
+             EXPECT_EQ(settings.FileAction, kDelete);
+             EXPECT_EQ(settings.DateFilterMode, kNoFilter);
+             EXPECT_EQ(settings.TargetPath, "C:\\WORK\\");
            }},
       });
 }
@@ -356,29 +306,29 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            {"*.TXT", "/F-zwei Worte"},
            nullptr,
            [] {
-             EXPECT_EQ(S.ContentSearch, 1);
-             EXPECT_EQ(S.IgnoreCase, 1);
-             EXPECT_EQ(S.SearchText, "ZWEI WORTE");
+             EXPECT_EQ(settings.ContentSearch, 1);
+             EXPECT_EQ(settings.IgnoreCase, 1);
+             EXPECT_EQ(settings.SearchText, "ZWEI WORTE");
            }},
           {"one word with quotes, case-sensitive",
            {"*.TXT", "/F+\"zwei Worte\""},
            nullptr,
            [] {
-             EXPECT_EQ(S.IgnoreCase, 0);
-             EXPECT_EQ(S.SearchText, "zwei Worte");
+             EXPECT_EQ(settings.IgnoreCase, 0);
+             EXPECT_EQ(settings.SearchText, "zwei Worte");
            }},
           {"plain /F ignores case; umlauts upper-cased",
            {"*.TXT", "/Fm\xC3\xBCller"},
            nullptr,
            [] {
-             EXPECT_EQ(S.IgnoreCase, 1);
-             EXPECT_EQ(S.SearchText, "M\x9ALLER");
+             EXPECT_EQ(settings.IgnoreCase, 1);
+             EXPECT_EQ(settings.SearchText, "M\x9ALLER");
            }},
           {"quoted text in ZEK collects words, the masks stay",
            {"*.TXT"},
            "/F+\"drei  Worte\" *.DOC",
            [] {
-             EXPECT_EQ(S.SearchText, "drei  Worte");
+             EXPECT_EQ(settings.SearchText, "drei  Worte");
              ASSERT_EQ(MaskTable.MaskCount, 2);
              EXPECT_EQ(MaskTable.MaskText[1].str(), "*.DOC");
            }},
@@ -386,48 +336,48 @@ TEST_F(OptionParser, SearchTextsAndBatchCommands) {
            {"*.TXT", "/F+\"a", "b\"", "*.C"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText, "a b");
+             EXPECT_EQ(settings.SearchText, "a b");
              EXPECT_EQ(MaskTable.MaskCount, 2);
            }},
           {"an unclosed quote runs to the end of the words",
            {"*.TXT", "/F-\"abc", "def"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText, "ABC DEF");
+             EXPECT_EQ(settings.SearchText, "ABC DEF");
              EXPECT_EQ(MaskTable.MaskCount, 1);
            }},
           {"a word without quotes collects nothing",
            {"/F-abc", "*.TXT"},
            nullptr,
            [] {
-             EXPECT_EQ(S.SearchText, "ABC");
+             EXPECT_EQ(settings.SearchText, "ABC");
              EXPECT_EQ(MaskTable.MaskCount, 1);
            }},
           {"batch command between quotes, upper case, MAKBAT.BAT",
            {"*.TXT", "/MAKBAT\"echo @F\""},
            nullptr,
            [] {
-             EXPECT_EQ(S.MakeBatch, 1);
-             EXPECT_EQ(S.MakeBatchCommand, "ECHO @F");
-             EXPECT_EQ(S.WriteOutputFile, 1);
-             EXPECT_EQ(S.OutputFileName.str(), "MAKBAT.BAT");
+             EXPECT_EQ(settings.MakeBatch, 1);
+             EXPECT_EQ(settings.MakeBatchCommand, "ECHO @F");
+             EXPECT_EQ(settings.WriteOutputFile, 1);
+             EXPECT_EQ(settings.OutputFileName.str(), "MAKBAT.BAT");
            }},
           {"batch command without quotes",
            {"*.TXT", "/MAKBATecho @F"},
            nullptr,
-           [] { EXPECT_EQ(S.MakeBatchCommand, "ECHO @F"); }},
+           [] { EXPECT_EQ(settings.MakeBatchCommand, "ECHO @F"); }},
           {"batch command collected from ZEK",
            {"*.TXT"},
            "/MAKBAT\"copy @F a:\"",
-           [] { EXPECT_EQ(S.MakeBatchCommand, "COPY @F A:"); }},
+           [] { EXPECT_EQ(settings.MakeBatchCommand, "COPY @F A:"); }},
           {"a named output file wins, before or after",
            {"*.TXT", "/LX.BAT", "/MAKBAT\"echo\""},
            "",
-           [] { EXPECT_EQ(S.OutputFileName.str(), "X.BAT"); }},
+           [] { EXPECT_EQ(settings.OutputFileName.str(), "X.BAT"); }},
           {"a named output file after /MAKBAT",
            {"*.TXT", "/MAKBAT\"echo\"", "/LY.BAT"},
            "",
-           [] { EXPECT_EQ(S.OutputFileName.str(), "Y.BAT"); }},
+           [] { EXPECT_EQ(settings.OutputFileName.str(), "Y.BAT"); }},
       });
 }
 
@@ -467,9 +417,9 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.what);
     Parse(c.args, c.zek);
-    EXPECT_EQ(S.SearchText, c.cp437);
-    EXPECT_EQ(S.SearchTextUtf8, c.utf8);
-    EXPECT_EQ(S.SearchTextSubstituted, c.substituted);
+    EXPECT_EQ(settings.SearchText, c.cp437);
+    EXPECT_EQ(settings.SearchTextUtf8, c.utf8);
+    EXPECT_EQ(settings.SearchTextSubstituted, c.substituted);
   }
   // Given back unchanged from the editor, the words are used as typed:
   // the text is still sought only in its UTF-8 form.
@@ -477,18 +427,18 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   FeedKeys("\r");
   StartKeys();
   Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
-  EXPECT_EQ(S.SearchText, "__ \x99");
-  EXPECT_EQ(S.SearchTextUtf8, "日本 ö");
-  EXPECT_EQ(S.SearchTextSubstituted, 1);
+  EXPECT_EQ(settings.SearchText, "__ \x99");
+  EXPECT_EQ(settings.SearchTextUtf8, "日本 ö");
+  EXPECT_EQ(settings.SearchTextSubstituted, 1);
   // Edited on screen, the text is what the CP437 editor showed: the "_"
   // is a character of its own now.
   StartTestKeyboard(false);
   FeedKeys("\x1b[F *.DOC\r");  // End, then one more mask
   StartKeys();
   Parse({"*.TXT", "/F-\"日本 ö\"", "/ASK"});
-  EXPECT_EQ(S.SearchText, "__ \x99");
-  EXPECT_EQ(S.SearchTextUtf8, "__ ö");
-  EXPECT_EQ(S.SearchTextSubstituted, 0);
+  EXPECT_EQ(settings.SearchText, "__ \x99");
+  EXPECT_EQ(settings.SearchTextUtf8, "__ ö");
+  EXPECT_EQ(settings.SearchTextSubstituted, 0);
   EXPECT_EQ(MaskTable.MaskCount, 2);
   // Longer than the editor's field, the text is shown cut; given back as
   // shown, it still stands for every word.
@@ -497,12 +447,12 @@ TEST_F(OptionParser, SearchTextAsTypedInUtf8) {
   StartKeys();
   const std::string wide_text(70, 'x');
   Parse({"*.TXT", "/F+\"" + wide_text + "\"", "*.DOC", "/ASK"});
-  EXPECT_EQ(S.SearchTextUtf8, wide_text);
+  EXPECT_EQ(settings.SearchTextUtf8, wide_text);
   EXPECT_EQ(MaskTable.MaskCount, 2);
   // § and ¶ are CP437 characters: sought in both forms.
   Parse({"*.TXT", "/F+\"§ 823 ¶\""});
-  EXPECT_EQ(S.SearchText, "\x15 823 \x14");
-  EXPECT_EQ(S.SearchTextSubstituted, 0);
+  EXPECT_EQ(settings.SearchText, "\x15 823 \x14");
+  EXPECT_EQ(settings.SearchTextSubstituted, 0);
 }
 
 // Words are kept whole, however long the value that holds them: ZEK
@@ -512,7 +462,7 @@ TEST_F(OptionParser, LongValuesAndWordsStayWhole) {
   for (int i = 0; i < 70; ++i) zek += "A" + std::to_string(i) + ".B ";
   zek += "/DEL";
   Parse({"*.TXT"}, zek.c_str());
-  EXPECT_EQ(S.FileAction, kDelete);
+  EXPECT_EQ(settings.FileAction, kDelete);
   EXPECT_EQ(MaskTable.MaskCount, 71);
   std::string dir = root + "/c/WORK";
   while (dir.size() < 300) {
@@ -520,10 +470,11 @@ TEST_F(OptionParser, LongValuesAndWordsStayWhole) {
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
   }
   Parse({"*.TXT", "/COPY" + dir});
-  EXPECT_EQ(S.TargetHostDir, dir);
+  EXPECT_EQ(settings.TargetHostDir, dir);
   Parse({"*.TXT", "/SUB" + dir});
-  EXPECT_GT(S.SubtreeRoot.size(), 40u);
-  EXPECT_TRUE(S.SubtreeRoot.starts_with("C:\\WORK\\")) << S.SubtreeRoot;
+  EXPECT_GT(settings.SubtreeRoot.size(), 40u);
+  EXPECT_TRUE(settings.SubtreeRoot.starts_with("C:\\WORK\\"))
+      << settings.SubtreeRoot;
 }
 
 TEST_F(OptionParser, DriveOptions) {
@@ -533,22 +484,22 @@ TEST_F(OptionParser, DriveOptions) {
                 {"*.TXT", "+cd", "-d"},
                 nullptr,
                 [] {
-                  EXPECT_EQ(S.IncludeDrives.str(), "CD");
-                  EXPECT_EQ(S.ExcludeDrives.str(), "D");
+                  EXPECT_EQ(settings.IncludeDrives.str(), "CD");
+                  EXPECT_EQ(settings.ExcludeDrives.str(), "D");
                   EXPECT_EQ(BuildDriveList().str(), "C: ");
                 }},
                {"+$ is the current drive",
                 {"*.TXT", "-C", "+$"},
                 nullptr,
                 [] {
-                  EXPECT_EQ(S.IncludeDrives.str(), "C");
-                  EXPECT_EQ(S.ExcludeDrives.str(), "");
+                  EXPECT_EQ(settings.IncludeDrives.str(), "C");
+                  EXPECT_EQ(settings.ExcludeDrives.str(), "");
                 }},
                {"+$L after -D searches D:",
                 {"*.TXT", "-D", "+$L"},
                 nullptr,
                 [] {
-                  EXPECT_EQ(S.IncludeDrives.str(), "CDR");
+                  EXPECT_EQ(settings.IncludeDrives.str(), "CDR");
                   EXPECT_EQ(BuildDriveList().str(), "C: D: R: ");
                 }},
                {"-D after +$L does not",
@@ -559,29 +510,29 @@ TEST_F(OptionParser, DriveOptions) {
                 {"*.TXT", "+$N"},
                 nullptr,
                 [] {
-                  EXPECT_EQ(S.IncludeDrives.str(), "N");
+                  EXPECT_EQ(settings.IncludeDrives.str(), "N");
                   EXPECT_EQ(BuildDriveList().str(), "N: ");
                 }},
                {"/SUB turns every drive option off; C:\\ is C:",
                 {"*.TXT", "+D", "-C", "/SUBc:\\"},
                 nullptr,
                 [] {
-                  EXPECT_EQ(S.IncludeDrives.str(), "");
-                  EXPECT_EQ(S.ExcludeDrives.str(), "");
-                  EXPECT_EQ(S.SubtreeRoot, "C:");
+                  EXPECT_EQ(settings.IncludeDrives.str(), "");
+                  EXPECT_EQ(settings.ExcludeDrives.str(), "");
+                  EXPECT_EQ(settings.SubtreeRoot, "C:");
                 }},
                {"/SUB alone is the current directory",
                 {"*.TXT", "/SUB"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot, "C:\\WORK"); }},
+                [] { EXPECT_EQ(settings.SubtreeRoot, "C:\\WORK"); }},
                {"/SUB as a host path becomes its DOS path",
                 {"*.TXT", "/SUBLong Name"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot, "C:\\WORK\\LONGNA~1"); }},
+                [] { EXPECT_EQ(settings.SubtreeRoot, "C:\\WORK\\LONGNA~1"); }},
                {"a DOS path that names nothing stays as typed",
                 {"*.TXT", "/SUBD:\\Fehlt"},
                 nullptr,
-                [] { EXPECT_EQ(S.SubtreeRoot, "D:\\Fehlt"); }},
+                [] { EXPECT_EQ(settings.SubtreeRoot, "D:\\Fehlt"); }},
            });
 }
 
@@ -590,7 +541,7 @@ TEST_F(OptionParser, NetworkDrivesMissing) {
   drives.erase(drives.begin() + 2);  // N:
   SetDrives(drives);
   Parse({"*.TXT", "+$N"});
-  EXPECT_EQ(S.IncludeDrives.str(), "");
+  EXPECT_EQ(settings.IncludeDrives.str(), "");
   EXPECT_EQ(BuildDriveList().str(), "C: D: R: ");
 }
 
@@ -601,23 +552,23 @@ TEST_F(OptionParser, CopyAndMoveTargets) {
                 {"*.TXT", "/COPY"},
                 nullptr,
                 [] {
-                  EXPECT_EQ(S.FileAction, kCopy);
-                  EXPECT_EQ(S.TargetPath, "C:\\WORK\\");
+                  EXPECT_EQ(settings.FileAction, kCopy);
+                  EXPECT_EQ(settings.TargetPath, "C:\\WORK\\");
                 }},
                {"a target as typed, the last action wins",
                 {"*.TXT", "/COPYd:\\Ziel", "/MOVE" + root + "/elsewhere"},
                 nullptr,
                 [this] {
-                  EXPECT_EQ(S.FileAction, kMove);
-                  EXPECT_EQ(S.TargetPath, root + "/elsewhere");
-                  EXPECT_EQ(S.TargetHostDir, root + "/elsewhere");
+                  EXPECT_EQ(settings.FileAction, kMove);
+                  EXPECT_EQ(settings.TargetPath, root + "/elsewhere");
+                  EXPECT_EQ(settings.TargetHostDir, root + "/elsewhere");
                 }},
                {"a drive alone is its current directory",
                 {"*.TXT", "/COPYC:"},
                 nullptr,
                 [this] {
-                  EXPECT_EQ(S.TargetPath, "C:");
-                  EXPECT_EQ(S.TargetHostDir, root + "/c/WORK");
+                  EXPECT_EQ(settings.TargetPath, "C:");
+                  EXPECT_EQ(settings.TargetHostDir, root + "/c/WORK");
                 }},
            });
 }
@@ -653,8 +604,9 @@ TEST_F(OptionParser, PathsThatCannotBeUsedEndTheRun) {
   StartDosPaths();
   ParseResult parsed = Parse({"*.TXT", "/COPY"});
   EXPECT_FALSE(parsed.end.due);
-  EXPECT_EQ(S.TargetHostDir, deep);
-  EXPECT_TRUE(S.TargetPath.ends_with("\\GGGGGGGG\\")) << S.TargetPath;
+  EXPECT_EQ(settings.TargetHostDir, deep);
+  EXPECT_TRUE(settings.TargetPath.ends_with("\\GGGGGGGG\\"))
+      << settings.TargetPath;
 }
 
 // The page rows the program wrote and whether the cursor is shown.
@@ -688,17 +640,17 @@ TEST_F(OptionParser, AskLetsTheUserEditTheGatheredText) {
        {"*.TXT", "/ASK"},
        "/V",
        [] {
-         EXPECT_EQ(S.ParamDisplay.str(), "*.TXT /V /Q");
-         EXPECT_EQ(S.UseSelector, 1);
-         EXPECT_EQ(S.Quiet, 1);
-         EXPECT_EQ(S.AttrFilterOn, 0);
+         EXPECT_EQ(settings.ParamDisplay.str(), "*.TXT /V /Q");
+         EXPECT_EQ(settings.UseSelector, 1);
+         EXPECT_EQ(settings.Quiet, 1);
+         EXPECT_EQ(settings.AttrFilterOn, 0);
        }},
       {"/ASK in ZEK asks and is no /A",
        {"*.C"},
        "/ASK",
        [] {
-         EXPECT_EQ(S.ParamDisplay.str(), "*.C /Q");
-         EXPECT_EQ(S.AttrFilterOn, 0);
+         EXPECT_EQ(settings.ParamDisplay.str(), "*.C /Q");
+         EXPECT_EQ(settings.AttrFilterOn, 0);
        }},
   });
   // The prompt comes with an empty ZEK, and a word typed there is split
@@ -706,9 +658,9 @@ TEST_F(OptionParser, AskLetsTheUserEditTheGatheredText) {
   StartTestKeyboard(false);
   FeedKeys("*.TXT /A\r");
   Parse({"/ASK"});
-  EXPECT_EQ(S.ParamDisplay.str(), "*.TXT /A");
+  EXPECT_EQ(settings.ParamDisplay.str(), "*.TXT /A");
   EXPECT_EQ(MaskTable.MaskCount, 1);
-  EXPECT_EQ(S.AttrMask, 0x20);
+  EXPECT_EQ(settings.AttrMask, 0x20);
   for (int r = 0; r < Page.rows; ++r)
     EXPECT_EQ(Row(r).find("Paramtereingabe"), std::string::npos) << r;
 }
@@ -751,7 +703,7 @@ TEST_F(OptionParser, ExtraOptionWordsAndMasksAreIgnored) {
   args.push_back("/Q");
   for (int i = 0; i < 300; ++i) args.push_back("M" + std::to_string(i));
   Parse(args);
-  EXPECT_EQ(S.Quiet, 0);
+  EXPECT_EQ(settings.Quiet, 0);
   EXPECT_EQ(MaskTable.MaskCount, 255);
   EXPECT_EQ(MaskTable.MaskText[254].str(), "M253");
 }

@@ -26,34 +26,36 @@ struct OwnFiles {
   FileId scratch;
 };
 // Never destroyed: a worker stopped by an exit hook may still ask.
-OwnFiles& own = *new OwnFiles;
+OwnFiles& own_files = *new OwnFiles;
 
 void NoteOwnFile(int fd) {
   struct stat st;
-  if (fd < 0 || own.count == kMaxOwnFiles || fstat(fd, &st) != 0) return;
-  own.files[own.count++] = FileId{st.st_dev, st.st_ino};
+  if (fd < 0 || own_files.count == kMaxOwnFiles || fstat(fd, &st) != 0) return;
+  own_files.files[own_files.count++] = FileId{st.st_dev, st.st_ino};
 }
 
 }  // namespace
 
 void NoteOwnFiles() {
-  own.count = 0;
+  own_files.count = 0;
   if (RunState.OutFile) NoteOwnFile(fileno(RunState.OutFile));
   if (RunState.SelectorFile) NoteOwnFile(fileno(RunState.SelectorFile));
   NoteOwnFile(STDOUT_FILENO);
   NoteOwnFile(STDERR_FILENO);
   std::string scratch = ScratchDirPath();
   struct stat st;
-  own.have_scratch = !scratch.empty() && stat(scratch.c_str(), &st) == 0;
-  if (own.have_scratch) own.scratch = FileId{st.st_dev, st.st_ino};
+  own_files.have_scratch = !scratch.empty() && stat(scratch.c_str(), &st) == 0;
+  if (own_files.have_scratch) own_files.scratch = FileId{st.st_dev, st.st_ino};
 }
 
 bool IsOwnFile(dev_t dev, ino_t ino) {
-  for (int i = 0; i < own.count; ++i)
-    if (own.files[i].dev == dev && own.files[i].ino == ino) return true;
+  for (int i = 0; i < own_files.count; ++i)
+    if (own_files.files[i].dev == dev && own_files.files[i].ino == ino)
+      return true;
   return false;
 }
 
 bool IsScratchDir(dev_t dev, ino_t ino) {
-  return own.have_scratch && own.scratch.dev == dev && own.scratch.ino == ino;
+  return own_files.have_scratch && own_files.scratch.dev == dev &&
+         own_files.scratch.ino == ino;
 }

@@ -15,6 +15,7 @@
 
 #include "support/exit_hooks.h"
 #include "support/process_tree.h"
+#include "support/write_all.h"
 
 extern char** environ;
 
@@ -311,19 +312,12 @@ void ActOnEndSignal(const Watch& w) {
 // Writes all of bytes to the non-blocking fd; errno of a failure (EPIPE
 // also when the child has ended with bytes left that nobody reads).
 int FeedInput(const Watch& w, int fd, const std::string& bytes) {
-  size_t done = 0;
   bool child_ended = false;
-  while (done < bytes.size()) {
+  auto ready = [&](bool full) {
     ActOnEndSignal(w);
     // Ctrl-C stops the feeding of a child that reads nothing.
     if (interrupt_noted) return EINTR;
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n >= 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return errno;
+    if (!full) return 0;
     if (child_ended) return EPIPE;
     if (!Pause(w, fd, POLLOUT)) {
       siginfo_t info = {};
@@ -331,8 +325,9 @@ int FeedInput(const Watch& w, int fd, const std::string& bytes) {
                            WEXITED | WNOHANG | WNOWAIT) == 0 &&
                     info.si_pid == w.pid;
     }
-  }
-  return 0;
+    return 0;
+  };
+  return WriteAllWith(fd, bytes.data(), bytes.size(), ready) ? 0 : errno;
 }
 
 int WaitFor(const Watch& w) {

@@ -31,10 +31,11 @@ struct PathState {
   std::string start_cwd;
 };
 
-PathState g_state, g_start;
-bool g_moved = false;  // the process left its start directory
+// The current drive and directories, and the same as they were at the start.
+PathState current_paths, start_paths;
+bool left_start_dir = false;  // the process left its start directory
 
-DirPath& DirOf(char letter) { return g_state.dirs[letter - 'A']; }
+DirPath& DirOf(char letter) { return current_paths.dirs[letter - 'A']; }
 
 std::string HostOf(const Drive& drive, const DirPath& dir) {
   std::string path = drive.host_dir;
@@ -119,7 +120,7 @@ void AddHostComponent(const std::string& parent, const std::string& name,
 // Splits a DOS path into its drive and the directory it names.
 bool ParseDosPath(std::string_view path, const Drive*& drive, DirPath& dir) {
   std::string_view rest = path;
-  char letter = g_state.current;
+  char letter = current_paths.current;
   if (path.size() >= 2 && path[1] == ':') {
     letter = static_cast<char>(UpperChar(static_cast<uint8_t>(path[0])));
     rest = path.substr(2);
@@ -254,23 +255,23 @@ int OpenDosDir(std::string_view dos_path, dev_t& dev, const Drive*& root_of,
 }
 
 void StartDosPaths() {
-  g_state = PathState();
-  g_moved = false;
+  current_paths = PathState();
+  left_start_dir = false;
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd)) g_state.start_cwd = cwd;
+  if (getcwd(cwd, sizeof cwd)) current_paths.start_cwd = cwd;
   for (const Drive& d : AllDrives())
-    if (!g_state.current || d.letter < g_state.current)
-      g_state.current = d.letter;
+    if (!current_paths.current || d.letter < current_paths.current)
+      current_paths.current = d.letter;
   const Drive* drive = nullptr;
   DirPath dir;
-  if (ParseHostPath(g_state.start_cwd, drive, dir)) {
-    g_state.current = drive->letter;
+  if (ParseHostPath(current_paths.start_cwd, drive, dir)) {
+    current_paths.current = drive->letter;
     DirOf(drive->letter) = std::move(dir);
   }
-  g_start = g_state;
+  start_paths = current_paths;
 }
 
-char CurrentDrive() { return g_state.current; }
+char CurrentDrive() { return current_paths.current; }
 
 LongStr CurrentDirOf(char drive) {
   const Drive* d = FindDrive(drive);
@@ -278,19 +279,20 @@ LongStr CurrentDirOf(char drive) {
   return DosOf(d->letter, DirOf(d->letter));
 }
 
-LongStr CurrentDir() { return CurrentDirOf(g_state.current); }
+LongStr CurrentDir() { return CurrentDirOf(current_paths.current); }
 
 std::string CurrentHostDir() {
-  const Drive* d = g_state.current ? FindDrive(g_state.current) : nullptr;
-  if (!d) return g_state.start_cwd;
+  const Drive* d =
+      current_paths.current ? FindDrive(current_paths.current) : nullptr;
+  if (!d) return current_paths.start_cwd;
   return HostOf(*d, DirOf(d->letter));
 }
 
 bool ChangeDrive(char letter) {
   const Drive* d = FindDrive(letter);
   if (!d || chdir(HostOf(*d, DirOf(d->letter)).c_str()) != 0) return false;
-  g_moved = true;
-  g_state.current = d->letter;
+  left_start_dir = true;
+  current_paths.current = d->letter;
   return true;
 }
 
@@ -300,20 +302,20 @@ bool ChangeDir(std::string_view dos_path) {
   if (!ParseDosPath(dos_path, drive, dir)) return false;
   std::string host = HostOf(*drive, dir);
   if (!IsDirectory(host)) return false;
-  if (drive->letter == g_state.current) {
+  if (drive->letter == current_paths.current) {
     if (chdir(host.c_str()) != 0) return false;
-    g_moved = true;
+    left_start_dir = true;
   }
   DirOf(drive->letter) = std::move(dir);
   return true;
 }
 
 bool RestoreStartDir() {
-  g_state = g_start;
+  current_paths = start_paths;
   // A working directory removed before the start has no path to go back
   // to; the process is still in it unless it has moved since.
-  if (g_state.start_cwd.empty()) return !g_moved;
-  if (chdir(g_state.start_cwd.c_str()) != 0) return false;
-  g_moved = false;
+  if (current_paths.start_cwd.empty()) return !left_start_dir;
+  if (chdir(current_paths.start_cwd.c_str()) != 0) return false;
+  left_start_dir = false;
   return true;
 }

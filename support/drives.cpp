@@ -5,7 +5,6 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -15,7 +14,6 @@
 
 #include "support/convert.h"
 #include "support/cp437.h"
-#include "support/exit_hooks.h"
 #include "support/host_path.h"
 #include "support/xerror.h"
 
@@ -344,17 +342,14 @@ std::vector<Drive> DrivesFromMountInfo(std::string_view mountinfo,
   return drives;
 }
 
-void StartDrives() {
+RunEnd StartDrives() {
   const char* setting = std::getenv("ZEK_DRIVES");
   if (setting && *setting) {
-    std::string error;
+    RunEnd end{.due = true, .exit_code = 2, .message = {}};
     std::vector<Drive> drives;
-    if (!ParseDriveSetting(setting, drives, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      FailProgram(2);
-    }
+    if (!ParseDriveSetting(setting, drives, end.message)) return end;
     SetDrives(std::move(drives));
-    return;
+    return {};
   }
   std::vector<Drive> drives =
       DrivesFromMountInfo(ReadFile("/proc/self/mountinfo"), ReadDiskLabels());
@@ -365,6 +360,7 @@ void StartDrives() {
     if (stat(d.host_dir.c_str(), &st) == 0) d.dev = st.st_dev;
   }
   SetDrives(std::move(drives));
+  return {};
 }
 
 void SetDrives(std::vector<Drive> drives) {

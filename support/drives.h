@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/run_end.h"
 #include "support/text.h"
 
 enum class DriveKind { Local, Remote, CdRom };
@@ -35,9 +36,9 @@ struct DiskLabel {
 };
 
 // Builds the drive table from the environment (ZEK_DRIVES or
-// /proc/self/mountinfo). An unusable ZEK_DRIVES is reported on standard
-// error with the entry quoted, and the program ends with exit code 2.
-void StartDrives();
+// /proc/self/mountinfo). An unusable ZEK_DRIVES ends the run with exit
+// code 2 and a line quoting the entry.
+RunEnd StartDrives();
 
 // Parsers, exposed for tests. ParseDriveSetting replaces drives with the
 // table of a ZEK_DRIVES value, or returns false and sets error (a German

@@ -141,7 +141,7 @@ TEST_F(DriveSetting, StartDrivesEndsOnABadSetting) {
   EXPECT_EXIT(
       {
         setenv("ZEK_DRIVES", ("C=" + root + "/data;N=relativ").c_str(), 1);
-        StartDrives();
+        EndRun(StartDrives());
       },
       ::testing::ExitedWithCode(2),
       "Fehler in ZEK_DRIVES: \"N=relativ\" - kein absoluter Pfad");

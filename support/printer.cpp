@@ -135,10 +135,8 @@ std::string PrinterErrorLines(const std::string& why) {
   return text;
 }
 
-void PrinterError(const std::string& why) {
-  RunExitHooks();
-  std::string line = PrinterErrorLines(why);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  FailProgram(kPrinterNotReady);
+RunEnd PrinterErrorEnd(const std::string& why) {
+  std::string lines = PrinterErrorLines(why);
+  lines.pop_back();
+  return {.due = true, .exit_code = kPrinterNotReady, .message = lines};
 }

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "support/run_end.h"
+
 // The exit code of a printer that cannot be reached. DOS reports a printer
 // that is not ready with a code Linux does not define; this one is the
 // program's own and is documented with the others.
@@ -26,6 +28,7 @@ bool PrintOnLpt1(const std::string& cp437, std::string& why);
 // why on the rows below, broken at blanks to fit 80 columns; UTF-8, each
 // row ended with a line end.
 std::string PrinterErrorLines(const std::string& why);
-// Puts the terminal back, writes PrinterErrorLines to standard error and
-// ends the program with kPrinterNotReady.
-[[noreturn]] void PrinterError(const std::string& why);
+// The end of a run whose printer cannot be reached: kPrinterNotReady, and
+// PrinterErrorLines for standard error (the last line end left to the run
+// sequence, which writes the line).
+RunEnd PrinterErrorEnd(const std::string& why);

@@ -141,7 +141,7 @@ TEST(PrinterErrorLines, TheReasonOnRowsOfAtMost80Columns) {
 }
 
 TEST(PrinterErrorDeathTest, EndsWithItsOwnCodeAndTheReasonBelow) {
-  EXPECT_EXIT(PrinterError("lpr endete mit Code 1"),
+  EXPECT_EXIT(EndRun(PrinterErrorEnd("lpr endete mit Code 1")),
               testing::ExitedWithCode(kPrinterNotReady),
               "^Fehler : Der Drucker ist nicht erreichbar\\.\n"
               "lpr endete mit Code 1\n$");

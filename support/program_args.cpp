@@ -8,7 +8,8 @@
 
 namespace {
 
-std::vector<std::string> words;
+// The words the program was started with, its own name left out.
+std::vector<std::string> program_words;
 
 Str FromHost(const char* utf8) {
   return Str::FromBytes(Utf8ToCp437(utf8, Utf8Input::Word));
@@ -35,25 +36,25 @@ std::string AsUtf8(std::string_view host) {
 }  // namespace
 
 void StartProgramArgs(int argc, char** argv) {
-  words.clear();
-  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  program_words.clear();
+  for (int i = 1; i < argc; ++i) program_words.emplace_back(argv[i]);
 }
 
-int ParamCount() { return static_cast<int>(words.size()); }
+int ParamCount() { return static_cast<int>(program_words.size()); }
 
 Str ParamStr(int i) {
   if (i < 1 || i > ParamCount()) return Str();
-  return FromHost(words[i - 1].c_str());
+  return FromHost(program_words[i - 1].c_str());
 }
 
 std::string ParamUtf8(int i) {
   if (i < 1 || i > ParamCount()) return std::string();
-  return AsUtf8(words[i - 1]);
+  return AsUtf8(program_words[i - 1]);
 }
 
 std::string ParamBytes(int i) {
   if (i < 1 || i > ParamCount()) return std::string();
-  return words[i - 1];
+  return program_words[i - 1];
 }
 
 Str GetEnvText(const char* name) {

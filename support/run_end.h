@@ -12,3 +12,8 @@ struct RunEnd {
   // already shows why.
   std::string message;
 };
+
+// Ends the program as end says: a message goes to standard error once the
+// terminal is back as it was. The run sequence calls it, and tests that
+// see an end as the program makes it; no other unit does.
+[[noreturn]] void EndRun(const RunEnd& end);

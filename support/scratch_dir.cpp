@@ -96,34 +96,40 @@ bool WriteRecord(bool& swept) {
   return true;
 }
 
-[[noreturn]] void ScratchDirError(const std::string& templ, int err) {
+RunEnd ScratchDirError(const std::string& templ, int err) {
   // A missing $TMPDIR is a missing path, not a missing file.
-  IoError(templ, err == ENOENT ? kDosPathNotFound
+  return IoErrorEnd(templ, err == ENOENT
+                               ? kDosPathNotFound
                                : DosErrorFromErrno(err, kDosWriteError));
 }
 
-void MakeScratchDir() {
+}  // namespace
+
+RunEnd MakeScratchDir() {
+  if (have_dir) return {};
   std::string templ = JoinHost(TmpBase(), "zek.XXXXXX");
   if (templ.size() >= sizeof scratch_dir)
-    IoError(templ, kDosPathNotFound);
+    return IoErrorEnd(templ, kDosPathNotFound);
   // The hook goes in before the directory exists, so no signal can come
   // between the two and leave the directory behind.
   AddExitHook(RemoveScratchDir);
   for (;;) {
     std::memcpy(scratch_dir, templ.c_str(), templ.size() + 1);
-    if (!mkdtemp(scratch_dir)) ScratchDirError(templ, errno);
+    if (!mkdtemp(scratch_dir)) return ScratchDirError(templ, errno);
     owner = getpid();
     have_dir = 1;
     bool swept = false;
     if (!WriteRecord(swept)) {
       int err = errno;
       RemoveScratchDir();
-      ScratchDirError(templ, err);
+      return ScratchDirError(templ, err);
     }
-    if (!swept) return;
+    if (!swept) return {};
     have_dir = 0;
   }
 }
+
+namespace {
 
 // The names in the directory, "." and ".." left out; false when it cannot
 // be read.
@@ -201,7 +207,7 @@ void ClearDeadScratchDirs() {
 }
 
 std::string ScratchPath(std::string_view name) {
-  if (!have_dir) MakeScratchDir();
+  if (!have_dir) return {};
   std::string path(scratch_dir);
   path += '/';
   path += name;

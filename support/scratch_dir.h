@@ -4,9 +4,10 @@
 // They keep their DOS names but live in a private directory of the run,
 // made with mkdtemp under $TMPDIR (default /tmp): the root of the program's
 // drive is not writable for ordinary users, and fixed names in a shared
-// directory could be raced by another user. The directory is made on first
-// use (most runs need none) and removed, with everything in it, on every
-// end of the program, signals included.
+// directory could be raced by another user. The run sequence makes the
+// directory once, for a run that needs it (most runs need none), and it is
+// removed, with everything in it, on every end of the program, signals
+// included.
 //
 // A run killed outright (SIGKILL, a crash) cannot remove its directory, so
 // the next start does: the first file of every directory is a record the
@@ -16,6 +17,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "support/run_end.h"
 
 // Forgets the directory of an earlier start, removing it first, and clears
 // those of dead runs.
@@ -28,9 +31,12 @@ void StartScratchDir();
 // record.
 void ClearDeadScratchDirs();
 
-// The host path of the scratch file name (a plain file name). Makes the
-// directory when there is none yet; when that fails, the program ends as on
-// a fatal file error.
+// Makes the directory when there is none yet. One that cannot be made ends
+// the run as a fatal file error about the directory's template.
+RunEnd MakeScratchDir();
+
+// The host path of the scratch file name (a plain file name) in the
+// directory MakeScratchDir made; empty while there is none.
 std::string ScratchPath(std::string_view name);
 
 // The directory's host path; empty while it has not been made.

@@ -46,6 +46,7 @@ class ScratchDir : public ::testing::Test {
 
   // Makes the directory with a few files in it; returns the directory.
   std::string Fill() {
+    EXPECT_FALSE(MakeScratchDir().due);
     std::string mmo = ScratchPath("VIEW.MMO");
     std::ofstream(mmo) << "hits";
     std::ofstream(ScratchPath("ZEK.NDX")) << "index";
@@ -60,8 +61,9 @@ class ScratchDir : public ::testing::Test {
   bool had_tmpdir = false;
 };
 
-TEST_F(ScratchDir, MadeOnFirstUseAsAPrivateDirectory) {
+TEST_F(ScratchDir, MadeOnRequestAsAPrivateDirectory) {
   EXPECT_EQ(EntryCount(tmp.path), 0);  // none before it is needed
+  ASSERT_FALSE(MakeScratchDir().due);
   std::string path = ScratchPath("VIEW.MMO");
   fs::path dir = fs::path(path).parent_path();
   EXPECT_EQ(dir.parent_path(), tmp.path);
@@ -82,12 +84,14 @@ TEST_F(ScratchDir, RemoveTakesFilesAndDirectory) {
   RemoveScratchDir();
   EXPECT_FALSE(fs::exists(dir));
   // A new start makes a new directory.
+  ASSERT_FALSE(MakeScratchDir().due);
   std::string again = fs::path(ScratchPath("X")).parent_path();
   EXPECT_NE(again, dir);
   EXPECT_TRUE(fs::is_directory(again));
 }
 
 TEST_F(ScratchDir, ManyFilesAreAllRemoved) {
+  ASSERT_FALSE(MakeScratchDir().due);
   std::string dir = fs::path(ScratchPath("X")).parent_path();
   // More entries than one read of the directory returns.
   for (int i = 0; i < 600; ++i)
@@ -162,6 +166,7 @@ std::string DeadRunDir() {
   EXPECT_EQ(pipe(fds), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    if (MakeScratchDir().due) _exit(1);
     std::string mmo = ScratchPath("VIEW.MMO");
     std::ofstream(mmo) << "hits";
     std::ofstream(ScratchPath("ZEK.NDX")) << "index";
@@ -181,6 +186,7 @@ std::string DeadRunDir() {
 }
 
 TEST_F(ScratchDir, TheRecordComesFirstAndHoldsThePid) {
+  ASSERT_FALSE(MakeScratchDir().due);
   std::string dir = fs::path(ScratchPath("VIEW.MMO")).parent_path();
   std::ifstream in(dir + "/ZEK.PID");
   pid_t pid = 0;
@@ -209,6 +215,7 @@ TEST_F(ScratchDir, ALiveRunsDirectoryStays) {
   pid_t pid = fork();
   if (pid == 0) {
     close(go[1]);
+    if (MakeScratchDir().due) _exit(1);
     std::string dir = fs::path(ScratchPath("VIEW.MMO")).parent_path();
     ssize_t ignored = write(ready[1], dir.data(), dir.size());
     close(ready[1]);
@@ -292,8 +299,10 @@ TEST_F(ScratchDir, WhatIsNotADeadRunsOwnDirectoryStays) {
 
 TEST_F(ScratchDir, MissingTmpdirEndsTheProgram) {
   setenv("TMPDIR", (tmp.path + "/missing").c_str(), 1);
-  EXPECT_EXIT(ScratchPath("VIEW.MMO"), ::testing::ExitedWithCode(3),
+  EXPECT_EXIT(EndRun(MakeScratchDir()), ::testing::ExitedWithCode(3),
               tmp.path + "/missing/zek.XXXXXX");
+  // ScratchPath only reads: without a directory no file has a path.
+  EXPECT_EQ(ScratchPath("VIEW.MMO"), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "support/cp437.h"
 #include "support/dos_files.h"
+#include "support/write_all.h"
 #include "support/xerror.h"
 
 namespace {
@@ -43,14 +44,9 @@ int OpenForReading(const std::string& name) {
   return fd;
 }
 
-void WriteAll(int fd, const uint8_t* p, size_t n, const std::string& name) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) Fail(name, kDosWriteError);
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+void WriteOrFail(int fd, const uint8_t* p, size_t n, const std::string& name) {
+  if (!WriteAll(fd, reinterpret_cast<const char*>(p), n))
+    Fail(name, kDosWriteError);
 }
 
 // Reads up to n bytes at offset; fewer only at the end of the file.
@@ -94,7 +90,7 @@ struct IndexWriter {
     PutRecord(batch + 4 * n++, offset);
   }
   void Flush() {
-    WriteAll(fd, batch, 4 * static_cast<size_t>(n), name);
+    WriteOrFail(fd, batch, 4 * static_cast<size_t>(n), name);
     n = 0;
   }
 };

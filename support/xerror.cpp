@@ -172,6 +172,12 @@ void IoError(std::string_view host_name, int dos_code) {
   FailWithLine(IoErrorLine(host_name, dos_code), dos_code);
 }
 
+RunEnd IoErrorEnd(std::string_view host_name, int dos_code) {
+  return {.due = true,
+          .exit_code = dos_code,
+          .message = IoErrorLine(host_name, dos_code)};
+}
+
 void DirError(std::string_view dir_name, int dos_code) {
   FailWithLine(DirErrorLine(dir_name, dos_code), dos_code);
 }

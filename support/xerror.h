@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/run_end.h"
 #include "support/text.h"
 
 // Unit numbers of the library, as the callers of XError pass them.
@@ -64,6 +65,9 @@ std::string IoErrorLine(std::string_view host_name, int dos_code);
 // Writes IoErrorLine to standard error (after the terminal is put back) and
 // ends the program with dos_code as the exit code.
 [[noreturn]] void IoError(std::string_view host_name, int dos_code);
+// The same end handed back, for a unit that leaves the end to the run
+// sequence.
+RunEnd IoErrorEnd(std::string_view host_name, int dos_code);
 
 // The same for a directory: "Fehler bei Verzeichnis C:\DOS: zu viele
 // offene Dateien (Code 4)"; dir_name is its DOS path in UTF-8.
