@@ -27,46 +27,16 @@
 // Everything that may run at the program's end (FinishTerminalOutput, the
 // suspend and resume of Ctrl-Z) uses fixed buffers and plain system calls,
 // so the signal handlers can call it.
+//
+// The setup comes from terminal_setup.h; the key-wait prompt of plain mode
+// is key_wait_prompt.h, the hand-over of the terminal to a child or to the
+// shell at a stop terminal_handover.h.
 #pragma once
 
 #include <string>
 
-enum class TerminalMode {
-  kOff,    // not started: page changes show nowhere (unit tests of writers)
-  kPlain,  // plain text, see above
-  kLines,  // a terminal
-};
+#include "tui/terminal_setup.h"
 
-enum class ColorMode {
-  kAnsi16,     // the 16 ANSI colours
-  kTrueColor,  // the CGA palette as 24-bit colours
-  kNoColor,    // NO_COLOR: highlights bold, reverse video reversed
-};
-
-struct TerminalSetup {
-  TerminalMode mode = TerminalMode::kOff;
-  ColorMode colors = ColorMode::kAnsi16;
-  // The terminal's size in cells.
-  int cols = 80;
-  int rows = 25;
-  // Where the page goes; capture (tests) takes the bytes instead.
-  int out_fd = 1;
-  std::string* capture = nullptr;
-  // Plain mode with a keyboard on a terminal: where key-wait prompts are
-  // shown (-1 none), its width, and a capture for tests.
-  int prompt_fd = -1;
-  int prompt_cols = 80;
-  std::string* prompt_capture = nullptr;
-  // Flush at most every flush_interval_ms by the clock; tests switch this
-  // off to get the same bytes on every run, or make the interval 0 to see
-  // every flush the clock would allow.
-  bool timed_flushes = true;
-  int flush_interval_ms = 50;
-};
-
-// The setup the environment asks for: standard output, TERM, NO_COLOR,
-// COLORTERM, the terminal's size, standard input for the prompts.
-TerminalSetup DetectTerminal();
 // Starts the renderer for the detected setup, or for the one given; either
 // makes every end of the program call FinishTerminalOutput.
 void StartTerminalOutput();
@@ -122,21 +92,6 @@ int FullScreenFd();
 // The height of the terminal the page is shown on, in rows.
 int TerminalRows();
 
-// A child program gets the terminal: the page brought up to date, the
-// alternate screen left, the first show_rows rows of the page written as
-// lines on the main screen, the cursor shown in the terminal's own shape.
-// Until TakeTerminalFromChild the signal handlers leave the terminal to
-// the child; taking it again enters the alternate screen afresh, so the
-// next flush draws the whole view.
-void HandTerminalToChild(int show_rows);
-void TakeTerminalFromChild();
-
-// Around every wait for a key. When standard output is not a terminal but
-// standard input is, the page's current row (the prompt) is shown on the
-// terminal during the wait and cleared after it.
-void BeginKeyWait();
-void EndKeyWait();
-
 // The terminal's bell; nothing where the output is no terminal. Bells that
 // come before the next write to the terminal ring once.
 void TerminalBell();
@@ -158,10 +113,8 @@ bool FullScreenTooSmall();
 // view lays itself out for the new size there.
 void SetTerminalResizeHook(void (*hook)());
 
-// For the signal handlers: note a resize (the size is read at the next
-// flush); give the terminal back before a stop and take it again after.
+// For the signal handler: note a resize (the size is read at the next
+// flush).
 void NoteTerminalResized();
 // Outside the handler: a noted resize drawn now.
 void RedrawIfResized();
-void SuspendTerminal();
-void ResumeTerminal();
