@@ -156,6 +156,8 @@ void RenderRows();
 void PlaceCursor();
 void SetSgr(uint8_t attr);
 void ResetSgr();
+// The cursor to page row r, column c, on the screen in use.
+void MoveTo(int r, int c);
 void LineMoveRow(int r);
 void LineMoveTo(int r, int c);
 void InvalidateRows(Shadow& sh);
@@ -168,6 +170,18 @@ int Visible();
 bool PlainBlank(Cell c);
 // The row's length without its trailing blanks.
 int PlainRowEnd(int r);
+
+// --- The view's own rows (view_rows.cpp) ---
+
+// The foot row's bytes made afresh for its text and the terminal's width.
+void MakeFootBytes();
+// Draws the foot row on page row r where it is not shown like this yet.
+void DrawFootRow(int r);
+// The terminal is smaller than a view needs.
+bool ViewTooSmall();
+// Instead of a cut page, whose key bar and scroll bar would be missing:
+// one line on the cleared screen, cut at the terminal's width.
+void ShowTooSmall();
 
 // --- Plain mode (plain_output.cpp) ---
 

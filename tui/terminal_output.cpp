@@ -15,10 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
-#include "support/cp437.h"
-#include "support/terminal_columns.h"
 #include "support/exit_hooks.h"
 #include "support/write_all.h"
 #include "support/xerror.h"
@@ -249,8 +246,6 @@ void ClearFullScreen() {
 
 // --- Drawing -------------------------------------------------------------
 
-namespace {
-
 void MoveTo(int r, int c) {
   if (renderer.full_screen)
     FullMoveTo(r, c);
@@ -258,63 +253,7 @@ void MoveTo(int r, int c) {
     LineMoveTo(r, c);
 }
 
-// The foot row's text as the terminal gets it: every character that is
-// no UTF-8 shown as U+FFFD, cut at its start to cols columns with "…",
-// and filled with blanks to cols columns.
-std::string FootRowBytes(const std::string& host_text, int cols) {
-  std::string safe = SafeHostText(host_text);
-  struct Piece {
-    size_t at, len;
-    int width;
-  };
-  std::vector<Piece> chars;
-  int width = 0;
-  for (size_t i = 0; i < safe.size();) {
-    Utf8Char ch = Utf8CharAt(safe, i);
-    int w = ch.cp < 0 ? 1 : TerminalColumns(static_cast<char32_t>(ch.cp));
-    chars.push_back({i, ch.cp < 0 ? 0 : ch.len, w});
-    width += w;
-    i += ch.len;
-  }
-  size_t first = 0;
-  if (width > cols) {
-    // The end stays: as many characters from the end as fit beside "…".
-    width = 1;
-    first = chars.size();
-    while (first > 0 && width + chars[first - 1].width <= cols)
-      width += chars[--first].width;
-  }
-  std::string out = first > 0 ? "…" : "";
-  for (size_t k = first; k < chars.size(); ++k)
-    out += chars[k].len ? safe.substr(chars[k].at, chars[k].len) : "\uFFFD";
-  out.append(std::max(0, cols - width), ' ');
-  return out;
-}
-
-void MakeFootBytes() {
-  renderer.foot_bytes = FootRowBytes(renderer.foot_text,
-                                     std::min(renderer.setup.cols, kPageCols));
-  ++renderer.foot_version;
-}
-
-void DrawFootRow(int r) {
-  uint8_t attr = Page.cells[r][0].attr;
-  if (renderer.foot_row == r &&
-      renderer.foot_drawn_version == renderer.foot_version &&
-      renderer.foot_drawn_attr == attr)
-    return;
-  MoveTo(r, 0);
-  SetSgr(attr);
-  Put(renderer.foot_bytes.data(), static_cast<int>(renderer.foot_bytes.size()));
-  ResetSgr();
-  int cols = std::min(renderer.setup.cols, kPageCols);
-  renderer.fcol = cols < renderer.setup.cols ? cols : -1;
-  renderer.foot_drawn_version = renderer.foot_version;
-  renderer.foot_drawn_attr = attr;
-  renderer.foot_row = r;
-  // The page's row there is drawn whole once the foot row goes.
-  renderer.full.known[r] = false;
-}
+namespace {
 
 // Draws the cells of row r that differ from what the terminal shows. A
 // line-mode row the program never wrote is left as the terminal has it.
@@ -348,27 +287,6 @@ void DrawRow(int r) {
   std::memcpy(&shown[c0], &page[c0], sizeof(Cell) * (w - c0));
   sh.known[r] = true;
   if (!renderer.full_screen) renderer.drew = true;
-}
-
-bool ViewTooSmall() {
-  return renderer.setup.cols < kViewCols || renderer.setup.rows < kViewRows;
-}
-
-// Instead of a cut page, whose key bar and scroll bar would be missing:
-// one line on the cleared screen, cut at the terminal's width.
-void ShowTooSmall() {
-  if (renderer.too_small_shown) return;
-  ClearFullScreen();
-  const char* p = kTooSmallText;
-  for (int shown = 0; *p && shown < renderer.setup.cols; ++shown) {
-    int len = 1;
-    while ((p[len] & 0xC0) == 0x80) ++len;  // the rest of a UTF-8 character
-    Put(p, len);
-    p += len;
-  }
-  renderer.full.known[0] = false;
-  renderer.fcol = -1;
-  renderer.too_small_shown = true;
 }
 
 }  // namespace
@@ -648,17 +566,6 @@ void LeaveFullScreen() {
   renderer.full_screen = false;
 }
 
-void SetViewFootRow(const std::string& host_text) {
-  renderer.foot_on = true;
-  renderer.foot_text = host_text;
-  MakeFootBytes();
-}
-
-void ClearViewFootRow() {
-  renderer.foot_on = false;
-  renderer.foot_row = -1;
-}
-
 bool FullScreenOnTerminal() {
   return renderer.active && renderer.full_screen && Draws();
 }
@@ -696,4 +603,3 @@ void RedrawIfResized() {
 
 void SetTerminalResizeHook(void (*hook)()) { resize_hook = hook; }
 
-bool FullScreenTooSmall() { return FullScreenOnTerminal() && ViewTooSmall(); }
