@@ -1,11 +1,8 @@
 // The key-wait prompt: in plain mode with the keyboard on a terminal, the
 // row that asks is written on that terminal while a key is awaited.
-#include "tui/key_wait_prompt.h"
-
 #include <algorithm>
 
 #include "tui/renderer_state.h"
-#include "tui/terminal_output.h"
 
 namespace tty {
 
@@ -14,10 +11,9 @@ bool HasPromptTerminal() {
          (renderer.setup.prompt_fd >= 0 || renderer.setup.prompt_capture);
 }
 
-namespace {
-
-// A full-screen view shows the row itself.
 bool HasPrompt() { return HasPromptTerminal() && !renderer.full_screen; }
+
+namespace {
 
 void WritePrompt(const char* p, int n) {
   WriteOut(renderer.setup.prompt_fd, renderer.setup.prompt_capture, p, n);
@@ -60,15 +56,3 @@ void ClearPrompt() {
 }
 
 }  // namespace tty
-
-void BeginKeyWait() {
-  if (!tty::renderer.active) return;
-  FlushScreen();
-  tty::RunResizeHook();
-  if (tty::HasPrompt()) tty::ShowPrompt();
-}
-
-void EndKeyWait() {
-  if (!tty::renderer.active) return;
-  tty::ClearPrompt();
-}

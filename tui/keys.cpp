@@ -3,7 +3,6 @@
 #include "tui/cursor.h"
 #include "tui/key_codes.h"
 #include "tui/keyboard_input.h"
-#include "tui/key_wait_prompt.h"
 #include "tui/terminal_output.h"
 
 CharSet ExitKeys;

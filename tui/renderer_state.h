@@ -1,9 +1,12 @@
-// The renderer's own state and the calls its units make of each other:
-// the renderer (terminal_output.cpp), the plain output (plain_output.cpp),
-// the key-wait prompt (key_wait_prompt.cpp) and the hand-over of the
-// terminal (terminal_handover.cpp). Nothing outside those units includes
-// this; callers use terminal_output.h, key_wait_prompt.h and
-// terminal_handover.h.
+// The renderer's own state and the calls its units make of each other.
+// From the top down: the hand-over of the terminal (terminal_handover.cpp)
+// uses the renderer (terminal_output.cpp); the renderer draws with the
+// view's own rows (view_rows.cpp), the plain output (plain_output.cpp) and
+// the key-wait prompt (key_wait_prompt.cpp); all of them write through
+// the output buffer and its escape sequences (terminal_bytes.cpp), which
+// also holds the state below. No unit calls one above it. Nothing outside
+// these units includes this; callers use terminal_output.h, view_rows.h
+// and terminal_handover.h.
 //
 // Everything here may run in a signal handler (see terminal_output.h):
 // fixed buffers, no allocation.
@@ -121,6 +124,8 @@ struct BusyScope {
   ~BusyScope() { renderer_busy = renderer_busy - 1; }
 };
 
+// --- The output (terminal_bytes.cpp) ---
+
 // The bytes for the terminal, written with one write(2) per flush.
 inline constexpr int kOutCapacity = 1 << 16;
 struct OutBuffer {
@@ -145,31 +150,41 @@ inline void PutGlyph(uint8_t ch) {
 
 // To the descriptor, or into the capture of a test.
 bool WriteOut(int fd, std::string* capture, const char* p, size_t n);
-
-// --- The renderer (terminal_output.cpp) ---
-
+// The descriptor the escape sequences go to: the terminal of the view, or
+// standard output; or the capture of a test instead.
+int DrawFd();
+std::string* DrawCapture();
 // Drawn with escape sequences: the terminal of line mode, or the view on
 // the keyboard's terminal.
 bool Draws();
-// The rows that differ from what the terminal shows, and the cursor.
-void RenderRows();
-void PlaceCursor();
+// ESC [ n final
+void Csi(int n, char final);
 void SetSgr(uint8_t attr);
+// Every row ends in the terminal's default colours, so the shell's text
+// after the program (or a line cut by the terminal) stays clean.
 void ResetSgr();
-// The cursor to page row r, column c, on the screen in use.
-void MoveTo(int r, int c);
+// Line mode: relative moves to page row r (and column c).
 void LineMoveRow(int r);
 void LineMoveTo(int r, int c);
+// The cursor to page row r, column c, on the screen in use.
+void MoveTo(int r, int c);
 void InvalidateRows(Shadow& sh);
+// The alternate screen cleared, every cell known blank.
 void ClearFullScreen();
-void ReadTerminalSize();
-void RunResizeHook();
 // The page's rows the line output has on the terminal.
 int Visible();
 // A cell that shows as nothing on the terminal's own background.
 bool PlainBlank(Cell c);
 // The row's length without its trailing blanks.
 int PlainRowEnd(int r);
+// The cursor as the terminal had it before the program changed it.
+void RestoreCursor();
+// Someone else has had the terminal: its colours, cursor and shape are
+// not known any more.
+void ForgetTerminalModes();
+// The line the cursor stands on now is the page's bottom row, and no row
+// above it is this run's.
+void LinesFromCursorLine();
 
 // --- The view's own rows (view_rows.cpp) ---
 
@@ -194,23 +209,23 @@ void PutRemainingPlainRows();
 
 // --- The key-wait prompt (key_wait_prompt.cpp) ---
 
-// Plain mode with a terminal for the keyboard, where a prompt can show.
+// Plain mode with a terminal for the keyboard, where a prompt can show;
+// HasPrompt: and no full-screen view, which shows the row itself.
 bool HasPromptTerminal();
+bool HasPrompt();
 void ShowPrompt();
 void ClearPrompt();
 
-// --- Handing the terminal over (terminal_handover.cpp) ---
+// --- The renderer (terminal_output.cpp), for the hand-over ---
 
-// The terminal handed back to the shell, at the end or for a stop.
-void DrawAndGiveBack(bool interrupted);
-// After a stop: the terminal taken again at the next flush.
-void TakeTerminal();
+// The rows that differ from what the terminal shows, and the cursor.
+void RenderRows();
+void PlaceCursor();
+// The terminal's size read again, from the terminal the view is drawn on.
+void ReadTerminalSize();
 // Line mode: the cursor on a fresh line below what the page shows.
 void FreshLine();
-// The cursor as the terminal had it before the program changed it.
-void RestoreCursor();
-// Someone else has had the terminal: its colours, cursor and shape are
-// not known any more.
-void ForgetTerminalModes();
+// The terminal handed back to the shell, at the end or for a stop.
+void DrawAndGiveBack(bool interrupted);
 
 }  // namespace tty

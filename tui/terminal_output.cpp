@@ -17,20 +17,13 @@
 #include <string>
 
 #include "support/exit_hooks.h"
-#include "support/write_all.h"
 #include "support/xerror.h"
 #include "tui/renderer_state.h"
 #include "tui/speaker.h"
 #include "tui/text_page.h"
+#include "tui/view_rows.h"
 
 namespace tty {
-
-Renderer renderer;
-TerminalTables terminal_tables;
-OutBuffer out_buffer;
-volatile sig_atomic_t renderer_busy = 0;
-volatile sig_atomic_t resize_noted = 0;
-volatile sig_atomic_t resume_noted = 0;
 
 namespace {
 
@@ -49,130 +42,11 @@ long long NowNs() {
   return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
 }
 
-// A failed write to the screen ends the program, as any console write
-// error does; at the end itself there is nobody left to tell.
-[[noreturn]] void OutputFailed(int err) {
-  renderer.active = false;
-  out_buffer.len = 0;
-  // The name of the file the output was redirected to, where Linux has it.
-  std::string link = "/proc/self/fd/" + std::to_string(renderer.setup.out_fd);
-  char name[4096];
-  ssize_t n = readlink(link.c_str(), name, sizeof name);
-  IoError(n > 0 ? std::string(name, n) : std::string("Standardausgabe"),
-          DosErrorFromErrno(err, kDosWriteError));
-}
-
-// The descriptor the escape sequences go to: the terminal of the view, or
-// standard output.
-int DrawFd() {
-  return renderer.tty_view ? renderer.setup.prompt_fd : renderer.setup.out_fd;
-}
-std::string* DrawCapture() {
-  return renderer.tty_view ? renderer.setup.prompt_capture
-                           : renderer.setup.capture;
-}
-
-int FormatNumber(char* buf, int v) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  for (int i = 0; i < n; ++i) buf[i] = digits[n - 1 - i];
-  return n;
-}
-
-// ESC [ n final
-void Csi(int n, char final) {
-  char buf[16] = "\x1b[";
-  int len = 2 + FormatNumber(buf + 2, n);
-  buf[len++] = final;
-  Put(buf, len);
-}
-
-bool BlankChar(uint8_t ch) { return ch == 0x00 || ch == ' ' || ch == 0xFF; }
-
 bool SameCell(Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }
 
 }  // namespace
 
-bool WriteOut(int fd, std::string* capture, const char* p, size_t n) {
-  if (!capture) return WriteAll(fd, p, n);
-  capture->append(p, n);
-  return true;
-}
-
-bool Draws() {
-  return renderer.setup.mode == TerminalMode::kLines || renderer.tty_view;
-}
-
-void Drain() {
-  if (out_buffer.len == 0) return;
-  int n = out_buffer.len;
-  out_buffer.len = 0;
-  renderer.bell_waiting = false;
-  if (!WriteOut(DrawFd(), DrawCapture(), out_buffer.bytes, n) &&
-      !renderer.finishing) {
-    // The keyboard's terminal gone while the view is open: nobody to
-    // show anything to, and the keys end the view.
-    if (renderer.tty_view) return;
-    OutputFailed(errno);
-  }
-}
-
-bool PlainBlank(Cell c) { return BlankChar(c.ch) && (c.attr & 0x70) == 0; }
-
-int Visible() { return std::min(renderer.own, renderer.setup.rows); }
-
-int PlainRowEnd(int r) {
-  int e = kPageCols;
-  while (e > 0 && BlankChar(Page.cells[r][e - 1].ch)) --e;
-  return e;
-}
-
-void SetSgr(uint8_t attr) {
-  int t = renderer.full_screen && !renderer.lines_on_main ? kViewSgr : kLineSgr;
-  const SgrEntry& e = terminal_tables.sgr[t][attr];
-  if (e.cls == renderer.sgr) return;
-  Put(e.seq, e.len);
-  renderer.sgr = e.cls;
-}
-
-// Every row ends in the terminal's default colours, so the shell's text
-// after the program (or a line cut by the terminal) stays clean.
-void ResetSgr() {
-  if (renderer.sgr == 0) return;
-  Put("\x1b[0m");
-  renderer.sgr = 0;
-}
-
 // --- Line mode -----------------------------------------------------------
-
-void LineMoveRow(int r) {
-  if (r == renderer.row) return;
-  Csi(r < renderer.row ? renderer.row - r : r - renderer.row,
-      r < renderer.row ? 'A' : 'B');
-  renderer.row = r;
-}
-
-void LineMoveTo(int r, int c) {
-  LineMoveRow(r);
-  if (c == renderer.col) return;
-  if (c == 0) {
-    Put("\r");
-  } else if (renderer.col >= 0 && c > renderer.col) {
-    Csi(c - renderer.col, 'C');
-  } else {
-    Put("\r");
-    Csi(c, 'C');
-  }
-  renderer.col = c;
-}
-
-void InvalidateRows(Shadow& sh) {
-  for (bool& k : sh.known) k = false;
-}
 
 namespace {
 
@@ -205,53 +79,9 @@ void FollowPageRows() {
 
 // --- Full screen ---------------------------------------------------------
 
-void FullMoveTo(int r, int c) {
-  if (r == renderer.frow && c == renderer.fcol) return;
-  char buf[24] = "\x1b[";
-  int len = 2 + FormatNumber(buf + 2, r + 1);
-  buf[len++] = ';';
-  len += FormatNumber(buf + len, c + 1);
-  buf[len++] = 'H';
-  Put(buf, len);
-  renderer.frow = r;
-  renderer.fcol = c;
-}
-
 }  // namespace
 
-// The alternate screen, cleared: every cell known blank. The view's 80
-// columns are then erased again in the page's grey on black (the terminal
-// erases in the colours in force), so that its blanks are the DOS colours
-// and not the terminal's own; beyond them the terminal keeps its own.
-void ClearFullScreen() {
-  ResetSgr();
-  Put("\x1b[H\x1b[2J");
-  renderer.frow = renderer.fcol = 0;
-  renderer.too_small_shown = false;
-  SetSgr(Cell{}.attr);
-  int rows = std::min(renderer.setup.rows, kMaxPageRows);
-  for (int r = 0; r < rows; ++r) {
-    FullMoveTo(r, 0);
-    Csi(std::min(renderer.setup.cols, kPageCols), 'X');
-  }
-  ResetSgr();
-  renderer.frow = renderer.fcol = 0;
-  Put("\x1b[H");
-  renderer.foot_row = -1;
-  for (int r = 0; r < kMaxPageRows; ++r) {
-    for (Cell& c : renderer.full.cells[r]) c = Cell{};
-    renderer.full.known[r] = true;
-  }
-}
-
 // --- Drawing -------------------------------------------------------------
-
-void MoveTo(int r, int c) {
-  if (renderer.full_screen)
-    FullMoveTo(r, c);
-  else
-    LineMoveTo(r, c);
-}
 
 namespace {
 
@@ -382,6 +212,71 @@ void ReadTerminalSize() {
   winsize ws;
   if (DrawCapture() || ioctl(DrawFd(), TIOCGWINSZ, &ws) != 0) return;
   if (ws.ws_col > 0 && ws.ws_row > 0) SetTerminalSize(ws.ws_col, ws.ws_row);
+}
+
+// The shell's prompt goes below the last line that shows anything, or on
+// the cursor's line when that is lower.
+void FreshLine() {
+  int rows = renderer.page_rows;
+  int last = -1;
+  for (int r = rows - 1; r >= rows - Visible() && last < 0; --r) {
+    if (!renderer.lines.known[r]) continue;
+    for (int c = 0; c < std::min(renderer.setup.cols, kPageCols); ++c) {
+      if (!PlainBlank(renderer.lines.cells[r][c])) {
+        last = r;
+        break;
+      }
+    }
+  }
+  int target = std::max(last + 1, renderer.row);
+  if (target < rows) {
+    LineMoveTo(target, 0);
+  } else {
+    LineMoveRow(rows - 1);
+    Put("\r\n");
+    renderer.col = 0;
+  }
+}
+
+namespace {
+
+void GiveBackTerminal() {
+  ResetSgr();
+  if (renderer.full_screen) Put(kViewOff);
+  if (renderer.drew && !renderer.tty_view) FreshLine();
+  RestoreCursor();
+}
+
+}  // namespace
+
+// The page drawn up to date first, unless a signal cut into a drawing,
+// when only what is already in the buffer is sure to be whole.
+void DrawAndGiveBack(bool interrupted) {
+  if (!interrupted) {
+    RenderRows();
+    PlaceCursor();
+  }
+  GiveBackTerminal();
+}
+
+// After a stop the shell has used the terminal: the page's bottom row is
+// the line the cursor is on now and is drawn afresh. The rows above were
+// shown before the stop and stay in the scrollback; only a change brings
+// them back.
+void TakeTerminal() {
+  resume_noted = 0;
+  if (!Draws()) return;
+  LinesFromCursorLine();
+  std::memcpy(renderer.lines.cells, Page.cells, sizeof(renderer.lines.cells));
+  for (int r = 0; r < kMaxPageRows; ++r)
+    renderer.lines.known[r] = r < renderer.page_rows - 1;
+  ForgetTerminalModes();
+  if (renderer.full_screen) {
+    Put(kViewOn);
+    // The view follows a resize made while the program was stopped.
+    ReadTerminalSize();
+    ClearFullScreen();
+  }
 }
 
 namespace {
@@ -603,3 +498,16 @@ void RedrawIfResized() {
 
 void SetTerminalResizeHook(void (*hook)()) { resize_hook = hook; }
 
+void BeginKeyWait() {
+  if (!tty::renderer.active) return;
+  FlushScreen();
+  tty::RunResizeHook();
+  if (tty::HasPrompt()) tty::ShowPrompt();
+}
+
+void EndKeyWait() {
+  if (!tty::renderer.active) return;
+  tty::ClearPrompt();
+}
+
+bool FullScreenTooSmall() { return FullScreenOnTerminal() && ViewTooSmall(); }

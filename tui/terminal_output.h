@@ -28,14 +28,15 @@
 // suspend and resume of Ctrl-Z) uses fixed buffers and plain system calls,
 // so the signal handlers can call it.
 //
-// The setup comes from terminal_setup.h; the key-wait prompt of plain mode
-// is key_wait_prompt.h, the hand-over of the terminal to a child or to the
-// shell at a stop terminal_handover.h.
+// The setup comes from terminal_setup.h, the view's own rows from
+// view_rows.h, the hand-over of the terminal to a child or to the shell at
+// a stop from terminal_handover.h.
 #pragma once
 
 #include <string>
 
 #include "tui/terminal_setup.h"
+#include "tui/view_rows.h"
 
 // Starts the renderer for the detected setup, or for the one given; either
 // makes every end of the program call FinishTerminalOutput.
@@ -76,21 +77,18 @@ void ScreenIdle();
 // terminal nothing of the view is shown anywhere.
 void EnterFullScreen();
 void LeaveFullScreen();
-// The last row of a full-screen view (the page's last row, where the
-// terminal is tall enough to show it), drawn over the page's row there: a host text in UTF-8, its control
-// characters shown as "?", measured in terminal columns and, when longer
-// than the view's 80 columns, its start replaced by "…" so that its end
-// stays visible; the rest of the row blank; all in the colours of the
-// page's cell there. The page's own row comes back with ClearViewFootRow
-// and when the view is left.
-void SetViewFootRow(const std::string& host_text);
-void ClearViewFootRow();
 // True while a full-screen view is drawn on a terminal; the descriptor of
 // that terminal, -1 when there is none.
 bool FullScreenOnTerminal();
 int FullScreenFd();
 // The height of the terminal the page is shown on, in rows.
 int TerminalRows();
+
+// Around every wait for a key. When standard output is not a terminal but
+// standard input is, the page's current row (the prompt) is shown on the
+// terminal during the wait and cleared after it.
+void BeginKeyWait();
+void EndKeyWait();
 
 // The terminal's bell; nothing where the output is no terminal. Bells that
 // come before the next write to the terminal ring once.
@@ -99,14 +97,8 @@ void TerminalBell();
 // The terminal's new size (SIGWINCH, tests): the page is drawn afresh.
 void SetTerminalSize(int cols, int rows);
 
-// The smallest terminal a full-screen view is drawn on. On a smaller one
-// the view shows only kTooSmallText (UTF-8) until the terminal grows; the
-// views take no key but Esc meanwhile, as the user cannot see what a key
-// would act on.
-inline constexpr int kViewCols = 80;
-inline constexpr int kViewRows = 24;
-inline constexpr const char kTooSmallText[] =
-    "Terminal zu klein: mindestens 80 \xc3\x97 24 n\xc3\xb6tig.  ESC = Ende";
+// The view shows only kTooSmallText (view_rows.h) on a terminal smaller
+// than kViewCols x kViewRows.
 bool FullScreenTooSmall();
 // Runs once at a key wait after the terminal's size has changed (not while
 // a child has the terminal), and the page is shown afterwards: the open

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "support/cp437.h"
-#include "tui/key_wait_prompt.h"
 #include "tui/speaker.h"
 #include "tui/screen_writer.h"
 #include "tui/test_terminal.h"

@@ -4,7 +4,7 @@
 // foot row's text is made into terminal bytes whenever it or the
 // terminal's width changes, so that drawing it, which a signal handler may
 // do, only copies them.
-#include "tui/terminal_output.h"
+#include "tui/view_rows.h"
 
 #include <algorithm>
 #include <string>
@@ -112,5 +112,3 @@ void ClearViewFootRow() {
   renderer.foot_on = false;
   renderer.foot_row = -1;
 }
-
-bool FullScreenTooSmall() { return FullScreenOnTerminal() && ViewTooSmall(); }
