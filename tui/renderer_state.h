@@ -31,6 +31,17 @@ namespace tty {
 inline constexpr const char kViewOn[] = "\x1b[?1049h\x1b[?2004h";
 inline constexpr const char kViewOff[] = "\x1b[?2004l\x1b[?1049l";
 
+// The other escape sequences of the drawing, by what they do.
+inline constexpr char kSgrReset[] = "\x1b[0m";
+inline constexpr char kEraseToLineEnd[] = "\x1b[K";
+inline constexpr char kCursorHome[] = "\x1b[H";
+inline constexpr char kEraseScreen[] = "\x1b[2J";
+inline constexpr char kCursorShow[] = "\x1b[?25h";
+inline constexpr char kCursorHide[] = "\x1b[?25l";
+inline constexpr char kCursorOwnShape[] = "\x1b[0 q";
+inline constexpr char kCursorBlock[] = "\x1b[1 q";
+inline constexpr char kCursorUnderline[] = "\x1b[3 q";
+
 // What the terminal shows, as far as the renderer knows. A row that is not
 // known (never drawn, or lost to a resize or a stop) is drawn whole.
 struct Shadow {

@@ -130,7 +130,7 @@ void SetSgr(uint8_t attr) {
 // after the program (or a line cut by the terminal) stays clean.
 void ResetSgr() {
   if (renderer.sgr == 0) return;
-  Put("\x1b[0m");
+  Put(kSgrReset);
   renderer.sgr = 0;
 }
 
@@ -172,7 +172,8 @@ void InvalidateRows(Shadow& sh) {
 // and not the terminal's own; beyond them the terminal keeps its own.
 void ClearFullScreen() {
   ResetSgr();
-  Put("\x1b[H\x1b[2J");
+  Put(kCursorHome);
+  Put(kEraseScreen);
   renderer.frow = renderer.fcol = 0;
   renderer.too_small_shown = false;
   SetSgr(Cell{}.attr);
@@ -183,7 +184,7 @@ void ClearFullScreen() {
   }
   ResetSgr();
   renderer.frow = renderer.fcol = 0;
-  Put("\x1b[H");
+  Put(kCursorHome);
   renderer.foot_row = -1;
   for (int r = 0; r < kMaxPageRows; ++r) {
     for (Cell& c : renderer.full.cells[r]) c = Cell{};
@@ -193,8 +194,8 @@ void ClearFullScreen() {
 
 // The cursor as the terminal had it before the program changed it.
 void RestoreCursor() {
-  if (renderer.cursor_off) Put("\x1b[?25h");
-  if (renderer.shape_set) Put("\x1b[0 q");
+  if (renderer.cursor_off) Put(kCursorShow);
+  if (renderer.shape_set) Put(kCursorOwnShape);
 }
 
 // Someone else has had the terminal: its colours, cursor and shape are

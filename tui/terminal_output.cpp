@@ -1,9 +1,11 @@
 // The renderer: brings the terminal up to date with the text page by
 // drawing only the cells that differ from what the terminal shows, as
-// lines at the bottom of the terminal or as a full-screen view. The
-// output of plain mode, the key-wait prompt and the hand-over of the
-// terminal are units of their own that share this state
-// (renderer_state.h).
+// lines at the bottom of the terminal or as a full-screen view, and gives
+// the terminal back as it was found at the end. It draws through the
+// output buffer (terminal_bytes.cpp), the view's own rows (view_rows.cpp),
+// the plain output (plain_output.cpp) and the key-wait prompt
+// (key_wait_prompt.cpp); the hand-over to a child or to the shell at a
+// stop (terminal_handover.cpp) builds on it. They share renderer_state.h.
 #include "tui/terminal_output.h"
 
 #include <sys/ioctl.h>
@@ -44,12 +46,6 @@ long long NowNs() {
 
 bool SameCell(Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }
 
-}  // namespace
-
-// --- Line mode -----------------------------------------------------------
-
-namespace {
-
 // k new lines below the page's bottom line: the terminal moves everything
 // up, so the picture of each row moves up with it.
 void ScrollLines(int k) {
@@ -76,14 +72,6 @@ void FollowPageRows() {
   renderer.col = -1;
   InvalidateRows(renderer.lines);
 }
-
-// --- Full screen ---------------------------------------------------------
-
-}  // namespace
-
-// --- Drawing -------------------------------------------------------------
-
-namespace {
 
 // Draws the cells of row r that differ from what the terminal shows. A
 // line-mode row the program never wrote is left as the terminal has it.
@@ -113,10 +101,21 @@ void DrawRow(int r) {
   int& col = renderer.full_screen ? renderer.fcol : renderer.col;
   col = stop < renderer.setup.cols ? stop : -1;  // -1: the wrap is pending
   ResetSgr();
-  if (c1 >= end) Put("\x1b[K");
+  if (c1 >= end) Put(kEraseToLineEnd);
   std::memcpy(&shown[c0], &page[c0], sizeof(Cell) * (w - c0));
   sh.known[r] = true;
   if (!renderer.full_screen) renderer.drew = true;
+}
+
+int CursorKindOf(int start, int end) {
+  return end - start >= 3 ? kBlock : kUnderline;
+}
+
+void GiveBackTerminal() {
+  ResetSgr();
+  if (renderer.full_screen) Put(kViewOff);
+  if (renderer.drew && !renderer.tty_view) FreshLine();
+  RestoreCursor();
 }
 
 }  // namespace
@@ -158,10 +157,6 @@ void RenderRows() {
     DrawRow(r);
 }
 
-int CursorKindOf(int start, int end) {
-  return end - start >= 3 ? kBlock : kUnderline;
-}
-
 void PlaceCursor() {
   if (renderer.too_small_shown) return;
   int lo, hi;
@@ -183,28 +178,15 @@ void PlaceCursor() {
     int shown =
         renderer.shape == kOwnShape ? renderer.own_kind : renderer.shape;
     if (kind != shown) {
-      Put(kind == kBlock ? "\x1b[1 q" : "\x1b[3 q");
+      Put(kind == kBlock ? kCursorBlock : kCursorUnderline);
       renderer.shape_set = true;
     }
     renderer.shape = kind;
   }
   if (off != renderer.cursor_off) {
-    Put(off ? "\x1b[?25l" : "\x1b[?25h");
+    Put(off ? kCursorHide : kCursorShow);
     renderer.cursor_off = off;
   }
-}
-
-// The hook draws on the page; the flush after it shows that.
-void RunResizeHook() {
-  if (renderer.size_changes == renderer.size_changes_seen ||
-      renderer.child_has_terminal || renderer.in_resize_hook)
-    return;
-  renderer.size_changes_seen = renderer.size_changes;
-  if (!resize_hook) return;
-  renderer.in_resize_hook = true;
-  resize_hook();
-  renderer.in_resize_hook = false;
-  FlushScreen();
 }
 
 void ReadTerminalSize() {
@@ -238,17 +220,6 @@ void FreshLine() {
   }
 }
 
-namespace {
-
-void GiveBackTerminal() {
-  ResetSgr();
-  if (renderer.full_screen) Put(kViewOff);
-  if (renderer.drew && !renderer.tty_view) FreshLine();
-  RestoreCursor();
-}
-
-}  // namespace
-
 // The page drawn up to date first, unless a signal cut into a drawing,
 // when only what is already in the buffer is sure to be whole.
 void DrawAndGiveBack(bool interrupted) {
@@ -257,6 +228,21 @@ void DrawAndGiveBack(bool interrupted) {
     PlaceCursor();
   }
   GiveBackTerminal();
+}
+
+namespace {
+
+// The hook draws on the page; the flush after it shows that.
+void RunResizeHook() {
+  if (renderer.size_changes == renderer.size_changes_seen ||
+      renderer.child_has_terminal || renderer.in_resize_hook)
+    return;
+  renderer.size_changes_seen = renderer.size_changes;
+  if (!resize_hook) return;
+  renderer.in_resize_hook = true;
+  resize_hook();
+  renderer.in_resize_hook = false;
+  FlushScreen();
 }
 
 // After a stop the shell has used the terminal: the page's bottom row is
@@ -278,8 +264,6 @@ void TakeTerminal() {
     ClearFullScreen();
   }
 }
-
-namespace {
 
 // The page's observer: a batch of changes made, and a scroll of the whole
 // page about to come.
