@@ -381,10 +381,6 @@ TEST(TerminalOutputDeathTest, AFailedWriteEndsTheProgramWithAWriteError) {
       "Fehler bei Datei /dev/full: Schreibfehler \\(Code 101\\)");
 }
 
-}  // namespace
-
-namespace {
-
 // Output to a pipe, keys from a terminal: the view goes to the terminal
 // (the prompt's descriptor, /dev/tty), the pipe gets only the lines.
 TEST_F(TerminalOutputTest, FullScreenOnTheKeyboardsTerminalWhenOutputIsAPipe) {
