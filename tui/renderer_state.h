@@ -8,8 +8,8 @@
 // these units includes this; callers use terminal_output.h, view_rows.h
 // and terminal_handover.h.
 //
-// Everything here may run in a signal handler (see terminal_output.h):
-// fixed buffers, no allocation.
+// What the signal handlers reach of this (see terminal_output.h) draws
+// into fixed buffers and allocates nothing.
 #pragma once
 
 #include <csignal>

@@ -2,7 +2,7 @@
 // until a flush writes them with one write(2), and the escape sequences
 // the drawing is made of (cursor moves, colours, the cleared view). The
 // units of the renderer draw with these and share its state
-// (renderer_state.h); none of this knows the page's layout.
+// (renderer_state.h).
 #include <unistd.h>
 
 #include <algorithm>
