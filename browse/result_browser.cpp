@@ -24,8 +24,8 @@
 #include "tui/screen_save.h"
 #include "tui/screen_writer.h"
 #include "tui/select_box.h"
-#include "tui/terminal_output.h"
 #include "tui/text_page.h"
+#include "tui/view_rows.h"
 #include "tui/windows.h"
 
 BrowserPickRecord BrowserPick;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       while (limit-- > 0 && KeyboardWaitForKey()) ReadEditKey();
       break;
     default:
-      while (limit-- > 0 && KeyboardWaitForKey()) WaitKey("*WAIT*KEY*");
+      while (limit-- > 0 && KeyboardWaitForKey()) WaitKey(kAnyKey);
       break;
   }
   return 0;

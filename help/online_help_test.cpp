@@ -18,7 +18,7 @@
 #include "tui/keys.h"
 #include "tui/select_box.h"
 #include "tui/test_keyboard.h"
-#include "tui/tui_test_page.h"
+#include "tui/test_screen.h"
 
 namespace {
 

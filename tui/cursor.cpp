@@ -4,7 +4,8 @@
 
 namespace {
 
-CursorShape current = {10, 11};
+// The shape ShowCursor brings back.
+CursorShape remembered_shape = {10, 11};
 
 // Puts a shape on the page. A start line below the end line, or the
 // cursor-off bit (20h) in the start line, shows no cursor, as on the PC.
@@ -21,14 +22,14 @@ CursorShape GetCursorShape() {
 }
 
 void SetCursorShape(int start, int end) {
-  current = {static_cast<uint8_t>(start), static_cast<uint8_t>(end)};
-  Apply(current);
+  remembered_shape = {static_cast<uint8_t>(start), static_cast<uint8_t>(end)};
+  Apply(remembered_shape);
 }
 
 void HideCursor() { Apply({0x0F, 0x00}); }
 
-void ShowCursor() { Apply(current); }
+void ShowCursor() { Apply(remembered_shape); }
 
-void StartCursor() { current = GetCursorShape(); }
+void StartCursor() { remembered_shape = GetCursorShape(); }
 
-CursorShape RememberedCursorShape() { return current; }
+CursorShape RememberedCursorShape() { return remembered_shape; }

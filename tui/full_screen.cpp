@@ -6,6 +6,7 @@
 #include "tui/frames.h"
 #include "tui/keyboard_input.h"
 #include "tui/screen_save.h"
+#include "tui/terminal_handover.h"
 #include "tui/terminal_output.h"
 #include "tui/text_page.h"
 #include "tui/windows.h"

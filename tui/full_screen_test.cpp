@@ -6,8 +6,8 @@
 
 #include "tui/frames.h"
 #include "tui/terminal_output.h"
+#include "tui/test_screen.h"
 #include "tui/test_terminal.h"
-#include "tui/tui_test_page.h"
 
 namespace {
 

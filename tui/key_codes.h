@@ -14,6 +14,11 @@ inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kCtrlQ = 17;
 inline constexpr uint8_t kEsc = 27;
 
+// The first character of an extended key's key text (keys.h), followed by
+// the character of its scan code; also LastKey after WaitAnyKey for such
+// a key.
+inline constexpr uint8_t kExtendedKeyMark = '@';
+
 // Scan codes of the extended keys.
 inline constexpr uint8_t kScanShiftTab = 0x0F;
 inline constexpr uint8_t kScanF1 = 0x3B;

@@ -50,12 +50,12 @@ struct Keyboard {
 };
 
 // Standard input, where every prompt reads its answer.
-Keyboard input;
+Keyboard stdin_keyboard;
 // The controlling terminal when standard input is no terminal: only the
 // tests that never wait (an Esc during a walk) read it, so the bytes of a
 // pipe or file are left for the prompts and for whoever reads them after
 // the program.
-Keyboard watch;
+Keyboard tty_keyboard;
 
 // A terminal's modes as found and its raw modes. The exit hook and the
 // stop handler may read them at any time: `saved` and `raw` are settled
@@ -119,10 +119,10 @@ void EnterRawMode(TerminalModes& m, int fd) {
   if (tcsetattr(fd, TCSANOW, &m.raw) == 0) m.on = 1;
 }
 
-void DropBuffered(Keyboard& kb) {
-  kb.after_cr = false;
-  kb.raw_pos = kb.raw_len = 0;
-  kb.key_pos = kb.key_len = 0;
+void DropBuffered(Keyboard& keyboard) {
+  keyboard.after_cr = false;
+  keyboard.raw_pos = keyboard.raw_len = 0;
+  keyboard.key_pos = keyboard.key_len = 0;
 }
 
 // Puts a terminal taken earlier back before the input changes hands.
@@ -130,13 +130,13 @@ void Reset() {
   RestoreTerminalModes();
   stdin_modes.on = 0;
   tty_modes.on = 0;
-  input.ended = false;
-  DropBuffered(input);
-  watch = Keyboard{};
+  stdin_keyboard.ended = false;
+  DropBuffered(stdin_keyboard);
+  tty_keyboard = Keyboard{};
 }
 
 void EnsureStarted() {
-  if (!input.started) StartKeyboardInput();
+  if (!stdin_keyboard.started) StartKeyboardInput();
 }
 
 // Whether the program may read the terminal on fd now: only its
@@ -177,15 +177,15 @@ MonotonicClock monotonic_clock;
 // Whether bytes can be read within timeout_ms (-1: no limit). An input
 // that has ended counts as readable: the read then tells so. A signal
 // cuts into a wait; the wait goes on to the same deadline.
-bool InputReady(Keyboard& kb, int timeout_ms) {
-  int64_t deadline = timeout_ms < 0 ? 0 : kb.clock->NowMs() + timeout_ms;
+bool InputReady(Keyboard& keyboard, int timeout_ms) {
+  int64_t deadline = timeout_ms < 0 ? 0 : keyboard.clock->NowMs() + timeout_ms;
   for (;;) {
     int wait = timeout_ms;
     if (timeout_ms > 0) {
-      int64_t left = deadline - kb.clock->NowMs();
+      int64_t left = deadline - keyboard.clock->NowMs();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    switch (kb.source->WaitReadable(wait)) {
+    switch (keyboard.source->WaitReadable(wait)) {
       case KeyboardSource::Wait::kReadable: return true;
       case KeyboardSource::Wait::kTimedOut: return false;
       case KeyboardSource::Wait::kInterrupted:
@@ -197,12 +197,13 @@ bool InputReady(Keyboard& kb, int timeout_ms) {
 
 // Reads what is there into the raw buffer (empty at this point); false when
 // the input has ended.
-bool ReadInput(Keyboard& kb) {
+bool ReadInput(Keyboard& keyboard) {
   for (;;) {
-    long n = kb.source->Read(kb.raw, static_cast<int>(sizeof kb.raw));
+    long n = keyboard.source->Read(keyboard.raw,
+                                   static_cast<int>(sizeof keyboard.raw));
     if (n > 0) {
-      kb.raw_pos = 0;
-      kb.raw_len = static_cast<int>(n);
+      keyboard.raw_pos = 0;
+      keyboard.raw_len = static_cast<int>(n);
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -212,19 +213,20 @@ bool ReadInput(Keyboard& kb) {
 
 // The next input byte without taking it, waiting at most timeout_ms
 // (-1: no limit); -1 when none came.
-int PeekByte(Keyboard& kb, int timeout_ms) {
-  if (kb.raw_pos < kb.raw_len) return kb.raw[kb.raw_pos];
-  if (kb.ended || !InputReady(kb, timeout_ms)) return -1;
-  if (!ReadInput(kb)) {
-    kb.ended = true;
+int PeekByte(Keyboard& keyboard, int timeout_ms) {
+  if (keyboard.raw_pos < keyboard.raw_len)
+    return keyboard.raw[keyboard.raw_pos];
+  if (keyboard.ended || !InputReady(keyboard, timeout_ms)) return -1;
+  if (!ReadInput(keyboard)) {
+    keyboard.ended = true;
     return -1;
   }
-  return kb.raw[kb.raw_pos];
+  return keyboard.raw[keyboard.raw_pos];
 }
 
-int NextByte(Keyboard& kb, int timeout_ms) {
-  int b = PeekByte(kb, timeout_ms);
-  if (b >= 0) ++kb.raw_pos;
+int NextByte(Keyboard& keyboard, int timeout_ms) {
+  int b = PeekByte(keyboard, timeout_ms);
+  if (b >= 0) ++keyboard.raw_pos;
   return b;
 }
 
@@ -325,11 +327,11 @@ int LetterKey(uint8_t final_byte) {
 
 // The rest of a sequence after Esc and its introducer ("[" or "O"):
 // parameters, intermediates and a final byte.
-Key DecodeSequence(Keyboard& kb, uint8_t intro) {
+Key DecodeSequence(Keyboard& keyboard, uint8_t intro) {
   // The Linux console reports F1 to F5 as "CSI [ A" to "CSI [ E".
-  if (intro == '[' && PeekByte(kb, kSequenceWaitMs) == '[') {
-    NextByte(kb, 0);
-    int f = NextByte(kb, kSequenceWaitMs);
+  if (intro == '[' && PeekByte(keyboard, kSequenceWaitMs) == '[') {
+    NextByte(keyboard, 0);
+    int f = NextByte(keyboard, kSequenceWaitMs);
     if (f >= 'A' && f <= 'E') return ScanOf(kF1 + f - 'A', 0);
     return kNoKey;
   }
@@ -339,9 +341,9 @@ Key DecodeSequence(Keyboard& kb, uint8_t intro) {
   bool odd = false;  // private or intermediate bytes: not a key we know
   int final_byte = -1;
   for (int length = 0; length < 32 && final_byte < 0; ++length) {
-    int c = PeekByte(kb, kSequenceWaitMs);
+    int c = PeekByte(keyboard, kSequenceWaitMs);
     if (c < 0x20 || c > 0x7E) return kNoKey;  // cut off: drop what came
-    NextByte(kb, 0);
+    NextByte(keyboard, 0);
     if (c >= '0' && c <= '9') {
       if (count == 0) count = 1;
       int& p = params[count - 1];
@@ -390,7 +392,7 @@ Key DecodeSequence(Keyboard& kb, uint8_t intro) {
 
 // A UTF-8 character from its first byte on; "_" for what is no UTF-8 or
 // has no CP437 code.
-Key DecodeUtf8(Keyboard& kb, uint8_t lead) {
+Key DecodeUtf8(Keyboard& keyboard, uint8_t lead) {
   int len = lead >= 0xC2 && lead <= 0xDF   ? 2
             : lead >= 0xE0 && lead <= 0xEF ? 3
             : lead >= 0xF0 && lead <= 0xF4 ? 4
@@ -398,9 +400,9 @@ Key DecodeUtf8(Keyboard& kb, uint8_t lead) {
   if (len == 0) return Char('_');
   std::string bytes(1, static_cast<char>(lead));
   for (int i = 1; i < len; ++i) {
-    int c = PeekByte(kb, kSequenceWaitMs);
+    int c = PeekByte(keyboard, kSequenceWaitMs);
     if (c < 0 || (c & 0xC0) != 0x80) return Char('_');  // c stays a key
-    NextByte(kb, 0);
+    NextByte(keyboard, 0);
     bytes += static_cast<char>(c);
   }
   char32_t cp;
@@ -409,106 +411,110 @@ Key DecodeUtf8(Keyboard& kb, uint8_t lead) {
   return Char(static_cast<uint8_t>(cp437[0]));
 }
 
-Key DecodeFrom(Keyboard& kb, uint8_t b) {
-  bool after_cr = kb.after_cr;
-  kb.after_cr = b == 0x0D;
+Key DecodeFrom(Keyboard& keyboard, uint8_t b) {
+  bool after_cr = keyboard.after_cr;
+  keyboard.after_cr = b == 0x0D;
   switch (b) {
     case 0x1B: {
-      int next = PeekByte(kb, kSequenceWaitMs);
+      int next = PeekByte(keyboard, kSequenceWaitMs);
       if (next != '[' && next != 'O') return Char(kEsc);
-      NextByte(kb, 0);
-      return DecodeSequence(kb, static_cast<uint8_t>(next));
+      NextByte(keyboard, 0);
+      return DecodeSequence(keyboard, static_cast<uint8_t>(next));
     }
     case 0x0D: return Char(kEnter);
     case 0x0A: return after_cr ? kNoKey : Char(kEnter);
     case 0x7F: case 0x08: return Char(kBackspace);
     case 0x00: return kNoKey;
-    default: return b < 0x80 ? Char(b) : DecodeUtf8(kb, b);
+    default: return b < 0x80 ? Char(b) : DecodeUtf8(keyboard, b);
   }
 }
 
 // A paste is dropped whole, with one bell: in the browser its letters
 // would be live keys, and a pasted command line would start program after
 // program.
-void DropPaste(Keyboard& kb) {
-  int64_t deadline = kb.clock->NowMs() + kPasteEndWaitMs;
+void DropPaste(Keyboard& keyboard) {
+  int64_t deadline = keyboard.clock->NowMs() + kPasteEndWaitMs;
   int matched = 0;
   while (kPasteEnd[matched] != '\0') {
-    int64_t left = deadline - kb.clock->NowMs();
+    int64_t left = deadline - keyboard.clock->NowMs();
     if (left <= 0) break;
-    int b = NextByte(kb, static_cast<int>(left));
+    int b = NextByte(keyboard, static_cast<int>(left));
     if (b < 0) break;
     matched = b == kPasteEnd[matched] ? matched + 1 : b == 0x1B ? 1 : 0;
   }
-  kb.after_cr = false;
+  keyboard.after_cr = false;
   TerminalBell();
   FlushScreen();
 }
 
 // Decodes input until a key comes out; the first byte of each try is
 // awaited at most timeout_ms (-1: no limit). False when none came.
-bool DecodeKey(Keyboard& kb, int timeout_ms) {
+bool DecodeKey(Keyboard& keyboard, int timeout_ms) {
   for (;;) {
-    int b = NextByte(kb, timeout_ms);
+    int b = NextByte(keyboard, timeout_ms);
     if (b < 0) return false;
-    Key k = DecodeFrom(kb, static_cast<uint8_t>(b));
+    Key k = DecodeFrom(keyboard, static_cast<uint8_t>(b));
     if (k.kind == Key::kNone) continue;
     if (k.kind == Key::kPasteStart) {
-      DropPaste(kb);
+      DropPaste(keyboard);
       continue;
     }
-    kb.key_pos = 0;
+    keyboard.key_pos = 0;
     if (k.kind == Key::kChar) {
-      kb.key[0] = k.code;
-      kb.key_len = 1;
+      keyboard.key[0] = k.code;
+      keyboard.key_len = 1;
     } else {
-      kb.key[0] = 0;
-      kb.key[1] = k.code;
-      kb.key_len = 2;
+      keyboard.key[0] = 0;
+      keyboard.key[1] = k.code;
+      keyboard.key_len = 2;
     }
     return true;
   }
 }
 
-bool KeyPending(const Keyboard& kb) { return kb.key_pos < kb.key_len; }
+bool KeyPending(const Keyboard& keyboard) {
+  return keyboard.key_pos < keyboard.key_len;
+}
 
 }  // namespace
 
 void StartKeyboardInput() {
   StartKeyboardInputFrom(standard_input, monotonic_clock,
                          isatty(STDIN_FILENO) == 1);
-  if (input.is_tty) EnterRawMode(stdin_modes, STDIN_FILENO);
+  if (stdin_keyboard.is_tty) EnterRawMode(stdin_modes, STDIN_FILENO);
 }
 
 void StartKeyboardInputFrom(KeyboardSource& source, KeyboardClock& clock,
                             bool is_terminal) {
   Reset();
-  input.source = &source;
-  input.clock = &clock;
-  input.started = true;
-  input.is_tty = is_terminal;
+  stdin_keyboard.source = &source;
+  stdin_keyboard.clock = &clock;
+  stdin_keyboard.started = true;
+  stdin_keyboard.is_tty = is_terminal;
 }
 
 bool KeyboardIsTerminal() {
   EnsureStarted();
-  return input.is_tty;
+  return stdin_keyboard.is_tty;
 }
 
 bool KeyboardKeyReady() {
   EnsureStarted();
-  if (KeyPending(input)) return true;
-  if (input.ended && input.raw_pos == input.raw_len) return false;
-  return DecodeKey(input, 0);
+  if (KeyPending(stdin_keyboard)) return true;
+  if (stdin_keyboard.ended &&
+      stdin_keyboard.raw_pos == stdin_keyboard.raw_len)
+    return false;
+  return DecodeKey(stdin_keyboard, 0);
 }
 
 bool KeyboardWaitForKey() {
   EnsureStarted();
-  return KeyPending(input) || DecodeKey(input, -1);
+  return KeyPending(stdin_keyboard) || DecodeKey(stdin_keyboard, -1);
 }
 
 uint8_t KeyboardTakeByte() {
   if (!KeyboardKeyReady()) return 0;
-  return input.key[input.key_pos++];
+  return stdin_keyboard.key[stdin_keyboard.key_pos++];
 }
 
 namespace {
@@ -517,19 +523,20 @@ namespace {
 // while the program has it in the foreground; false when it may not be
 // read now.
 bool WatchReady() {
-  if (input.source != &standard_input) return false;  // a test's keyboard
+  // A test's keyboard.
+  if (stdin_keyboard.source != &standard_input) return false;
   if (tty_fd == -1) {
     tty_fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (tty_fd < 0) tty_fd = -2;
     controlling_terminal.fd = tty_fd;
   }
-  if (!watch.started) {
-    watch.source = &controlling_terminal;
-    watch.clock = &monotonic_clock;
-    watch.started = true;
-    watch.is_tty = true;
+  if (!tty_keyboard.started) {
+    tty_keyboard.source = &controlling_terminal;
+    tty_keyboard.clock = &monotonic_clock;
+    tty_keyboard.started = true;
+    tty_keyboard.is_tty = true;
   }
-  if (tty_fd < 0 || watch.ended || handed_over || !InForeground(tty_fd))
+  if (tty_fd < 0 || tty_keyboard.ended || handed_over || !InForeground(tty_fd))
     return false;
   if (!tty_modes.on) EnterRawMode(tty_modes, tty_fd);
   return true;
@@ -539,15 +546,15 @@ bool WatchReady() {
 
 bool KeyboardTypedKeyReady() {
   EnsureStarted();
-  if (input.is_tty) return KeyboardKeyReady();
-  if (KeyPending(watch)) return true;
-  return WatchReady() && DecodeKey(watch, 0);
+  if (stdin_keyboard.is_tty) return KeyboardKeyReady();
+  if (KeyPending(tty_keyboard)) return true;
+  return WatchReady() && DecodeKey(tty_keyboard, 0);
 }
 
 uint8_t KeyboardTakeTypedByte() {
-  if (input.is_tty) return KeyboardTakeByte();
+  if (stdin_keyboard.is_tty) return KeyboardTakeByte();
   if (!KeyboardTypedKeyReady()) return 0;
-  return watch.key[watch.key_pos++];
+  return tty_keyboard.key[tty_keyboard.key_pos++];
 }
 
 void SuspendKeyboard() {
@@ -577,11 +584,11 @@ void TakeKeyboardFromChild() {
   // answers written in advance and stay.
   if (stdin_modes.on) {
     tcflush(STDIN_FILENO, TCIFLUSH);
-    DropBuffered(input);
+    DropBuffered(stdin_keyboard);
   }
   if (tty_fd >= 0 && InForeground(tty_fd)) {
     tcflush(tty_fd, TCIFLUSH);
-    DropBuffered(watch);
+    DropBuffered(tty_keyboard);
   }
 }
 

@@ -86,7 +86,7 @@ bool WaitForKeyboard() {
 
 // The five extended keys that have key texts of their own.
 Str SpecialKeyText(const Str& k) {
-  if (k.size() != 2 || k[0] != '@') return k;
+  if (k.size() != 2 || k[0] != kExtendedKeyMark) return k;
   switch (k[1]) {
     case kScanShiftTab: return Str::Repeat(1, 15);
     case kScanAltF1: return Str::Repeat(1, 2);
@@ -154,9 +154,15 @@ uint8_t ReadEditKey() {
 
 void QueueKeys(const Str& keys) { key_queue.Append(keys.view()); }
 
+Str ExtendedKeyText(uint8_t scan) {
+  Str k = Str::Repeat(1, kExtendedKeyMark);
+  k += scan;
+  return k;
+}
+
 Str WaitKey(const Str& accepted) {
   Str a = accepted;
-  bool any_key = accepted == "*WAIT*KEY*";
+  bool any_key = accepted == kAnyKey;
   Str k = Str::Repeat(1, 0xF4);  // in no accepted text
   while (!a.Contains(k.view())) {
     // When the keys have run out, Esc answers even a wait that does not
@@ -167,21 +173,20 @@ Str WaitKey(const Str& accepted) {
     }
     uint8_t c = ReadChar();
     if (c == 0) {
-      k = "@";
-      k += ReadChar();
+      k = ExtendedKeyText(ReadChar());
     } else {
       k = Str::Repeat(1, c);
     }
     k = SpecialKeyText(k);
     if (any_key) a = k;
   }
-  last_key = k[0] == '@' && k.size() > 1 ? k[1] : k[0];
+  last_key = k[0] == kExtendedKeyMark && k.size() > 1 ? k[1] : k[0];
   return k;
 }
 
 void WaitAnyKey() {
   HideCursor();
-  SetLastKey(WaitKey("*WAIT*KEY*"));
+  SetLastKey(WaitKey(kAnyKey));
   ShowCursor();
 }
 

@@ -53,11 +53,15 @@ void QueueKeys(const Str& keys);
 
 // Waits for a key whose key text occurs in accepted and returns that text:
 // an ordinary key is its character, an extended key "@" and the scan code
-// character, except F10, Alt+F1, Shift+F1, F4 and Shift+Tab, which are the
-// characters 1, 2, 3, 4 and 15. The accepted text "*WAIT*KEY*" takes any
-// key. When the input has ended, the answer is Esc. Sets LastKey (the scan
-// code for an extended key).
+// character (ExtendedKeyText), except F10, Alt+F1, Shift+F1, F4 and
+// Shift+Tab, which are the characters 1, 2, 3, 4 and 15. The accepted text
+// kAnyKey takes any key. When the input has ended, the answer is Esc. Sets
+// LastKey (the scan code for an extended key).
 Str WaitKey(const Str& accepted);
+// The accepted text of WaitKey that takes any key.
+inline constexpr char kAnyKey[] = "*WAIT*KEY*";
+// The key text of the extended key with this scan code.
+Str ExtendedKeyText(uint8_t scan);
 // Waits for any key with the cursor hidden; LastKey is its first character
 // (64, "@", for an extended key other than the five above).
 void WaitAnyKey();

@@ -45,23 +45,23 @@ TEST_P(WaitKeyTest, KeyTextAndLastKey) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, WaitKeyTest,
     testing::Values(
-        WaitCase{"Down", "\x1b[B", "*WAIT*KEY*", "@P", 0x50},
-        WaitCase{"Letter", "a", "*WAIT*KEY*", "a", 'a'},
-        WaitCase{"Enter", "\r", "*WAIT*KEY*", "\r", 13},
-        WaitCase{"F10", "\x1b[21~", "*WAIT*KEY*", "\x01", 1},
-        WaitCase{"AltF1", "\x1b[1;3P", "*WAIT*KEY*", "\x02", 2},
-        WaitCase{"ShiftF1", "\x1b[1;2P", "*WAIT*KEY*", "\x03", 3},
-        WaitCase{"F4", "\x1bOS", "*WAIT*KEY*", "\x04", 4},
-        WaitCase{"ShiftTab", "\x1b[Z", "*WAIT*KEY*", "\x0f", 15},
-        WaitCase{"F2", "\x1bOQ", "*WAIT*KEY*", "@<", 0x3C},
-        WaitCase{"OrdinaryAt", "@", "*WAIT*KEY*", "@", '@'},
+        WaitCase{"Down", "\x1b[B", kAnyKey, "@P", 0x50},
+        WaitCase{"Letter", "a", kAnyKey, "a", 'a'},
+        WaitCase{"Enter", "\r", kAnyKey, "\r", 13},
+        WaitCase{"F10", "\x1b[21~", kAnyKey, "\x01", 1},
+        WaitCase{"AltF1", "\x1b[1;3P", kAnyKey, "\x02", 2},
+        WaitCase{"ShiftF1", "\x1b[1;2P", kAnyKey, "\x03", 3},
+        WaitCase{"F4", "\x1bOS", kAnyKey, "\x04", 4},
+        WaitCase{"ShiftTab", "\x1b[Z", kAnyKey, "\x0f", 15},
+        WaitCase{"F2", "\x1bOQ", kAnyKey, "@<", 0x3C},
+        WaitCase{"OrdinaryAt", "@", kAnyKey, "@", '@'},
         WaitCase{"EscAndEnterOnly", "ab\x1b[Ax\r", "\x1b\r", "\r", 13},
         WaitCase{"EscAmongOthers", "q\x1b", "\x1b\r", "\x1b", 27},
         WaitCase{"ExtendedInList", "a\x1b[6~", "@P@H@Q", "@Q", 0x51},
         // The test is for a part of the accepted text, so "@P" lets the
         // ordinary key "@" through.
         WaitCase{"AtPassesExtendedList", "x@", "@P@H", "@", '@'},
-        WaitCase{"EndOfInputIsEsc", "", "*WAIT*KEY*", "\x1b", 27},
+        WaitCase{"EndOfInputIsEsc", "", kAnyKey, "\x1b", 27},
         WaitCase{"EndOfInputEvenIfNotAccepted", "abc", "JjNn", "\x1b", 27}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -72,8 +72,8 @@ TEST(WaitKey, LeavesLaterKeysAndReadsTheQueueFirst) {
 
   StartWith("x");
   QueueKeys("J");
-  EXPECT_EQ(Shown(WaitKey("*WAIT*KEY*")), "J");
-  EXPECT_EQ(Shown(WaitKey("*WAIT*KEY*")), "x");
+  EXPECT_EQ(Shown(WaitKey(kAnyKey)), "J");
+  EXPECT_EQ(Shown(WaitKey(kAnyKey)), "x");
 }
 
 TEST(WaitKey, WaitsForKeysThatComeLater) {

@@ -29,12 +29,12 @@ struct ScreenStack {
   int count = 0;
   std::unique_ptr<ScreenSave> block[kScrmax];
 };
-ScreenStack stack;
+ScreenStack saved_screens;
 
 }  // namespace
 
 void Freeze() {
-  if (stack.count == kScrmax) XError(kUnitScr, "Scrmax erreicht");
+  if (saved_screens.count == kScrmax) XError(kUnitScr, "Scrmax erreicht");
   ScreenSave* s = new (std::nothrow) ScreenSave;
   if (!s) XError(kUnitScr, "Freeze zuwenig Speicher ");
   for (int r = 0; r < kMaxPageRows; ++r) {
@@ -51,12 +51,13 @@ void Freeze() {
   s->shown = {Page.cursor_start, Page.cursor_end};
   s->hidden = Page.cursor_hidden;
   s->remembered = RememberedCursorShape();
-  stack.block[stack.count++].reset(s);
+  saved_screens.block[saved_screens.count++].reset(s);
 }
 
 void Unfreeze() {
-  if (stack.count == 0) return;
-  std::unique_ptr<ScreenSave> s = std::move(stack.block[--stack.count]);
+  if (saved_screens.count == 0) return;
+  std::unique_ptr<ScreenSave> s =
+      std::move(saved_screens.block[--saved_screens.count]);
   // Cell by cell through the page, so the renderer hears of the change.
   for (int r = 0; r < Page.rows; ++r)
     for (int c = 0; c < kPageCols; ++c)
@@ -76,9 +77,9 @@ void Unfreeze() {
   Page.cursor_hidden = s->hidden;
 }
 
-int ScreenSaveDepth() { return stack.count; }
+int ScreenSaveDepth() { return saved_screens.count; }
 
 void StartScreenSave() {
-  for (auto& b : stack.block) b.reset();
-  stack.count = 0;
+  for (auto& b : saved_screens.block) b.reset();
+  saved_screens.count = 0;
 }

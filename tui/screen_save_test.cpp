@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "tui/tui_test_page.h"
+#include "tui/test_screen.h"
 
 extern bool fail_nothrow_new;  // windows_test.cpp
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool blink = true;
+bool blink_enabled = true;
 
 // The error reporter's line, as the library shows it: the whole 80 x 25
 // screen as the window, an empty line below whatever stands there, then the
@@ -188,8 +188,8 @@ Str BuildTitleLine(const Str& name, const Str& version, const Str& years) {
 
 int DisplayCombination() { return 8; }
 
-void SetBlink(int on) { blink = on != 0; }
-bool BlinkEnabled() { return blink; }
+void SetBlink(int on) { blink_enabled = on != 0; }
+bool BlinkEnabled() { return blink_enabled; }
 
 void ErrorTone() { Tone(80, 50); }
 void KeyClick() { Tone(150, 20); }

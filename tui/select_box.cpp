@@ -327,22 +327,33 @@ void BackToStart() {
   DrawListPage();
 }
 
+void F1Key() { SetLastKey(Str::Repeat(1, kF1Mark)); }
+
+// The extended keys the box acts on, in the order of its accepted text.
+struct ExtendedKeyAction {
+  uint8_t scan;
+  void (*act)();
+};
+constexpr ExtendedKeyAction kExtendedKeyActions[] = {
+    {kScanDown, KeyDown},     {kScanUp, KeyUp},     {kScanPgUp, KeyPageUp},
+    {kScanPgDn, KeyPageDown}, {kScanHome, KeyHome}, {kScanEnd, KeyEnd},
+    {kScanF1, F1Key},
+};
+
 void ExtendedKey(uint8_t scan) {
-  SetLastKey("@");
-  switch (scan) {
-    case 'P': KeyDown(); break;
-    case 'H': KeyUp(); break;
-    case 'Q': KeyPageDown(); break;
-    case 'I': KeyPageUp(); break;
-    case 'G': KeyHome(); break;
-    case 'O': KeyEnd(); break;
-    case ';': SetLastKey(Str::Repeat(1, kF1Mark)); break;
+  SetLastKey(Str::Repeat(1, kExtendedKeyMark));
+  for (const ExtendedKeyAction& key : kExtendedKeyActions) {
+    if (key.scan == scan) {
+      key.act();
+      return;
+    }
   }
 }
 
 Str AcceptedKeys() {
   Str a = Str::Repeat(1, kCtrlQ);
-  a.Append("@P@H@I@Q@G@O@;");
+  for (const ExtendedKeyAction& key : kExtendedKeyActions)
+    a += ExtendedKeyText(key.scan);
   a.Append("WwGgSs");
   a += LowerCase(Str(settings.exit_keys));
   a += UpperCase(Str(settings.exit_keys));
@@ -416,7 +427,7 @@ void KeyLoop() {
   const Str accepted = AcceptedKeys();
   for (;;) {
     Str k = WaitKey(accepted);
-    if (k[0] == kCtrlQ) k = "@O";
+    if (k[0] == kCtrlQ) k = ExtendedKeyText(kScanEnd);
     uint8_t first = k[0];
     // On a terminal too small for the box only Esc acts: no key may pick
     // or start a tool on a line the user cannot see.
@@ -431,7 +442,7 @@ void KeyLoop() {
     } else if (UpperChar(first) == 'G' || UpperChar(first) == 'S' ||
                UpperChar(first) == 'W') {
       BackToStart();
-    } else if (first == '@' && k.size() > 1) {
+    } else if (first == kExtendedKeyMark && k.size() > 1) {
       ExtendedKey(k[1]);
     }
     if (box.select_mode && box.current != box.drawn_current &&

@@ -10,7 +10,7 @@
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
 #include "tui/test_keyboard.h"
-#include "tui/tui_test_page.h"
+#include "tui/test_screen.h"
 #include "tui/windows.h"
 
 namespace {

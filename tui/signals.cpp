@@ -6,6 +6,7 @@
 
 #include "support/exit_hooks.h"
 #include "tui/keyboard_input.h"
+#include "tui/terminal_handover.h"
 #include "tui/terminal_output.h"
 
 namespace {

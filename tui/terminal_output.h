@@ -27,46 +27,17 @@
 // Everything that may run at the program's end (FinishTerminalOutput, the
 // suspend and resume of Ctrl-Z) uses fixed buffers and plain system calls,
 // so the signal handlers can call it.
+//
+// The setup comes from terminal_setup.h, the view's own rows from
+// view_rows.h, the hand-over of the terminal to a child or to the shell at
+// a stop from terminal_handover.h.
 #pragma once
 
 #include <string>
 
-enum class TerminalMode {
-  kOff,    // not started: page changes show nowhere (unit tests of writers)
-  kPlain,  // plain text, see above
-  kLines,  // a terminal
-};
+#include "tui/terminal_setup.h"
+#include "tui/view_rows.h"
 
-enum class ColorMode {
-  kAnsi16,     // the 16 ANSI colours
-  kTrueColor,  // the CGA palette as 24-bit colours
-  kNoColor,    // NO_COLOR: highlights bold, reverse video reversed
-};
-
-struct TerminalSetup {
-  TerminalMode mode = TerminalMode::kOff;
-  ColorMode colors = ColorMode::kAnsi16;
-  // The terminal's size in cells.
-  int cols = 80;
-  int rows = 25;
-  // Where the page goes; capture (tests) takes the bytes instead.
-  int out_fd = 1;
-  std::string* capture = nullptr;
-  // Plain mode with a keyboard on a terminal: where key-wait prompts are
-  // shown (-1 none), its width, and a capture for tests.
-  int prompt_fd = -1;
-  int prompt_cols = 80;
-  std::string* prompt_capture = nullptr;
-  // Flush at most every flush_interval_ms by the clock; tests switch this
-  // off to get the same bytes on every run, or make the interval 0 to see
-  // every flush the clock would allow.
-  bool timed_flushes = true;
-  int flush_interval_ms = 50;
-};
-
-// The setup the environment asks for: standard output, TERM, NO_COLOR,
-// COLORTERM, the terminal's size, standard input for the prompts.
-TerminalSetup DetectTerminal();
 // Starts the renderer for the detected setup, or for the one given; either
 // makes every end of the program call FinishTerminalOutput.
 void StartTerminalOutput();
@@ -106,30 +77,12 @@ void ScreenIdle();
 // terminal nothing of the view is shown anywhere.
 void EnterFullScreen();
 void LeaveFullScreen();
-// The last row of a full-screen view (the page's last row, where the
-// terminal is tall enough to show it), drawn over the page's row there: a host text in UTF-8, its control
-// characters shown as "?", measured in terminal columns and, when longer
-// than the view's 80 columns, its start replaced by "…" so that its end
-// stays visible; the rest of the row blank; all in the colours of the
-// page's cell there. The page's own row comes back with ClearViewFootRow
-// and when the view is left.
-void SetViewFootRow(const std::string& host_text);
-void ClearViewFootRow();
 // True while a full-screen view is drawn on a terminal; the descriptor of
 // that terminal, -1 when there is none.
 bool FullScreenOnTerminal();
 int FullScreenFd();
 // The height of the terminal the page is shown on, in rows.
 int TerminalRows();
-
-// A child program gets the terminal: the page brought up to date, the
-// alternate screen left, the first show_rows rows of the page written as
-// lines on the main screen, the cursor shown in the terminal's own shape.
-// Until TakeTerminalFromChild the signal handlers leave the terminal to
-// the child; taking it again enters the alternate screen afresh, so the
-// next flush draws the whole view.
-void HandTerminalToChild(int show_rows);
-void TakeTerminalFromChild();
 
 // Around every wait for a key. When standard output is not a terminal but
 // standard input is, the page's current row (the prompt) is shown on the
@@ -144,24 +97,16 @@ void TerminalBell();
 // The terminal's new size (SIGWINCH, tests): the page is drawn afresh.
 void SetTerminalSize(int cols, int rows);
 
-// The smallest terminal a full-screen view is drawn on. On a smaller one
-// the view shows only kTooSmallText (UTF-8) until the terminal grows; the
-// views take no key but Esc meanwhile, as the user cannot see what a key
-// would act on.
-inline constexpr int kViewCols = 80;
-inline constexpr int kViewRows = 24;
-inline constexpr const char kTooSmallText[] =
-    "Terminal zu klein: mindestens 80 \xc3\x97 24 n\xc3\xb6tig.  ESC = Ende";
+// The view shows only kTooSmallText (view_rows.h) on a terminal smaller
+// than kViewCols x kViewRows.
 bool FullScreenTooSmall();
 // Runs once at a key wait after the terminal's size has changed (not while
 // a child has the terminal), and the page is shown afterwards: the open
 // view lays itself out for the new size there.
 void SetTerminalResizeHook(void (*hook)());
 
-// For the signal handlers: note a resize (the size is read at the next
-// flush); give the terminal back before a stop and take it again after.
+// For the signal handler: note a resize (the size is read at the next
+// flush).
 void NoteTerminalResized();
 // Outside the handler: a noted resize drawn now.
 void RedrawIfResized();
-void SuspendTerminal();
-void ResumeTerminal();

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "tui/tui_test_page.h"
+#include "tui/test_screen.h"
 
 // The windows and the screen stack take their blocks with nothrow new, and
 // end the program when none is left. This test program can make that

@@ -1,6 +1,7 @@
-// Helpers of the tests that draw on the text page: the units started
-// afresh, a page full of distinct cells, and cells read back by 1-based
-// screen coordinates.
+// For tests that draw on the screen: the screen's units started afresh, a
+// page full of distinct cells, and cells read back by 1-based screen
+// coordinates, as the windows count them. The page's text by 0-based rows
+// alone is test_page_text.h.
 #pragma once
 
 #include <string>
