@@ -115,10 +115,12 @@ TEST_P(WalkSinkTest, ReportsEveryHitAndDirectoryInWalkOrderOnTheMainThread) {
     // Its depth again: 0 for the start directory.
     EXPECT_EQ(r.depth, Backslashes(r.dos)) << r.dos;
     // Nothing of a subtree comes after it is done.
-    for (std::size_t j = i + 1; j < reports.size(); ++j)
-      if (reports[j].kind != Report::kDirBegun)
+    for (std::size_t j = i + 1; j < reports.size(); ++j) {
+      if (reports[j].kind != Report::kDirBegun) {
         EXPECT_FALSE(Within(reports[j].dos, r.dos) && reports[j].dos != r.dos)
             << reports[j].dos << " after " << r.dos;
+      }
+    }
   }
   std::sort(hits.begin(), hits.end());
   EXPECT_EQ(hits, (std::vector<std::string>{

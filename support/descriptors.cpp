@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dos_dir.h"
+#include "support/dir_names.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/drives.h"
+#include "support/dir_names.h"
 #include "support/text.h"
 
 enum : uint8_t {
@@ -47,12 +48,6 @@ struct DosEntry {
   ino_t ino = 0;
 };
 
-// The names in a directory, "." and ".." left out, in the order the
-// system gives them. False when the directory cannot be read.
-bool ReadHostNames(int dir_fd, std::vector<std::string>& names);
-// The same from a handle nothing was read through yet, which is at the
-// directory's start: no seek is needed.
-bool ReadNewHostNames(int dir_fd, std::vector<std::string>& names);
 
 // The whole listing of the directory dir_fd (read from its start; the
 // handle stays the caller's). root_of is the drive when the directory is
