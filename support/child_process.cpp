@@ -15,6 +15,7 @@
 
 #include "support/exit_hooks.h"
 #include "support/process_tree.h"
+#include "support/signal_action.h"
 #include "support/write_all.h"
 
 extern char** environ;
@@ -104,7 +105,7 @@ struct SignalsWhileChildRuns {
     Set(SIGCHLD, SIG_DFL);
     // One started with them ignored (nohup) keeps them ignored.
     for (int sig : kChildEndSignals)
-      if (!Ignored(sig)) Set(sig, NoteEndSignal);
+      if (!SignalIgnored(sig)) Set(sig, NoteEndSignal);
   }
   // The actions first: a signal still pending goes to the program's own.
   ~SignalsWhileChildRuns() {
@@ -112,18 +113,11 @@ struct SignalsWhileChildRuns {
       sigaction(signals[i], &saved[i], nullptr);
     sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
   }
-  static bool Ignored(int sig) {
-    struct sigaction now;
-    return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
-  }
   void Ignore(int sig) { Set(sig, SIG_IGN); }
   void Set(int sig, void (*handler)(int)) {
-    struct sigaction sa = {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    for (int end : kChildEndSignals) sigaddset(&sa.sa_mask, end);
-    sigaddset(&sa.sa_mask, SIGINT);
-    if (sigaction(sig, &sa, &saved[count]) == 0) signals[count++] = sig;
+    if (SetSignalAction(sig, handler, SignalSet({SIGTERM, SIGHUP, SIGINT}),
+                        0, &saved[count]))
+      signals[count++] = sig;
   }
 };
 

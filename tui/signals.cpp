@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "support/exit_hooks.h"
+#include "support/signal_action.h"
 #include "tui/keyboard_input.h"
 #include "tui/terminal_handover.h"
 #include "tui/terminal_output.h"
@@ -33,22 +34,16 @@ struct TtouHeld {
   ~TtouHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
+// No other ending signal may cut into the exit hooks or the stop.
 void Install(int sig, void (*handler)(int)) {
-  struct sigaction sa = {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  // No other ending signal may cut into the exit hooks or the stop.
-  for (int s : kEndSignals) sigaddset(&sa.sa_mask, s);
-  sigaddset(&sa.sa_mask, SIGTSTP);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
+  sigset_t held = SignalSet(kEndSignals);
+  sigaddset(&held, SIGTSTP);
+  SetSignalAction(sig, handler, held, SA_RESTART);
 }
 
 // Installs the handler unless the signal was ignored at start.
 void Catch(int sig, void (*handler)(int)) {
-  struct sigaction old;
-  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  Install(sig, handler);
+  if (!SignalIgnored(sig)) Install(sig, handler);
 }
 
 void OnEnd(int sig) { EndBySignal(sig); }
