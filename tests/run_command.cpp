@@ -1,6 +1,7 @@
 #include "tests/run_command.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -32,9 +33,11 @@ CommandResult RunChildCaptured(const ChildRun& run) {
     close(out_pipe[0]);
     close(out_pipe[1]);
     // The child holds its three standard descriptors and nothing more of
-    // the test's: a run under a descriptor limit counts on that.
+    // the test's, nor of whatever started the tests: a run under a
+    // descriptor limit counts on that.
     if (in > 2) close(in);
     if (err > 2) close(err);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     for (const auto& [name, value] : run.env) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);

@@ -381,10 +381,10 @@ TEST_F(DescriptorLimitRun, EveryHitOrAnErrorWithCodeFour) {
     int limit;
     std::string found;  // the hits; empty: the error line and exit code 4
   };
-  // The runs hold standard input, output and error and the selector list;
-  // the walk keeps room for the file searched and a prompt, its start
-  // directory and the one it opens: at 8 nothing is left for a handle of
-  // its own, at 9 one.
+  // The runs hold standard input, output and error and nothing else (the
+  // runner closes what the tests hold); the walk keeps room for the file
+  // searched and a prompt, its start directory and the one it opens: at 7
+  // nothing is left for a handle of its own, at 8 one.
   std::vector<Case> cases;
   for (const char* tree : {"deep", "wide"}) {
     bool deep = std::string(tree) == "deep";
@@ -394,10 +394,10 @@ TEST_F(DescriptorLimitRun, EveryHitOrAnErrorWithCodeFour) {
       cases.push_back({tree, "/F+\"nadel\"", limit, deep ? "6" : "150"});
       cases.push_back({tree, "/TS:0", limit, deep ? "12" : "300"});
     }
-    cases.push_back({tree, "", 9, deep ? "12" : "300"});
-    cases.push_back({tree, "/F+\"nadel\"", 9, deep ? "6" : "150"});
-    cases.push_back({tree, "", 8, ""});
-    cases.push_back({tree, "/F+\"nadel\"", 8, ""});
+    cases.push_back({tree, "", 8, deep ? "12" : "300"});
+    cases.push_back({tree, "/F+\"nadel\"", 8, deep ? "6" : "150"});
+    cases.push_back({tree, "", 7, ""});
+    cases.push_back({tree, "/F+\"nadel\"", 7, ""});
   }
   for (const Case& c : cases)
     for (const char* threads : {"1", "8"}) {
@@ -440,24 +440,24 @@ TEST_F(DescriptorLimitRun, OpensThatFindNoDescriptorFreeMidWalk) {
     std::string found;  // the hits; empty: err and exit code 4
     std::string err;
   } cases[] = {
-      // Standard input, output and error and the selector list take 0 to
-      // 3: the walk has 4 to 7.
-      {"deep", "", "1", 8, "12", ""},
-      {"deep", "/F+\"nadel\"", "1", 8, "6", ""},
-      {"wide", "/F+\"nadel\"", "1", 8, "150", ""},
+      // Standard input, output and error take 0 to 2: the walk has 3 to
+      // 6.
+      {"deep", "", "1", 7, "12", ""},
+      {"deep", "/F+\"nadel\"", "1", 7, "6", ""},
+      {"wide", "/F+\"nadel\"", "1", 7, "150", ""},
       // The workers read ahead far more than the cap allows.
       {"deep", "/F+\"nadel\"", "8", 40, "6", ""},
       {"wide", "", "8", 40, "300", ""},
       {"wide", "/F+\"nadel\"", "8", 40, "150", ""},
-      // 4 and 5: a directory below the root, but no file in it.
-      {"wide", "", "1", 6, "300", ""},
-      {"wide", "/F+\"nadel\"", "1", 6, "",
+      // 3 and 4: a directory below the root, but no file in it.
+      {"wide", "", "1", 5, "300", ""},
+      {"wide", "/F+\"nadel\"", "1", 5, "",
        "Fehler bei Datei C:\\W10000\\HIT.TXT: zu viele offene Dateien "
        "(Code 4)\n"},
-      {"deep", "", "1", 6, "",
+      {"deep", "", "1", 5, "",
        "Fehler bei Verzeichnis C:\\D\\D: zu viele offene Dateien (Code 4)\n"},
-      // 4: the start directory alone.
-      {"wide", "", "1", 5, "",
+      // 3: the start directory alone.
+      {"wide", "", "1", 4, "",
        "Fehler bei Verzeichnis C:\\W10000: zu viele offene Dateien "
        "(Code 4)\n"},
   };
