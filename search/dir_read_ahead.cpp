@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/own_files.h"
+#include "search/spent_dirs.h"
 #include "search/walk_handles.h"
 #include "support/dos_dir.h"
 #include "support/worker_pool.h"
@@ -211,10 +212,11 @@ SubdirsAhead SubdirsOf(const DirListing& l) {
 }
 
 // The walk's own handles and the program's own files, room for the walk
-// to reopen its ancestors, and a reserve for the content read-ahead's
+// to reopen its ancestors, the handles of the directories it is done with
+// until a worker closes them, and a reserve for the content read-ahead's
 // copies of the walk's handles stay free.
 int ReservedDescriptors() {
-  return WalkReservedDescriptors() + 2 * WalkHandles() + 120;
+  return WalkReservedDescriptors() + 2 * WalkHandles() + kSpentHeld + 120;
 }
 // Fewer than this is not worth reading ahead.
 constexpr int kLeastWindow = 16;
