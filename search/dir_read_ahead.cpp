@@ -51,6 +51,9 @@ struct DirAheadState {
   int batch = 1;   // slots free before the window is topped up
   dev_t dev = 0;  // the walk's filesystem
   ListingFiles files;
+  // Jobs queued that nobody has taken yet: while there are none, the main
+  // thread that waits for a listing need not look for one to help with.
+  std::atomic<int> untaken{0};
   DirJob jobs[kDirWindow];
   std::vector<int> free_slots;
 };
@@ -59,7 +62,11 @@ struct DirAheadState {
 // hook may still be at a job while static objects go away.
 DirAheadState& dirs_ahead = *new DirAheadState;
 
-bool Take(DirJob& job) { return job.taken.exchange(1) == 0; }
+bool Take(DirJob& job) {
+  if (job.taken.exchange(1) != 0) return false;
+  dirs_ahead.untaken.fetch_sub(1, std::memory_order_relaxed);
+  return true;
+}
 
 void ReadJob(DirJob& job) {
   if (!WorkersStopping()) {
@@ -75,6 +82,7 @@ void ReadJob(DirJob& job) {
 void RunDirJob(void* ctx) {
   DirJob& job = *static_cast<DirJob*>(ctx);
   if (Take(job)) ReadJob(job);
+  HelpWithSpentDirs();
 }
 
 bool IsRead(const DirJob& job) { return job.end.value.load() != 0; }
@@ -89,6 +97,7 @@ void WaitForEnd(DirJob& job) {
 // every thread that waits for the disk adds to what is read at once.
 // False when there is none.
 bool HelpWithOtherDir() {
+  if (dirs_ahead.untaken.load(std::memory_order_relaxed) <= 0) return false;
   for (DirJob& other : dirs_ahead.jobs)
     if (other.held && other.taken.load(std::memory_order_relaxed) == 0 &&
         Take(other)) {
@@ -101,6 +110,7 @@ bool HelpWithOtherDir() {
 void Release(int slot);
 
 void ReleaseAll(SubdirsAhead& a) {
+  a.done = a.next;
   for (std::size_t i = a.next; i < a.slots.size(); ++i)
     if (a.slots[i] >= 0) {
       Release(a.slots[i]);
@@ -143,6 +153,7 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
   job.fd = -1;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
+  dirs_ahead.untaken.fetch_add(1, std::memory_order_relaxed);
   job.taken.store(0);  // last: the job is ready to be taken
   if (!SubmitJob(&job.job, kUrgentJob) && Take(job)) {
     job.held = false;
@@ -155,24 +166,36 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
 
 // Offers a's subdirectories in the walk's order, and those of the ones
 // already read before their later siblings. False once nothing more can
-// be held.
-bool Visit(int fd, const DirListing& l, SubdirsAhead& a) {
-  for (std::size_t i = a.next; i < a.subdirs.size(); ++i) {
+// be held. complete: every directory below a is offered (or left to the
+// walk) and read.
+bool Visit(int fd, const DirListing& l, SubdirsAhead& a, bool& complete) {
+  complete = true;
+  if (a.done < a.next) a.done = a.next;
+  for (std::size_t i = a.done; i < a.subdirs.size(); ++i) {
     int& slot = a.slots[i];
-    if (slot == kWalkReads) continue;
+    bool below = true;  // everything in and below subdirectory i
     if (slot == kNotAhead) {
       bool no_room = false;
       slot = Offer(fd, l.entries[a.subdirs[i]], no_room);
       if (no_room) {
         slot = kNotAhead;
+        complete = false;
         return false;
       }
       if (slot == kNotAhead) slot = kWalkReads;
-      continue;
+      below = slot == kWalkReads;
+    } else if (slot != kWalkReads) {
+      DirJob& job = dirs_ahead.jobs[slot];
+      if (!IsRead(job)) {
+        below = false;
+      } else if (job.fd >= 0 &&
+                 !Visit(job.fd, job.listing, job.ahead, below)) {
+        complete = false;
+        return false;
+      }
     }
-    DirJob& job = dirs_ahead.jobs[slot];
-    if (IsRead(job) && job.fd >= 0 && !Visit(job.fd, job.listing, job.ahead))
-      return false;
+    complete = complete && below;
+    if (complete) a.done = i + 1;
   }
   return true;
 }
@@ -198,6 +221,7 @@ void Reset() {
   }
   dirs_ahead.free_slots.clear();
   for (int i = kDirWindow - 1; i >= 0; --i) dirs_ahead.free_slots.push_back(i);
+  dirs_ahead.untaken.store(0);
   dirs_ahead.on = false;
 }
 
@@ -251,8 +275,11 @@ void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
   // full it waits until a batch of slots is free again.
   if (DirsHeld() > dirs_ahead.window - dirs_ahead.batch) return;
   dirs_ahead.dev = dev;
-  for (std::size_t i = 0; i < count; ++i)
-    if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead)) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool complete = false;
+    if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead, complete))
+      return;
+  }
 }
 
 bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,

@@ -76,6 +76,11 @@ void StartSpentDirs() {
   spent.on = true;
 }
 
+void HelpWithSpentDirs() {
+  for (SpentBatch& b : spent.batches)
+    if (b.taken.load(std::memory_order_relaxed) == 0) RunSpentBatch(&b);
+}
+
 void LetGoOfDir(int fd, DirListing&& listing) {
   if (!spent.on) {
     if (fd >= 0) close(fd);

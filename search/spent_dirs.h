@@ -22,6 +22,9 @@ void StartSpentDirs();
 // Lets go of the directory: its handle fd (-1 for none) and its listing;
 // now when StartSpentDirs was not called, otherwise later on a worker.
 void LetGoOfDir(int fd, DirListing&& listing);
+// On a worker between its jobs: lets go of the batches queued. Their own
+// jobs wait behind every listing queued before them.
+void HelpWithSpentDirs();
 // Lets go of every directory held, here and now, or waits for the worker
 // at it; true when any was held (an open found no descriptor free).
 bool LetGoOfSpentDirs();
