@@ -43,6 +43,7 @@ struct DirJob {
   DirListing listing;
   SubdirsAhead ahead;  // read with the listing; its slots the main thread's
   bool offered = false;  // its files offered to the content read-ahead
+  bool holds_own = false;  // the listing holds one of the program's files
 };
 
 struct DirAheadState {
@@ -68,12 +69,20 @@ bool Take(DirJob& job) {
   return true;
 }
 
+bool HoldsOwnFile(const DirListing& l) {
+  for (const DosEntry& e : l.entries)
+    if (IsOwnFile(e.dev, e.ino)) return true;
+  return false;
+}
+
 void ReadJob(DirJob& job) {
   if (!WorkersStopping()) {
     job.fd = OpenDosSubdir(job.parent_fd, job.name, job.dev, &job.st);
     if (job.fd >= 0) {
       job.listing = ReadNewDirListing(job.fd, job.st, nullptr);
       job.ahead = SubdirsOf(job.listing);
+      // The program's own files are noted before any worker starts.
+      job.holds_own = HoldsOwnFile(job.listing);
     }
   }
   PublishWord(job.end, 1);
@@ -151,6 +160,7 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
   job.name = e.host_name;
   job.dev = dirs_ahead.dev;
   job.fd = -1;
+  job.holds_own = false;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
   dirs_ahead.untaken.fetch_add(1, std::memory_order_relaxed);
@@ -200,12 +210,6 @@ bool Visit(int fd, const DirListing& l, SubdirsAhead& a, bool& complete) {
   return true;
 }
 
-bool HoldsOwnFile(const DirListing& l) {
-  for (const DosEntry& e : l.entries)
-    if (IsOwnFile(e.dev, e.ino)) return true;
-  return false;
-}
-
 void Reset() {
   for (DirJob& job : dirs_ahead.jobs) {
     if (job.fd >= 0) close(job.fd);
@@ -250,6 +254,8 @@ constexpr int kLeastWindow = 16;
 // the files of later directories coming.
 constexpr int kTopUpBatches = 8;
 constexpr int kContentDirWindow = 128;
+// Listings queued per worker that keep them busy until the next top-up.
+constexpr int kQueuedPerWorker = 2;
 
 bool PrepareDirReadAhead(bool files_too, const ListingFiles& files) {
   Reset();
@@ -274,6 +280,11 @@ void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
   // Offering walks the whole tree of what is held; with the window nearly
   // full it waits until a batch of slots is free again.
   if (DirsHeld() > dirs_ahead.window - dirs_ahead.batch) return;
+  // Nor while the workers have enough queued that nobody took yet: on a
+  // warm cache they read faster than the walk can hand out one by one.
+  if (dirs_ahead.untaken.load(std::memory_order_relaxed) >=
+      kQueuedPerWorker * WorkerCount())
+    return;
   dirs_ahead.dev = dev;
   for (std::size_t i = 0; i < count; ++i) {
     bool complete = false;
@@ -308,13 +319,14 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
   job.fd = -1;
   job.held = false;
   bool offered = job.offered;
+  bool holds_own = job.holds_own;
   job.offered = false;
   listing = std::move(job.listing);
   sub = std::move(job.ahead);
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
   dirs_ahead.free_slots.push_back(slot);
-  if (fd >= 0 && HoldsOwnFile(listing)) {
+  if (fd >= 0 && holds_own) {
     // Grown since it was read, or grown into it: read again as it is now.
     if (offered) dirs_ahead.files.withdraw(listing);
     ReleaseAll(sub);
@@ -340,7 +352,7 @@ bool OfferFiles(const SubdirsAhead& a) {
     if (!job.offered) {
       // A listing that holds one of the program's own files is read again
       // when the walk gets there: its files wait for that.
-      if (!HoldsOwnFile(job.listing) &&
+      if (!job.holds_own &&
           !dirs_ahead.files.offer(job.fd, job.st.st_dev, job.st.st_ino,
                                   job.listing))
         return false;
