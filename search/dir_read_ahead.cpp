@@ -254,8 +254,6 @@ constexpr int kLeastWindow = 16;
 // the files of later directories coming.
 constexpr int kTopUpBatches = 8;
 constexpr int kContentDirWindow = 128;
-// Listings queued per worker that keep them busy until the next top-up.
-constexpr int kQueuedPerWorker = 2;
 
 bool PrepareDirReadAhead(bool files_too, const ListingFiles& files) {
   Reset();
@@ -280,11 +278,6 @@ void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
   // Offering walks the whole tree of what is held; with the window nearly
   // full it waits until a batch of slots is free again.
   if (DirsHeld() > dirs_ahead.window - dirs_ahead.batch) return;
-  // Nor while the workers have enough queued that nobody took yet: on a
-  // warm cache they read faster than the walk can hand out one by one.
-  if (dirs_ahead.untaken.load(std::memory_order_relaxed) >=
-      kQueuedPerWorker * WorkerCount())
-    return;
   dirs_ahead.dev = dev;
   for (std::size_t i = 0; i < count; ++i) {
     bool complete = false;
