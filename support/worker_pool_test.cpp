@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -128,6 +129,46 @@ TEST(WorkerPool, UrgentJobsRunBeforeLaterOnesAndEachQueueFillsOnItsOwn) {
   for (int i = 0; i < kUrgentQueueSize; ++i) EXPECT_EQ(urgent[i].ran_as, i);
   for (int i = 0; i < kLaterQueueSize; ++i)
     EXPECT_EQ(later[i].ran_as, kUrgentQueueSize + i);
+}
+
+// Jobs that each wait (at most ten seconds) until every one of them runs:
+// all end at once only when every worker was woken for one.
+struct MeetJob {
+  PoolJob job{Run, this};
+  WaitWord done;
+  std::atomic<int>* running = nullptr;
+  int all = 0;
+  bool met = false;
+  static void Run(void* ctx) {
+    auto& self = *static_cast<MeetJob*>(ctx);
+    self.running->fetch_add(1);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (self.running->load() < self.all &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    self.met = self.running->load() >= self.all;
+    PublishWord(self.done, 1);
+  }
+};
+
+TEST(WorkerPool, EveryWorkerWakesForABurstOfJobsRoundAfterRound) {
+  // Workers that look for jobs are not woken, those asleep are, and one
+  // that takes a job while more wait wakes the next: whichever state the
+  // workers are in when a burst comes, each of them gets a job of it.
+  constexpr int kWorkers = 4;
+  StartWorkers(kWorkers);
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<int> running{0};
+    std::vector<MeetJob> jobs(kWorkers);
+    for (MeetJob& j : jobs) {
+      j.running = &running;
+      j.all = kWorkers;
+      ASSERT_TRUE(SubmitJob(&j.job));
+    }
+    for (MeetJob& j : jobs) WaitWordChange(j.done, 0);
+    for (MeetJob& j : jobs) ASSERT_TRUE(j.met) << "round " << round;
+  }
+  StopWorkers();
 }
 
 // In a SplitWork body: the caller and the helpers wait (at most two
