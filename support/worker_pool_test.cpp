@@ -156,17 +156,25 @@ TEST(WorkerPool, EveryWorkerWakesForABurstOfJobsRoundAfterRound) {
   // that takes a job while more wait wakes the next: whichever state the
   // workers are in when a burst comes, each of them gets a job of it.
   constexpr int kWorkers = 4;
+  constexpr int kRounds = 200;
+  // Every job lives until the workers are stopped: a worker may still be
+  // publishing a job's end when the test sees it.
+  std::vector<std::atomic<int>> running(kRounds);
+  std::vector<MeetJob> jobs(kRounds * kWorkers);
   StartWorkers(kWorkers);
-  for (int round = 0; round < 200; ++round) {
-    std::atomic<int> running{0};
-    std::vector<MeetJob> jobs(kWorkers);
-    for (MeetJob& j : jobs) {
-      j.running = &running;
-      j.all = kWorkers;
-      ASSERT_TRUE(SubmitJob(&j.job));
+  bool all_met = true;
+  for (int round = 0; round < kRounds && all_met; ++round) {
+    MeetJob* burst = &jobs[round * kWorkers];
+    for (int i = 0; i < kWorkers; ++i) {
+      burst[i].running = &running[round];
+      burst[i].all = kWorkers;
+      ASSERT_TRUE(SubmitJob(&burst[i].job));
     }
-    for (MeetJob& j : jobs) WaitWordChange(j.done, 0);
-    for (MeetJob& j : jobs) ASSERT_TRUE(j.met) << "round " << round;
+    for (int i = 0; i < kWorkers; ++i) WaitWordChange(burst[i].done, 0);
+    for (int i = 0; i < kWorkers; ++i) {
+      EXPECT_TRUE(burst[i].met) << "round " << round;
+      all_met = all_met && burst[i].met;
+    }
   }
   StopWorkers();
 }
