@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/own_files.h"
+#include "search/spent_dirs.h"
 #include "search/walk_handles.h"
 #include "support/dos_dir.h"
 #include "support/worker_pool.h"
@@ -42,6 +43,7 @@ struct DirJob {
   DirListing listing;
   SubdirsAhead ahead;  // read with the listing; its slots the main thread's
   bool offered = false;  // its files offered to the content read-ahead
+  bool holds_own = false;  // the listing holds one of the program's files
 };
 
 struct DirAheadState {
@@ -50,6 +52,9 @@ struct DirAheadState {
   int batch = 1;   // slots free before the window is topped up
   dev_t dev = 0;  // the walk's filesystem
   ListingFiles files;
+  // Jobs queued that nobody has taken yet: while there are none, the main
+  // thread that waits for a listing need not look for one to help with.
+  std::atomic<int> untaken{0};
   DirJob jobs[kDirWindow];
   std::vector<int> free_slots;
 };
@@ -58,7 +63,17 @@ struct DirAheadState {
 // hook may still be at a job while static objects go away.
 DirAheadState& dirs_ahead = *new DirAheadState;
 
-bool Take(DirJob& job) { return job.taken.exchange(1) == 0; }
+bool Take(DirJob& job) {
+  if (job.taken.exchange(1) != 0) return false;
+  dirs_ahead.untaken.fetch_sub(1, std::memory_order_relaxed);
+  return true;
+}
+
+bool HoldsOwnFile(const DirListing& l) {
+  for (const DosEntry& e : l.entries)
+    if (IsOwnFile(e.dev, e.ino)) return true;
+  return false;
+}
 
 void ReadJob(DirJob& job) {
   if (!WorkersStopping()) {
@@ -66,6 +81,8 @@ void ReadJob(DirJob& job) {
     if (job.fd >= 0) {
       job.listing = ReadNewDirListing(job.fd, job.st, nullptr);
       job.ahead = SubdirsOf(job.listing);
+      // The program's own files are noted before any worker starts.
+      job.holds_own = HoldsOwnFile(job.listing);
     }
   }
   PublishWord(job.end, 1);
@@ -74,6 +91,7 @@ void ReadJob(DirJob& job) {
 void RunDirJob(void* ctx) {
   DirJob& job = *static_cast<DirJob*>(ctx);
   if (Take(job)) ReadJob(job);
+  HelpWithSpentDirs();
 }
 
 bool IsRead(const DirJob& job) { return job.end.value.load() != 0; }
@@ -88,6 +106,7 @@ void WaitForEnd(DirJob& job) {
 // every thread that waits for the disk adds to what is read at once.
 // False when there is none.
 bool HelpWithOtherDir() {
+  if (dirs_ahead.untaken.load(std::memory_order_relaxed) <= 0) return false;
   for (DirJob& other : dirs_ahead.jobs)
     if (other.held && other.taken.load(std::memory_order_relaxed) == 0 &&
         Take(other)) {
@@ -100,6 +119,7 @@ bool HelpWithOtherDir() {
 void Release(int slot);
 
 void ReleaseAll(SubdirsAhead& a) {
+  a.done = a.next;
   for (std::size_t i = a.next; i < a.slots.size(); ++i)
     if (a.slots[i] >= 0) {
       Release(a.slots[i]);
@@ -140,8 +160,10 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
   job.name = e.host_name;
   job.dev = dirs_ahead.dev;
   job.fd = -1;
+  job.holds_own = false;
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
+  dirs_ahead.untaken.fetch_add(1, std::memory_order_relaxed);
   job.taken.store(0);  // last: the job is ready to be taken
   if (!SubmitJob(&job.job, kUrgentJob) && Take(job)) {
     job.held = false;
@@ -154,32 +176,38 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
 
 // Offers a's subdirectories in the walk's order, and those of the ones
 // already read before their later siblings. False once nothing more can
-// be held.
-bool Visit(int fd, const DirListing& l, SubdirsAhead& a) {
-  for (std::size_t i = a.next; i < a.subdirs.size(); ++i) {
+// be held. complete: every directory below a is offered (or left to the
+// walk) and read.
+bool Visit(int fd, const DirListing& l, SubdirsAhead& a, bool& complete) {
+  complete = true;
+  if (a.done < a.next) a.done = a.next;
+  for (std::size_t i = a.done; i < a.subdirs.size(); ++i) {
     int& slot = a.slots[i];
-    if (slot == kWalkReads) continue;
+    bool below = true;  // everything in and below subdirectory i
     if (slot == kNotAhead) {
       bool no_room = false;
       slot = Offer(fd, l.entries[a.subdirs[i]], no_room);
       if (no_room) {
         slot = kNotAhead;
+        complete = false;
         return false;
       }
       if (slot == kNotAhead) slot = kWalkReads;
-      continue;
+      below = slot == kWalkReads;
+    } else if (slot != kWalkReads) {
+      DirJob& job = dirs_ahead.jobs[slot];
+      if (!IsRead(job)) {
+        below = false;
+      } else if (job.fd >= 0 &&
+                 !Visit(job.fd, job.listing, job.ahead, below)) {
+        complete = false;
+        return false;
+      }
     }
-    DirJob& job = dirs_ahead.jobs[slot];
-    if (IsRead(job) && job.fd >= 0 && !Visit(job.fd, job.listing, job.ahead))
-      return false;
+    complete = complete && below;
+    if (complete) a.done = i + 1;
   }
   return true;
-}
-
-bool HoldsOwnFile(const DirListing& l) {
-  for (const DosEntry& e : l.entries)
-    if (IsOwnFile(e.dev, e.ino)) return true;
-  return false;
 }
 
 void Reset() {
@@ -197,6 +225,7 @@ void Reset() {
   }
   dirs_ahead.free_slots.clear();
   for (int i = kDirWindow - 1; i >= 0; --i) dirs_ahead.free_slots.push_back(i);
+  dirs_ahead.untaken.store(0);
   dirs_ahead.on = false;
 }
 
@@ -211,10 +240,11 @@ SubdirsAhead SubdirsOf(const DirListing& l) {
 }
 
 // The walk's own handles and the program's own files, room for the walk
-// to reopen its ancestors, and a reserve for the content read-ahead's
+// to reopen its ancestors, the handles of the directories it is done with
+// until a worker closes them, and a reserve for the content read-ahead's
 // copies of the walk's handles stay free.
 int ReservedDescriptors() {
-  return WalkReservedDescriptors() + 2 * WalkHandles() + 120;
+  return WalkReservedDescriptors() + 2 * WalkHandles() + kSpentHeld + 120;
 }
 // Fewer than this is not worth reading ahead.
 constexpr int kLeastWindow = 16;
@@ -249,8 +279,11 @@ void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
   // full it waits until a batch of slots is free again.
   if (DirsHeld() > dirs_ahead.window - dirs_ahead.batch) return;
   dirs_ahead.dev = dev;
-  for (std::size_t i = 0; i < count; ++i)
-    if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead)) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool complete = false;
+    if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead, complete))
+      return;
+  }
 }
 
 bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
@@ -279,13 +312,14 @@ bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,
   job.fd = -1;
   job.held = false;
   bool offered = job.offered;
+  bool holds_own = job.holds_own;
   job.offered = false;
   listing = std::move(job.listing);
   sub = std::move(job.ahead);
   job.listing = DirListing();
   job.ahead = SubdirsAhead();
   dirs_ahead.free_slots.push_back(slot);
-  if (fd >= 0 && HoldsOwnFile(listing)) {
+  if (fd >= 0 && holds_own) {
     // Grown since it was read, or grown into it: read again as it is now.
     if (offered) dirs_ahead.files.withdraw(listing);
     ReleaseAll(sub);
@@ -311,7 +345,7 @@ bool OfferFiles(const SubdirsAhead& a) {
     if (!job.offered) {
       // A listing that holds one of the program's own files is read again
       // when the walk gets there: its files wait for that.
-      if (!HoldsOwnFile(job.listing) &&
+      if (!job.holds_own &&
           !dirs_ahead.files.offer(job.fd, job.st.st_dev, job.st.st_ino,
                                   job.listing))
         return false;

@@ -39,6 +39,9 @@ struct SubdirsAhead {
   std::vector<uint32_t> subdirs;  // the entries the walk enters, in order
   std::vector<int> slots;         // each one's slot, or one of the above
   std::size_t next = 0;           // the next one the walk enters
+  // Those from next to here are offered with every subdirectory below
+  // them: topping up passes them by.
+  std::size_t done = 0;
 };
 
 // The subdirectories of the listing, none read ahead yet.

@@ -9,6 +9,7 @@
 #include "options/settings.h"
 #include "search/dir_read_ahead.h"
 #include "search/own_files.h"
+#include "search/spent_dirs.h"
 #include "support/thread_count.h"
 #include "support/worker_pool.h"
 
@@ -82,10 +83,13 @@ void StartReadAhead(dev_t dev, ReachesContentTest reaches) {
   }
   read_ahead.files = files;
   read_ahead.dirs = dirs;
+  // The descriptors held for it were left free when the window was sized.
+  if (dirs) StartSpentDirs();
 }
 
 void StopReadAhead() {
   StopWorkers();
+  StopSpentDirs();
   StopContentReadAhead();
   StopDirReadAhead();
   read_ahead.files = false;
@@ -152,6 +156,10 @@ void LeaveDir() {
   read_ahead.levels.pop_back();
 }
 
+void DropDir(int fd, DirListing&& listing) {
+  LetGoOfDir(fd, std::move(listing));
+}
+
 void DirHandleClosing(std::size_t depth) {
   if (!read_ahead.dirs) return;
   WalkLevel& level = read_ahead.levels[depth];
@@ -168,7 +176,9 @@ void DirHandleReopened(std::size_t depth, int fd) {
 }
 
 bool GiveBackReadAhead() {
-  if (!read_ahead.dirs || DirsHeld() == 0) return false;
+  if (!read_ahead.dirs) return false;
+  bool freed = LetGoOfSpentDirs();
+  if (DirsHeld() == 0) return freed;
   for (WalkLevel& level : read_ahead.levels) ForgetDirs(level.subdirs);
   return true;
 }

@@ -40,6 +40,9 @@ OpenedDir TakeChildListing(const std::function<int(struct stat&)>& open);
 void EnterDir(int fd, dev_t dev, ino_t ino, const DirListing& listing);
 // The walk is done with the directory it entered last.
 void LeaveDir();
+// Closes the handle fd (-1: none) of a directory the walk left and frees
+// its listing; on a worker when they run (search/spent_dirs.h).
+void DropDir(int fd, DirListing&& listing);
 
 // The walk closes the handle of the directory it is in at depth (0 for the
 // start directory): what is read through it is dropped first.

@@ -213,7 +213,8 @@ void Leave(FrameStack& stack) {
   RunStateRecord& r = RunState;
   Frame& f = stack.back();
   LeaveDir();
-  CloseHandle(f);
+  DropDir(f.fd, std::move(f.listing));
+  f.fd = -1;
   if (r.DirDepth > 0) --r.DirDepth;
   WalkSink().subtree_done(f.dos, f.host);
   stack.pop_back();

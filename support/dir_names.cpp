@@ -13,18 +13,8 @@ bool ReadHostNames(int dir_fd, std::vector<std::string>& names) {
 
 bool ReadNewHostNames(int dir_fd, std::vector<std::string>& names) {
   names.clear();
-  alignas(struct dirent64) char buf[32768];
-  for (;;) {
-    ssize_t n = getdents64(dir_fd, buf, sizeof buf);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    // The vector grows by its own doubling: reserving each chunk's size
-    // on top would copy the whole list again for every chunk.
-    for (ssize_t pos = 0; pos < n;) {
-      auto* d = reinterpret_cast<struct dirent64*>(buf + pos);
-      pos += d->d_reclen;
-      std::string_view name(d->d_name);
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-  }
+  // The vector grows by its own doubling: reserving each chunk's size
+  // on top would copy the whole list again for every chunk.
+  return ForEachHostName(dir_fd,
+                         [&](std::string_view name) { names.emplace_back(name); });
 }

@@ -3,7 +3,11 @@
 // search and the count of the process's own descriptors share.
 #pragma once
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The names in a directory, "." and ".." left out, in the order the
@@ -12,3 +16,22 @@ bool ReadHostNames(int dir_fd, std::vector<std::string>& names);
 // The same from a handle nothing was read through yet, which is at the
 // directory's start: no seek is needed.
 bool ReadNewHostNames(int dir_fd, std::vector<std::string>& names);
+
+// Calls add(name) for every name in the directory but "." and "..", from
+// where its handle stands, without making a string of each; false when it
+// cannot be read.
+template <typename Add>
+bool ForEachHostName(int dir_fd, Add add) {
+  alignas(struct dirent64) char buf[32768];
+  for (;;) {
+    ssize_t n = getdents64(dir_fd, buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t pos = 0; pos < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buf + pos);
+      pos += d->d_reclen;
+      std::string_view name(d->d_name);
+      if (name != "." && name != "..") add(name);
+    }
+  }
+}

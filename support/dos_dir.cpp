@@ -68,28 +68,49 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
   return ReadNewDosDir(dir_fd, dir_st, root_of, out);
 }
 
-bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
-                   std::vector<DosEntry>& out) {
-  out.clear();
-  std::vector<std::string> hosts;
-  if (!ReadNewHostNames(dir_fd, hosts)) return false;
+namespace {
 
-  // Names are mapped over every name read, before any entry is dropped,
-  // so a path resolved through the same names gets the same aliases.
-  std::vector<std::string_view> views(hosts.begin(), hosts.end());
-  std::vector<Text<12>> names = MapDosNames(views);
+// The names of a directory packed into one buffer, each ended by a zero
+// byte: a directory of many thousand entries costs a few bytes per name
+// instead of a string each.
+struct PackedNames {
+  std::string bytes;
+  std::vector<uint32_t> starts;
+  std::string_view operator[](std::size_t i) const {
+    std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1
+                                             : bytes.size() - 1;
+    return std::string_view(bytes).substr(starts[i], end - starts[i]);
+  }
+};
 
-  // The listing's order is the byte order of the DOS names, which are
-  // distinct: that of their first twelve bytes, zero-padded, read as
-  // big-endian numbers.
+bool ReadPackedNames(int dir_fd, PackedNames& names) {
+  return ForEachHostName(dir_fd, [&](std::string_view name) {
+    names.starts.push_back(static_cast<uint32_t>(names.bytes.size()));
+    names.bytes.append(name).push_back('\0');
+  });
+}
+
+// The DOS names of the names, in their order. Names are mapped over every
+// name read, before any entry is dropped, so a path resolved through the
+// same names gets the same aliases.
+std::vector<Text<12>> DosNamesOf(const PackedNames& hosts) {
+  std::vector<std::string_view> views(hosts.starts.size());
+  for (std::size_t i = 0; i < views.size(); ++i) views[i] = hosts[i];
+  return MapDosNames(views);
+}
+
+// Sorts the entries into the byte order of their DOS names, which are
+// distinct: that of their first twelve bytes, zero-padded, read as
+// big-endian numbers. The keys are sorted, then the entries moved once.
+void SortByDosName(DosEntry* e, std::size_t n) {
   struct SortKey {
     uint64_t high;
     uint32_t low, index;
   };
-  std::vector<SortKey> order(hosts.size());
-  for (std::size_t i = 0; i < hosts.size(); ++i) {
+  std::vector<SortKey> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
     uint8_t bytes[12] = {};
-    std::memcpy(bytes, names[i].data(), names[i].size());
+    std::memcpy(bytes, e[i].name.data(), e[i].name.size());
     SortKey& k = order[i];
     k.high = 0;
     k.low = 0;
@@ -100,8 +121,40 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
   });
+  // Entry i goes where its key went: each cycle of the permutation is
+  // followed once, with one entry held aside.
+  constexpr uint32_t kPlaced = UINT32_MAX;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (order[i].index == kPlaced) continue;
+    DosEntry held = std::move(e[i]);
+    std::size_t j = i;
+    for (;;) {
+      std::size_t k = order[j].index;
+      order[j].index = kPlaced;
+      if (k == i) {
+        e[j] = std::move(held);
+        break;
+      }
+      e[j] = std::move(e[k]);
+      j = k;
+    }
+  }
+}
 
-  out.reserve(hosts.size() + 2);
+}  // namespace
+
+bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
+                   std::vector<DosEntry>& out) {
+  out.clear();
+  PackedNames hosts;
+  if (!ReadPackedNames(dir_fd, hosts)) return false;
+  // Mapped before the listing is made: in a directory of many thousand
+  // entries the mapping's own tables and the listing are the largest
+  // things the walk ever holds, and they are never held at once.
+  std::vector<Text<12>> names = DosNamesOf(hosts);
+  std::size_t count = names.size();
+
+  out.reserve(count + 2);
   uint32_t dir_time = DosTimeFromUnix(dir_st.st_mtime);
   if (root_of) {
     if (!root_of->label.empty())
@@ -114,36 +167,40 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
       e.name = Text<12>::FromBytes(dots);
     }
   }
+  std::size_t first = out.size();
+  out.resize(first + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out[first + i].name = names[i];
+    out[first + i].host_name = hosts[i];
+  }
+  names = std::vector<Text<12>>();
+  hosts = PackedNames();
+  SortByDosName(out.data() + first, count);
+
   // The status of each entry: in a directory of many entries, shared with
   // the idle workers, each filling its own range of the listing.
-  std::size_t first = out.size();
-  out.resize(first + order.size());
-  std::vector<uint8_t> gone(order.size(), 0);
-  SplitWork(order.size(), kStatPiece, kSplitLeast,
+  std::vector<uint8_t> gone(count, 0);
+  SplitWork(count, kStatPiece, kSplitLeast,
             [&](std::size_t begin, std::size_t end) {
               for (std::size_t i = begin; i < end; ++i) {
-                uint32_t index = order[i].index;
-                std::string& host = hosts[index];
+                DosEntry& e = out[first + i];
                 struct stat st;
-                if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
-                    0) {
+                if (fstatat(dir_fd, e.host_name.c_str(), &st,
+                            AT_SYMLINK_NOFOLLOW) != 0) {
                   gone[i] = 1;
                   continue;
                 }
-                DosEntry& e = out[first + i];
-                e.attr = AttrOf(st, host);
+                e.attr = AttrOf(st, e.host_name);
                 e.time = DosTimeFromUnix(st.st_mtime);
                 e.size = S_ISDIR(st.st_mode) ? 0
                                              : static_cast<int64_t>(st.st_size);
-                e.name = names[index];
-                e.host_name = std::move(host);
                 e.dev = st.st_dev;
                 e.ino = st.st_ino;
               }
             });
   // Entries that vanished while the directory was read are left out.
   std::size_t kept = first;
-  for (std::size_t i = 0; i < order.size(); ++i)
+  for (std::size_t i = 0; i < count; ++i)
     if (!gone[i]) {
       if (kept != first + i) out[kept] = std::move(out[first + i]);
       ++kept;

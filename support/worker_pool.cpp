@@ -48,6 +48,11 @@ struct PoolState {
   // Workers empty the urgent queue first.
   JobQueue queues[2] = {{kUrgentQueueSize}, {kLaterQueueSize}};
   WaitWord work;  // changes whenever a job is queued or the pool stops
+  // Workers awake and looking for a job. While one is, a job queued needs
+  // no wake-up: that worker sees the work word change before it sleeps.
+  // Waking a sleeping thread costs the waker far more than the job
+  // itself, so the main thread leaves it to the workers wherever it can.
+  std::atomic<int> searching{0};
   std::atomic<bool> stopping{false};
   std::vector<std::thread> threads;  // the main thread's alone
   std::atomic<int> running{0};       // their number, for any thread
@@ -56,6 +61,15 @@ struct PoolState {
 // Never destroyed: after an exit hook told them to stop, workers may still
 // be finishing a step while the program's static objects go away.
 PoolState& pool = *new PoolState;
+
+// A short pause in a loop that waits for another thread.
+void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 PoolJob* TryTakeFrom(JobQueue& q) {
   uint64_t h = q.head.load(std::memory_order_acquire);
@@ -121,16 +135,47 @@ bool HelpWithSplitWork() {
   return found;
 }
 
+bool AnyQueued() {
+  for (JobQueue& q : pool.queues)
+    if (q.head.load() != q.tail.load()) return true;
+  return false;
+}
+
+// How often a worker looks at the queues before it goes to sleep: jobs
+// come in bursts, a directory's subdirectories at a time, and one found
+// while still awake costs no wake-up.
+constexpr int kLooksBeforeSleep = 2000;
+
+void NudgeWorkers(int count);
+
+// The next job for a worker, or nullptr once the pool stops. A worker that
+// takes a job while more wait wakes the next one, so a burst of jobs wakes
+// the workers one by one instead of all from the thread queueing them.
 PoolJob* Take() {
-  for (;;) {
+  pool.searching.fetch_add(1);
+  for (int looks = 0;; ++looks) {
     // The word before the stop flag: a stop between the two changes the
     // word, so the wait below returns at once instead of missing it.
     uint32_t seen = pool.work.value.load();
-    if (pool.stopping.load()) return nullptr;
-    if (PoolJob* job = TryTake()) return job;
+    if (pool.stopping.load()) break;
+    if (PoolJob* job = TryTake()) {
+      pool.searching.fetch_sub(1);
+      if (AnyQueued()) NudgeWorkers(1);
+      return job;
+    }
     if (HelpWithSplitWork()) continue;
+    if (looks < kLooksBeforeSleep) {
+      CpuPause();
+      continue;
+    }
+    looks = 0;
+    // No longer looking: whoever queues a job now wakes a sleeper.
+    pool.searching.fetch_sub(1);
     WaitWordChange(pool.work, seen);
+    pool.searching.fetch_add(1);
   }
+  pool.searching.fetch_sub(1);
+  return nullptr;
 }
 
 void WorkerMain() {
@@ -154,9 +199,11 @@ void GrowDescriptorTable() {
 // Changes the work word and wakes up to count workers waiting on it;
 // several threads may do so at once. A worker counts itself a waiter
 // before it looks at the word (WaitWordChange), so with none counted no
-// wake is needed. Safe in a signal handler (atomics and a futex call).
+// wake is needed; nor while a worker is still looking (see searching).
+// Safe in a signal handler (atomics and a futex call).
 void NudgeWorkers(int count) {
   pool.work.value.fetch_add(1);
+  if (count == 1 && pool.searching.load() > 0) return;
   if (pool.work.waiters.load() > 0) FutexWake(pool.work.value, count);
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -128,6 +129,54 @@ TEST(WorkerPool, UrgentJobsRunBeforeLaterOnesAndEachQueueFillsOnItsOwn) {
   for (int i = 0; i < kUrgentQueueSize; ++i) EXPECT_EQ(urgent[i].ran_as, i);
   for (int i = 0; i < kLaterQueueSize; ++i)
     EXPECT_EQ(later[i].ran_as, kUrgentQueueSize + i);
+}
+
+// Jobs that each wait (at most ten seconds) until every one of them runs:
+// all end at once only when every worker was woken for one.
+struct MeetJob {
+  PoolJob job{Run, this};
+  WaitWord done;
+  std::atomic<int>* running = nullptr;
+  int all = 0;
+  bool met = false;
+  static void Run(void* ctx) {
+    auto& self = *static_cast<MeetJob*>(ctx);
+    self.running->fetch_add(1);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (self.running->load() < self.all &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    self.met = self.running->load() >= self.all;
+    PublishWord(self.done, 1);
+  }
+};
+
+TEST(WorkerPool, EveryWorkerWakesForABurstOfJobsRoundAfterRound) {
+  // Workers that look for jobs are not woken, those asleep are, and one
+  // that takes a job while more wait wakes the next: whichever state the
+  // workers are in when a burst comes, each of them gets a job of it.
+  constexpr int kWorkers = 4;
+  constexpr int kRounds = 200;
+  // Every job lives until the workers are stopped: a worker may still be
+  // publishing a job's end when the test sees it.
+  std::vector<std::atomic<int>> running(kRounds);
+  std::vector<MeetJob> jobs(kRounds * kWorkers);
+  StartWorkers(kWorkers);
+  bool all_met = true;
+  for (int round = 0; round < kRounds && all_met; ++round) {
+    MeetJob* burst = &jobs[round * kWorkers];
+    for (int i = 0; i < kWorkers; ++i) {
+      burst[i].running = &running[round];
+      burst[i].all = kWorkers;
+      ASSERT_TRUE(SubmitJob(&burst[i].job));
+    }
+    for (int i = 0; i < kWorkers; ++i) WaitWordChange(burst[i].done, 0);
+    for (int i = 0; i < kWorkers; ++i) {
+      EXPECT_TRUE(burst[i].met) << "round " << round;
+      all_met = all_met && burst[i].met;
+    }
+  }
+  StopWorkers();
 }
 
 // In a SplitWork body: the caller and the helpers wait (at most two
