@@ -30,6 +30,10 @@ constexpr int kWindow = 256;
 // Of them, files of directories the walk goes back to only after the one
 // it is in (their entries after a subdirectory).
 constexpr int kLaterShare = kWindow / 2;
+// Jobs are handed out only once this many slots are free: a worker woken
+// for one file goes back to sleep at once, and every wake costs the main
+// thread a system call, so they are handed out a batch at a time.
+constexpr int kHandOutBatch = 32;
 // Directories with entries offered at once: the walk's depth is bounded.
 constexpr int kMaxRuns = 48;
 // Listings of directories the walk has not entered yet, held at once.
@@ -172,7 +176,7 @@ bool TopUpRun(Run& r, int limit);
 // Hands out jobs until the window is full: the top listing's first, then
 // those of the directories the walk enters later, then the rest of the
 // listings it comes back to.
-void TopUp() {
+void HandOut() {
   if (files_ahead.run_count > 0 &&
       !TopUpRun(files_ahead.runs[files_ahead.run_count - 1], kWindow))
     return;
@@ -180,6 +184,14 @@ void TopUp() {
     if (!TopUpRun(files_ahead.later[k], kWindow)) return;
   for (int k = files_ahead.run_count - 2; k >= 0; --k)
     if (!TopUpRun(files_ahead.runs[k], kLaterShare)) return;
+}
+
+// The jobs go out without a wake each; one wake for all of them.
+void TopUp() {
+  if (kWindow - files_ahead.held < kHandOutBatch) return;
+  int held = files_ahead.held;
+  HandOut();
+  if (files_ahead.held != held) WakeWorker();
 }
 
 bool TopUpRun(Run& r, int limit) {
@@ -196,7 +208,7 @@ bool TopUpRun(Run& r, int limit) {
       job.entry = &e;
       job.name = e.host_name;
       job.taken.store(0);  // last: the job is ready to be taken
-      if (!SubmitJob(&job.job, kLaterJob)) {
+      if (!SubmitJob(&job.job, kLaterJob, false)) {
         // Not queued: the main thread searches this one itself.
         if (Take(job)) {
           job.entry = nullptr;

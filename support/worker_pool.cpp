@@ -70,9 +70,24 @@ PoolJob* TryTakeFrom(JobQueue& q) {
   }
 }
 
+bool AnyQueued() {
+  for (JobQueue& q : pool.queues)
+    if (q.head.load(std::memory_order_acquire) !=
+        q.tail.load(std::memory_order_acquire))
+      return true;
+  return false;
+}
+
+// A worker that took a job while more wait wakes one more worker: the
+// main thread wakes one for a batch of jobs, and each wake is a system
+// call that is cheaper on a worker than on the thread everyone waits for.
 PoolJob* TryTake() {
   for (JobQueue& q : pool.queues)
-    if (PoolJob* job = TryTakeFrom(q)) return job;
+    if (PoolJob* job = TryTakeFrom(q)) {
+      if (pool.work.waiters.load() > 0 && AnyQueued())
+        FutexWake(pool.work.value, 1);
+      return job;
+    }
   return nullptr;
 }
 
@@ -121,6 +136,20 @@ bool HelpWithSplitWork() {
   return found;
 }
 
+// How often a worker that ran out of jobs looks for the next one before
+// it goes to sleep: jobs come in batches, and a worker still awake when
+// they come spares the thread that hands them out a wake.
+constexpr int kIdleLooks = 2000;
+
+// Whether the word changes while the worker looks kIdleLooks times.
+bool ChangesSoon(uint32_t seen) {
+  for (int i = 0; i < kIdleLooks; ++i) {
+    if (pool.work.value.load(std::memory_order_relaxed) != seen) return true;
+    __builtin_ia32_pause();
+  }
+  return false;
+}
+
 PoolJob* Take() {
   for (;;) {
     // The word before the stop flag: a stop between the two changes the
@@ -129,7 +158,7 @@ PoolJob* Take() {
     if (pool.stopping.load()) return nullptr;
     if (PoolJob* job = TryTake()) return job;
     if (HelpWithSplitWork()) continue;
-    WaitWordChange(pool.work, seen);
+    if (!ChangesSoon(seen)) WaitWordChange(pool.work, seen);
   }
 }
 
@@ -208,16 +237,25 @@ void StartWorkers(int workers) {
 
 int WorkerCount() { return pool.running.load(); }
 
-bool SubmitJob(PoolJob* job, JobUrgency urgency) {
+bool SubmitJob(PoolJob* job, JobUrgency urgency, bool wake) {
   if (pool.threads.empty() || pool.stopping.load()) return false;
   JobQueue& q = pool.queues[urgency];
   uint64_t t = q.tail.load(std::memory_order_relaxed);
   if (t - q.head.load(std::memory_order_acquire) >= q.capacity) return false;
   q.slots[t % q.capacity].store(job, std::memory_order_relaxed);
   q.tail.store(t + 1, std::memory_order_release);
-  NudgeWorkers(1);
+  // The word changes in any case: a worker about to sleep sees the job.
+  if (wake)
+    NudgeWorkers(1);
+  else
+    pool.work.value.fetch_add(1);
   return true;
 }
+
+void WakeWorker() { NudgeWorkers(1); }
+
+// Only workers wait on the work word.
+int SleepingWorkers() { return static_cast<int>(pool.work.waiters.load()); }
 
 bool WorkersStopping() {
   return pool.stopping.load(std::memory_order_relaxed);
