@@ -16,6 +16,7 @@
 
 #include "support/descriptors.h"
 #include "support/exit_hooks.h"
+#include "support/spin_pause.h"
 
 namespace {
 
@@ -40,14 +41,16 @@ void FutexWake(std::atomic<uint32_t>& word, int count) {
 struct JobQueue {
   uint64_t capacity;
   std::atomic<PoolJob*> slots[kLaterQueueSize] = {};
-  std::atomic<uint64_t> head{0};
-  std::atomic<uint64_t> tail{0};
+  // Apart, each on a cache line of its own: the workers move head on while
+  // the main thread moves tail on.
+  alignas(64) std::atomic<uint64_t> head{0};
+  alignas(64) std::atomic<uint64_t> tail{0};
 };
 
 struct PoolState {
   // Workers empty the urgent queue first.
   JobQueue queues[2] = {{kUrgentQueueSize}, {kLaterQueueSize}};
-  WaitWord work;  // changes whenever a job is queued or the pool stops
+  alignas(64) WaitWord work;  // changes when jobs are queued or the pool stops
   std::atomic<bool> stopping{false};
   std::vector<std::thread> threads;  // the main thread's alone
   std::atomic<int> running{0};       // their number, for any thread
@@ -145,7 +148,7 @@ constexpr int kIdleLooks = 2000;
 bool ChangesSoon(uint32_t seen) {
   for (int i = 0; i < kIdleLooks; ++i) {
     if (pool.work.value.load(std::memory_order_relaxed) != seen) return true;
-    __builtin_ia32_pause();
+    SpinPause();
   }
   return false;
 }
@@ -244,11 +247,10 @@ bool SubmitJob(PoolJob* job, JobUrgency urgency, bool wake) {
   if (t - q.head.load(std::memory_order_acquire) >= q.capacity) return false;
   q.slots[t % q.capacity].store(job, std::memory_order_relaxed);
   q.tail.store(t + 1, std::memory_order_release);
-  // The word changes in any case: a worker about to sleep sees the job.
-  if (wake)
-    NudgeWorkers(1);
-  else
-    pool.work.value.fetch_add(1);
+  // Without a wake the word stays: idle workers watch it, and a change
+  // for every job would take its cache line from all of them. They see
+  // the job at the WakeWorker that follows.
+  if (wake) NudgeWorkers(1);
   return true;
 }
 

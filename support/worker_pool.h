@@ -57,9 +57,9 @@ int WorkerCount();
 
 // Hands a job to the workers. False when there are none, when they are
 // stopping, or when the queue of its urgency is full: the job is then not
-// run, and the caller does the work itself. With wake false no sleeping
-// worker is woken for it: the caller hands out several and then calls
-// WakeWorker once. A worker that takes a job while more wait wakes the
+// run, and the caller does the work itself. With wake false the workers
+// may not see the job before the caller's next WakeWorker: the caller
+// hands out several and then calls WakeWorker once. A worker that takes a job while more wait wakes the
 // next, so the waking of many workers is not left to the caller.
 bool SubmitJob(PoolJob* job, JobUrgency urgency = kUrgentJob,
                bool wake = true);
