@@ -153,7 +153,8 @@ uint32_t ScanAhead(ReadJob& job, bool worker) {
     return kMainThread;
   }
   if (!worker_block) worker_block = std::make_unique<uint8_t[]>(kReadSize);
-  ScanEnd end = ScanFileBlocks(fd, worker_block.get(), {nullptr, MissHook, &job});
+  ScanEnd end = ScanFileBlocks(fd, worker_block.get(),
+                               {nullptr, MissHook, &job}, st.st_size);
   CloseAhead(fd, worker);
   return end == ScanEnd::kFound      ? kFound
          : end == ScanEnd::kNotFound ? kNotFound
