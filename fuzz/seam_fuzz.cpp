@@ -32,14 +32,16 @@ void UseTypedText(std::string_view typed, bool ignore_case) {
   StartContentSearch();
 }
 
-bool ScannedInBlocks(const std::string& file, uint8_t* block) {
+// file_size as the scan is told it: 0 when it reads to the end itself.
+bool ScannedInBlocks(const std::string& file, uint8_t* block,
+                     int64_t file_size) {
   int fd = memfd_create("seam", MFD_CLOEXEC);
   if (fd < 0) __builtin_trap();
   if (write(fd, file.data(), file.size()) !=
       static_cast<ssize_t>(file.size()))
     __builtin_trap();
   lseek(fd, 0, SEEK_SET);
-  ScanEnd end = ScanFileBlocks(fd, block, {});
+  ScanEnd end = ScanFileBlocks(fd, block, {}, file_size);
   close(fd);
   return end == ScanEnd::kFound;
 }
@@ -60,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file += stretch;
   bool whole = SearchBuffer(reinterpret_cast<const uint8_t*>(file.data()),
                             static_cast<int>(file.size()));
-  if (ScannedInBlocks(file, block.get()) != whole) __builtin_trap();
+  if (ScannedInBlocks(file, block.get(), 0) != whole) __builtin_trap();
+  if (ScannedInBlocks(file, block.get(), static_cast<int64_t>(file.size())) !=
+      whole)
+    __builtin_trap();
   return 0;
 }

@@ -11,4 +11,4 @@ scripts/setup.sh
 scripts/build.sh -DZEK_TESTS=ON -DZEK_TSAN=ON -DZEK_SANITIZE=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" \
-  -R 'WorkerPool|SpentDirs|DosDirTest.Large|ReadAheadFace|ThreadsRun|ContentRun|WalkRun|WalkSink|ThreadCount'
+  -R 'WorkerPool|SpentDirs|DescriptorGate|DosDirTest.Large|ReadAheadFace|ThreadsRun|ContentRun|WalkRun|WalkSink|ThreadCount'

@@ -18,6 +18,7 @@
 #include "search/own_files.h"
 #include "search/run_state.h"
 #include "search/walk_handles.h"
+#include "support/descriptor_gate.h"
 #include "support/thread_count.h"
 #include "support/worker_pool.h"
 #include "tui/terminal_output.h"
@@ -27,9 +28,15 @@ namespace {
 // Verdicts held at most: files being read ahead and those waiting for the
 // main thread.
 constexpr int kWindow = 256;
-// Of them, files of directories the walk goes back to only after the one
-// it is in (their entries after a subdirectory).
+// Of them, files the walk gets to only after another directory: those of
+// the directories it goes back to, of those it enters later, and those
+// after a subdirectory of the one it is in. The rest stays for the files
+// it examines next.
 constexpr int kLaterShare = kWindow / 2;
+// Jobs are handed out only once this many slots are free: a worker woken
+// for one file goes back to sleep at once, and every wake costs the main
+// thread a system call, so they are handed out a batch at a time.
+constexpr int kHandOutBatch = 32;
 // Directories with entries offered at once: the walk's depth is bounded.
 constexpr int kMaxRuns = 48;
 // Listings of directories the walk has not entered yet, held at once.
@@ -54,7 +61,7 @@ enum : uint32_t {
 // block, which would cost both a system call each.
 constexpr int kKeyTestMs = 20;
 
-struct ReadJob {
+struct alignas(64) ReadJob {
   PoolJob job;
   std::atomic<uint32_t> misses{0};  // blocks read without the text so far
   WaitWord end;
@@ -64,8 +71,9 @@ struct ReadJob {
   // a worker that finds it taken passes it by.
   std::atomic<uint32_t> taken{1};
   int dir_fd = -1;
-  const DosEntry* entry = nullptr;  // compared, never read by the worker
-  std::string name;                 // the host name, the worker's own copy
+  // The worker that takes the job reads its host name: the listing stays
+  // until the job has ended (DropOldest waits for it).
+  const DosEntry* entry = nullptr;
 };
 
 // The entries of one directory listing, in the walk's order, with the
@@ -79,6 +87,10 @@ struct Run {
   const DosEntry* last = nullptr;
   ReachesContentTest reaches = nullptr;
   std::deque<int> jobs;  // the slots of its jobs, in its order
+  // The first directory entry between the walk and next: the walk takes
+  // the entries after it only once it is back from that directory, so
+  // they get no more than the share of the listings below.
+  const DosEntry* dir_ahead = nullptr;
 };
 
 struct ReadAheadState {
@@ -108,11 +120,28 @@ bool MissHook(void* ctx, int count) {
   return !WorkersStopping();
 }
 
-uint32_t ScanAhead(ReadJob& job) {
+// On a worker the opens and closes go through the descriptor gate; the
+// main thread, which everybody waits for, never waits at it.
+int OpenAhead(ReadJob& job, struct stat& st, bool worker) {
+  if (!worker) return OpenContentFile(job.dir_fd, job.entry->host_name, st);
+  DescriptorGateScope gate;
+  return OpenContentFile(job.dir_fd, job.entry->host_name, st);
+}
+
+void CloseAhead(int fd, bool worker) {
+  if (!worker) {
+    close(fd);
+    return;
+  }
+  DescriptorGateScope gate;
+  close(fd);
+}
+
+uint32_t ScanAhead(ReadJob& job, bool worker) {
   struct stat st;
   int fd;
   for (int tries = 0;; ++tries) {
-    fd = OpenContentFile(job.dir_fd, job.name, st);
+    fd = OpenAhead(job, st, worker);
     if (fd >= 0) break;
     if (errno != EMFILE && errno != ENFILE) return kNotFound;
     if (tries == kOpenTries || WorkersStopping()) return kMainThread;
@@ -120,19 +149,20 @@ uint32_t ScanAhead(ReadJob& job) {
     nanosleep(&ms, nullptr);
   }
   if (IsOwnFile(st.st_dev, st.st_ino)) {
-    close(fd);
+    CloseAhead(fd, worker);
     return kMainThread;
   }
   if (!worker_block) worker_block = std::make_unique<uint8_t[]>(kReadSize);
-  ScanEnd end = ScanFileBlocks(fd, worker_block.get(), {nullptr, MissHook, &job});
-  close(fd);
+  ScanEnd end = ScanFileBlocks(fd, worker_block.get(),
+                               {nullptr, MissHook, &job}, st.st_size);
+  CloseAhead(fd, worker);
   return end == ScanEnd::kFound      ? kFound
          : end == ScanEnd::kNotFound ? kNotFound
                                      : kMainThread;
 }
 
-void ScanJob(ReadJob& job) {
-  uint32_t end = ScanAhead(job);
+void ScanJob(ReadJob& job, bool worker) {
+  uint32_t end = ScanAhead(job, worker);
   // A file left to the main thread has shown it no block yet.
   if (end == kMainThread) job.misses.store(0);
   PublishWord(job.end, end);
@@ -142,7 +172,7 @@ bool Take(ReadJob& job) { return job.taken.exchange(1) == 0; }
 
 void RunReadJob(void* ctx) {
   ReadJob& job = *static_cast<ReadJob*>(ctx);
-  if (Take(job)) ScanJob(job);
+  if (Take(job)) ScanJob(job, true);
 }
 
 bool Reaches(const Run& r, const DosEntry& e) {
@@ -172,31 +202,41 @@ bool TopUpRun(Run& r, int limit);
 // Hands out jobs until the window is full: the top listing's first, then
 // those of the directories the walk enters later, then the rest of the
 // listings it comes back to.
-void TopUp() {
+void HandOut() {
   if (files_ahead.run_count > 0 &&
       !TopUpRun(files_ahead.runs[files_ahead.run_count - 1], kWindow))
     return;
   for (int k = 0; k < files_ahead.later_count; ++k)
-    if (!TopUpRun(files_ahead.later[k], kWindow)) return;
+    if (!TopUpRun(files_ahead.later[k], kLaterShare)) return;
   for (int k = files_ahead.run_count - 2; k >= 0; --k)
     if (!TopUpRun(files_ahead.runs[k], kLaterShare)) return;
+}
+
+// The jobs go out without a wake each; one wake for all of them.
+void TopUp() {
+  if (kWindow - files_ahead.held < kHandOutBatch) return;
+  int held = files_ahead.held;
+  HandOut();
+  if (files_ahead.held != held) WakeWorker();
 }
 
 bool TopUpRun(Run& r, int limit) {
   {
     while (r.next != r.last) {
-      if (files_ahead.held >= limit) return false;
+      int cap = r.dir_ahead && limit > kLaterShare ? kLaterShare : limit;
+      if (files_ahead.held >= cap) return false;
       const DosEntry& e = *r.next++;
+      if ((e.attr & kAttrDirectory) && !r.dir_ahead) r.dir_ahead = &e;
       if (!Reaches(r, e)) continue;
       int slot = files_ahead.free_slots.back();
       ReadJob& job = files_ahead.jobs[slot];
-      job.misses.store(0);
-      job.end.value.store(kRunning);
+      job.misses.store(0, std::memory_order_relaxed);
+      job.end.value.store(kRunning, std::memory_order_relaxed);
       job.dir_fd = r.fd;
       job.entry = &e;
-      job.name = e.host_name;
-      job.taken.store(0);  // last: the job is ready to be taken
-      if (!SubmitJob(&job.job, kLaterJob)) {
+      // Last: the job is ready to be taken, with all of the above.
+      job.taken.store(0, std::memory_order_release);
+      if (!SubmitJob(&job.job, kLaterJob, false)) {
         // Not queued: the main thread searches this one itself.
         if (Take(job)) {
           job.entry = nullptr;
@@ -249,10 +289,20 @@ int RunOf(const DosEntry& e) {
   return -1;
 }
 
+// The walk is at entry e of run r: the directory ahead of it, if it is
+// past that one, is the next directory entry it has not yet passed.
+void NoteWalkAt(Run& r, const DosEntry& e) {
+  if (!r.dir_ahead || r.dir_ahead > &e) return;
+  const DosEntry* p = &e + 1;
+  while (p < r.next && !(p->attr & kAttrDirectory)) ++p;
+  r.dir_ahead = p < r.next ? p : nullptr;
+}
+
 // The job of entry e, the oldest of its run; jobs before it (entries the
 // walk did not ask for) are dropped. nullptr when e has none.
 ReadJob* JobOf(Run& r, const DosEntry& e) {
   if (r.next <= &e) r.next = &e + 1;  // never handed out after this
+  NoteWalkAt(r, e);
   while (!r.jobs.empty() && files_ahead.jobs[r.jobs.front()].entry < &e)
     DropOldest(r);
   if (r.jobs.empty() || files_ahead.jobs[r.jobs.front()].entry != &e)
@@ -268,7 +318,7 @@ bool HelpWithLaterJob() {
     for (int slot : files_ahead.runs[k].jobs)
       if (files_ahead.jobs[slot].entry->size <= kHelpSize &&
           Take(files_ahead.jobs[slot])) {
-        ScanJob(files_ahead.jobs[slot]);
+        ScanJob(files_ahead.jobs[slot], false);
         return true;
       }
   return false;

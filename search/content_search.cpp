@@ -457,10 +457,18 @@ class Seam {
 };
 
 // Fills the block from have bytes on until it holds kReadSize bytes or
-// the file has ended; a short read is no end. False on a read error.
-bool FillBlock(int fd, uint8_t* block, int& have, bool& at_end) {
+// the file has ended; a short read is no end. unread: the bytes the file
+// still holds by the size its status gave, negative when that tells
+// nothing; once they are read the file has ended, without one more read
+// to say so and without the bytes it gained since. False on a read
+// error.
+bool FillBlock(int fd, uint8_t* block, int& have, bool& at_end,
+               int64_t& unread) {
   while (have < kReadSize) {
-    ssize_t got = read(fd, block + have, kReadSize - have);
+    std::size_t room = static_cast<std::size_t>(kReadSize - have);
+    if (unread > 0 && static_cast<uint64_t>(unread) < room)
+      room = static_cast<std::size_t>(unread);
+    ssize_t got = read(fd, block + have, room);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -470,6 +478,10 @@ bool FillBlock(int fd, uint8_t* block, int& have, bool& at_end) {
       break;
     }
     have += static_cast<int>(got);
+    if (unread > 0 && (unread -= got) <= 0) {
+      at_end = true;
+      break;
+    }
   }
   return true;
 }
@@ -487,14 +499,17 @@ bool KeyHook(void*, int) {
 // The blocks of the file in turn, each but the first starting with the
 // last kBlockOverlap bytes of the one before. A block of exactly that many
 // bytes holds nothing new: the file has ended.
-ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks) {
+ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks,
+                       int64_t file_size) {
   PrepareContentSearch();
   Seam seam;
   int carry = 0;
   bool at_end = false;
+  // A size of 0 may hide content (files the kernel makes as they are read).
+  int64_t unread = file_size > 0 ? file_size : -1;
   for (int count = 1;; ++count) {
     int size = carry;
-    if (!at_end && !FillBlock(fd, block, size, at_end))
+    if (!at_end && !FillBlock(fd, block, size, at_end, unread))
       return ScanEnd::kNotFound;
     if (hooks.read) hooks.read(hooks.ctx, count);
     std::size_t fresh = static_cast<std::size_t>(size - carry);
@@ -588,7 +603,8 @@ bool SearchContent(std::string_view entry_dir, const DosEntry& e,
             kDosTooManyFiles);
   }
   if (fd >= 0) {
-    found = ScanFileBlocks(fd, state.buffer.get(), {SpinHook, KeyHook}) ==
+    found = ScanFileBlocks(fd, state.buffer.get(), {SpinHook, KeyHook},
+                           st.st_size) ==
             ScanEnd::kFound;
     close(fd);
   }

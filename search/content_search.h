@@ -68,8 +68,12 @@ struct BlockHooks {
 enum class ScanEnd : uint8_t { kFound, kNotFound, kStopped };
 
 // Scans the open file fd block by block in block (kReadSize bytes).
+// file_size, the size its status gave when it was opened (0 or less when
+// not known), spares the read that would only find the end: no more
+// bytes than that are read, so those the file gained since are not.
 // Safe on any thread once the search text is prepared.
-ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks);
+ScanEnd ScanFileBlocks(int fd, uint8_t* block, const BlockHooks& hooks,
+                       int64_t file_size = 0);
 
 // The search line: "Durchsuche: " with the path highlighted in place of
 // the progress line, the spinner between its brackets turned for block

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -374,6 +375,61 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{"AcuteAIsNoUmlaut", "Á", "ü", false, false},
         SeamCase{"EndingInsideACharacter", "xÃ", "x├", false, false},
         SeamCase{"ParagraphUtf8", "§ 823", "§ 823", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe that holds bytes and is never closed: a read past them fails at
+// once (it would wait for more), so a scan that gets its answer has read
+// no further.
+struct HeldPipe {
+  int fds[2] = {-1, -1};
+  explicit HeldPipe(const std::string& bytes) {
+    EXPECT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    // Room for two blocks and more, which a pipe does not have at first.
+    EXPECT_GE(fcntl(fds[1], F_SETPIPE_SZ, 1 << 18), 1 << 18);
+    EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  ~HeldPipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+};
+
+struct KnownSizeCase {
+  const char* name;
+  std::size_t size;   // bytes in the pipe
+  std::size_t at;     // where the text lies in them
+  int64_t told_size;  // the size the scan is given
+  bool found;
+};
+void PrintTo(const KnownSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class KnownSizeTest : public testing::TestWithParam<KnownSizeCase> {};
+
+// With the size known the scan ends with its last byte, without the read
+// that would only find the end; it reads no byte beyond that size. Not
+// known, the scan reads on and here meets the failing read.
+TEST_P(KnownSizeTest, ReadsUpToTheSizeAndNoFurther) {
+  const KnownSizeCase& c = GetParam();
+  UseText(Str("TEXT"), false);
+  std::string bytes(c.size, '.');
+  bytes.replace(c.at, 4, "TEXT");
+  HeldPipe held(bytes);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kReadSize]);
+  EXPECT_EQ(ScanFileBlocks(held.fds[0], block.get(), {}, c.told_size) ==
+                ScanEnd::kFound,
+            c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KnownSizeTest,
+    testing::Values(
+        KnownSizeCase{"Small", 100, 50, 100, true},
+        KnownSizeCase{"AtTheVeryEnd", 100, 96, 100, true},
+        KnownSizeCase{"BeyondTheToldSize", 100, 96, 98, false},
+        KnownSizeCase{"SizeNotKnown", 100, 50, 0, false},
+        KnownSizeCase{"AcrossTheSeam", 60100, 60062, 60100, true},
+        KnownSizeCase{"EndingTheSecondBlock", 120064, 120060, 120064, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadCountCase {

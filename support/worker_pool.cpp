@@ -16,6 +16,7 @@
 
 #include "support/descriptors.h"
 #include "support/exit_hooks.h"
+#include "support/spin_pause.h"
 
 namespace {
 
@@ -40,14 +41,16 @@ void FutexWake(std::atomic<uint32_t>& word, int count) {
 struct JobQueue {
   uint64_t capacity;
   std::atomic<PoolJob*> slots[kLaterQueueSize] = {};
-  std::atomic<uint64_t> head{0};
-  std::atomic<uint64_t> tail{0};
+  // Apart, each on a cache line of its own: the workers move head on while
+  // the main thread moves tail on.
+  alignas(64) std::atomic<uint64_t> head{0};
+  alignas(64) std::atomic<uint64_t> tail{0};
 };
 
 struct PoolState {
   // Workers empty the urgent queue first.
   JobQueue queues[2] = {{kUrgentQueueSize}, {kLaterQueueSize}};
-  WaitWord work;  // changes whenever a job is queued or the pool stops
+  alignas(64) WaitWord work;  // changes whenever a job is queued or the pool stops
   // Workers awake and looking for a job. While one is, a job queued needs
   // no wake-up: that worker sees the work word change before it sleeps.
   // Waking a sleeping thread costs the waker far more than the job
@@ -62,15 +65,6 @@ struct PoolState {
 // be finishing a step while the program's static objects go away.
 PoolState& pool = *new PoolState;
 
-// A short pause in a loop that waits for another thread.
-void CpuPause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
 PoolJob* TryTakeFrom(JobQueue& q) {
   uint64_t h = q.head.load(std::memory_order_acquire);
   for (;;) {
@@ -82,6 +76,14 @@ PoolJob* TryTakeFrom(JobQueue& q) {
                                      std::memory_order_acquire))
       return job;
   }
+}
+
+bool AnyQueued() {
+  for (JobQueue& q : pool.queues)
+    if (q.head.load(std::memory_order_acquire) !=
+        q.tail.load(std::memory_order_acquire))
+      return true;
+  return false;
 }
 
 PoolJob* TryTake() {
@@ -135,12 +137,6 @@ bool HelpWithSplitWork() {
   return found;
 }
 
-bool AnyQueued() {
-  for (JobQueue& q : pool.queues)
-    if (q.head.load() != q.tail.load()) return true;
-  return false;
-}
-
 // How often a worker looks at the queues before it goes to sleep: jobs
 // come in bursts, a directory's subdirectories at a time, and one found
 // while still awake costs no wake-up.
@@ -150,7 +146,9 @@ void NudgeWorkers(int count);
 
 // The next job for a worker, or nullptr once the pool stops. A worker that
 // takes a job while more wait wakes the next one, so a burst of jobs wakes
-// the workers one by one instead of all from the thread queueing them.
+// the workers one by one instead of all from the thread queueing them:
+// each wake is a system call, cheaper on a worker than on the thread
+// everyone waits for.
 PoolJob* Take() {
   pool.searching.fetch_add(1);
   for (int looks = 0;; ++looks) {
@@ -165,7 +163,7 @@ PoolJob* Take() {
     }
     if (HelpWithSplitWork()) continue;
     if (looks < kLooksBeforeSleep) {
-      CpuPause();
+      SpinPause();
       continue;
     }
     looks = 0;
@@ -255,16 +253,24 @@ void StartWorkers(int workers) {
 
 int WorkerCount() { return pool.running.load(); }
 
-bool SubmitJob(PoolJob* job, JobUrgency urgency) {
+bool SubmitJob(PoolJob* job, JobUrgency urgency, bool wake) {
   if (pool.threads.empty() || pool.stopping.load()) return false;
   JobQueue& q = pool.queues[urgency];
   uint64_t t = q.tail.load(std::memory_order_relaxed);
   if (t - q.head.load(std::memory_order_acquire) >= q.capacity) return false;
   q.slots[t % q.capacity].store(job, std::memory_order_relaxed);
   q.tail.store(t + 1, std::memory_order_release);
-  NudgeWorkers(1);
+  // Without a wake the word stays: idle workers watch it, and a change
+  // for every job would take its cache line from all of them. They see
+  // the job at the WakeWorker that follows.
+  if (wake) NudgeWorkers(1);
   return true;
 }
+
+void WakeWorker() { NudgeWorkers(1); }
+
+// Only workers wait on the work word.
+int SleepingWorkers() { return static_cast<int>(pool.work.waiters.load()); }
 
 bool WorkersStopping() {
   return pool.stopping.load(std::memory_order_relaxed);

@@ -292,6 +292,52 @@ TEST(WorkerPool, TheDescriptorTableIsGrownBeforeTheWorkersStart) {
   EXPECT_GE(size, want);
 }
 
+// Waits at most ten seconds for w to change from 0; whether it did.
+bool ChangesWithinTenSeconds(WaitWord& w) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (w.value.load() == 0 && std::chrono::steady_clock::now() < until)
+    WaitWordChange(w, 0, 10);
+  return w.value.load() != 0;
+}
+
+TEST(WorkerPool, OneWakeForABatchSetsEveryIdleWorkerGoing) {
+  // Jobs handed out without a wake, then one wake: the workers wake each
+  // other, so all of them run a held job at once. The jobs of every round
+  // live to the end: a worker may still be leaving one when it is done.
+  constexpr int kWorkers = 4;
+  constexpr int kRounds = 20;
+  StartWorkers(kWorkers);
+  std::vector<GateJob> gates(kWorkers * kRounds);
+  std::vector<CountJob> after(kWorkers * kRounds);
+  std::atomic<int> runs{0};
+  for (int round = 0; round < kRounds; ++round) {
+    // Asleep, a worker hears of the jobs only from a wake.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (SleepingWorkers() < kWorkers &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ASSERT_EQ(SleepingWorkers(), kWorkers) << "round " << round;
+    GateJob* held = &gates[round * kWorkers];
+    for (int i = 0; i < kWorkers; ++i)
+      ASSERT_TRUE(SubmitJob(&held[i].job, kLaterJob, false));
+    WakeWorker();
+    for (int i = 0; i < kWorkers; ++i)
+      ASSERT_TRUE(ChangesWithinTenSeconds(held[i].started))
+          << "round " << round << ", job " << i;
+    for (int i = 0; i < kWorkers; ++i) PublishWord(held[i].go, 1);
+    // Every gate ends and the workers are idle again before the next round.
+    CountJob* next = &after[round * kWorkers];
+    for (int i = 0; i < kWorkers; ++i) {
+      next[i].runs = &runs;
+      ASSERT_TRUE(SubmitJob(&next[i].job));
+    }
+    for (int i = 0; i < kWorkers; ++i)
+      ASSERT_TRUE(ChangesWithinTenSeconds(next[i].done));
+  }
+  StopWorkers();
+  EXPECT_EQ(runs.load(), kWorkers * kRounds);
+}
+
 TEST(WorkerPool, NoWorkersTakeNoJobs) {
   StartWorkers(0);
   CountJob j;
