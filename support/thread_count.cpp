@@ -1,7 +1,10 @@
 #include "support/thread_count.h"
 
+#include "support/descriptors.h"
+
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -33,16 +36,17 @@ bool ParseThreadSetting(std::string_view setting, int& threads,
   return true;
 }
 
-int DefaultThreadCount(int cores) {
-  if (cores < 1) return 1;
-  return cores < kDefaultMaxThreads ? cores : kDefaultMaxThreads;
+int DefaultThreadCount(int cores, int descriptor_limit) {
+  int threads = std::min(cores, kDefaultMaxThreads);
+  threads = std::min(threads, descriptor_limit / kDescriptorsPerThread);
+  return std::max(threads, 1);
 }
 
 bool StartThreadCount(std::string& error) {
   thread_count = 1;
   const char* setting = std::getenv("ZEK_THREADS");
   if (!setting || !*setting) {
-    thread_count = DefaultThreadCount(AllowedCores());
+    thread_count = DefaultThreadCount(AllowedCores(), DescriptorLimit());
     return true;
   }
   int n = 1;

@@ -27,12 +27,17 @@ TEST(ThreadCount, Setting) {
   }
 }
 
-TEST(ThreadCount, DefaultFollowsTheCoresUpToEight) {
-  EXPECT_EQ(DefaultThreadCount(0), 1);
-  EXPECT_EQ(DefaultThreadCount(1), 1);
-  EXPECT_EQ(DefaultThreadCount(2), 2);
-  EXPECT_EQ(DefaultThreadCount(8), 8);
-  EXPECT_EQ(DefaultThreadCount(15), 8);
+TEST(ThreadCount, DefaultFollowsTheCoresUpToThirtyTwoAndTheDescriptors) {
+  struct Case {
+    int cores, limit, threads;
+  } cases[] = {
+      {0, 1024, 1},  {1, 1024, 1},   {2, 1024, 2},  {8, 1024, 8},
+      {15, 1024, 15}, {64, 1024, 32}, {64, 1 << 20, 32},
+      {15, 128, 8},  {15, 20, 1},    {15, 8, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DefaultThreadCount(c.cores, c.limit), c.threads)
+        << c.cores << " cores, limit " << c.limit;
 }
 
 TEST(ThreadCount, FromTheEnvironment) {
