@@ -1,6 +1,5 @@
 #include "browse/browser_tools.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "support/child_process.h"
+#include "support/dir_names.h"
 #include "support/host_path.h"
 #include "support/write_all.h"
 
@@ -95,24 +95,18 @@ BrowserTool FindInDir(const std::string& dir, const std::string& name,
     close(dir_fd);
     return {};
   }
-  // The listing gets a descriptor of its own; dir_fd stays for the opens.
-  int list_fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  DIR* d = list_fd < 0 ? nullptr : fdopendir(list_fd);
-  if (!d) {
-    if (list_fd >= 0) close(list_fd);
-    close(dir_fd);
-    return {};
-  }
+  std::vector<std::string> names;
   BrowserTool found;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
-    int fd = OpenTool(dir_fd, e->d_name, owner);
-    if (fd >= 0) {
-      found = BrowserTool(JoinHost(dir, e->d_name), fd);
-      break;
+  if (ReadNewHostNames(dir_fd, names)) {
+    for (const std::string& entry : names) {
+      if (strcasecmp(entry.c_str(), name.c_str()) != 0) continue;
+      int fd = OpenTool(dir_fd, entry.c_str(), owner);
+      if (fd >= 0) {
+        found = BrowserTool(JoinHost(dir, entry), fd);
+        break;
+      }
     }
   }
-  closedir(d);
   close(dir_fd);
   return found;
 }

@@ -1,6 +1,5 @@
 #include "support/process_tree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "support/dir_names.h"
 
 namespace {
 
@@ -62,16 +63,19 @@ bool Contains(const std::vector<TreeProcess>& tree, pid_t pid) {
 
 std::vector<ProcessStat> AllProcesses() {
   std::vector<ProcessStat> all;
-  DIR* d = opendir("/proc");
-  if (!d) return all;
-  while (dirent* e = readdir(d)) {
+  int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return all;
+  std::vector<std::string> names;
+  bool read = ReadNewHostNames(proc, names);
+  close(proc);
+  if (!read) return all;
+  for (const std::string& name : names) {
     char* end = nullptr;
-    long pid = std::strtol(e->d_name, &end, 10);
+    long pid = std::strtol(name.c_str(), &end, 10);
     if (pid <= 0 || *end != '\0') continue;
     ProcessStat st;
     if (ReadStat(static_cast<pid_t>(pid), st) && Running(st)) all.push_back(st);
   }
-  closedir(d);
   return all;
 }
 

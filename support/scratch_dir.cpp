@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/dir_names.h"
 #include "support/exit_hooks.h"
 #include "support/host_path.h"
 #include "support/xerror.h"
@@ -131,20 +132,14 @@ RunEnd MakeScratchDir() {
 
 namespace {
 
-// The names in the directory, "." and ".." left out; false when it cannot
-// be read.
+// The names in the directory, "." and ".." left out, read through a
+// handle of their own; false when it cannot be read.
 bool EntryNames(int dir_fd, std::vector<std::string>& names) {
   int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return false;
-  }
-  while (const dirent* e = readdir(dir))
-    if (!IsDotOrDotDot(e->d_name)) names.emplace_back(e->d_name);
-  closedir(dir);
-  return true;
+  bool read = ReadNewHostNames(fd, names);
+  close(fd);
+  return read;
 }
 
 // Opens the entry of base_fd when it is one of the user's own scratch
