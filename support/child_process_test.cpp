@@ -16,6 +16,7 @@
 
 #include "support/exit_hooks.h"
 #include "support/test_temp_dir.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -316,16 +317,6 @@ char hook_mark[4096];
 void MarkHookRan() {
   int fd = open(hook_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) close(fd);
-}
-
-// Polls until done() holds, for at most ms milliseconds.
-template <typename Done>
-bool WaitUntil(Done done, int ms) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (done()) return true;
-    usleep(20 * 1000);
-  }
-  return done();
 }
 
 struct EndCase {

@@ -17,6 +17,7 @@
 
 #include "support/program_args.h"
 #include "support/test_temp_dir.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -170,13 +171,12 @@ int RunBounded(const std::function<bool()>& call, int seconds,
 
 // Waits for the file to hold a line; its content, or empty after 5 s.
 std::string WaitForFile(const std::string& path) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string s = ReadFileBytes(path);
-    if (s.find('\n') != std::string::npos) return s;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return "";
+  std::string s;
+  auto holds_line = [&] {
+    s = ReadFileBytes(path);
+    return s.find('\n') != std::string::npos;
+  };
+  return WaitUntil(holds_line, 5000) ? s : "";
 }
 
 // Whether the process is there and no zombie.

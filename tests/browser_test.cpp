@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/run_command.h"
+#include "support/test_wait.h"
 #include "tests/run_zek.h"
 #include "tests/tmux_pane.h"
 
@@ -173,7 +174,9 @@ TEST(BrowserOnTerminal, OpensWithTheFirstHitOnTheFirstRow) {
     EXPECT_NE(first_row.find("\xe2\x94\x82 C:\\DOCS\\F01.TXT"), std::string::npos)
         << s;
     EXPECT_NE(s.find(c.last_shown), std::string::npos) << s;
-    if (c.first_hidden) EXPECT_EQ(s.find(c.first_hidden), std::string::npos) << s;
+    if (c.first_hidden) {
+      EXPECT_EQ(s.find(c.first_hidden), std::string::npos) << s;
+    }
     p.Keys("Enter");
     ASSERT_TRUE(p.WaitFor("ENDE-0")) << p.Screen();
     EXPECT_NE(p.Screen().find("Gew\xc3\xa4hlte Datei: C:\\DOCS\\F01.TXT\n"),
@@ -691,15 +694,6 @@ pid_t MarkedPid(const std::string& mark, const std::string& comm) {
   for (const auto& [pid, name] : MarkedProcesses(mark))
     if (name == comm) return pid;
   return 0;
-}
-
-template <typename Done>
-bool WaitUntil(Done done, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 50) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
 }
 
 // Where the child runs: a tool, the shell key, the spooler of the online

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/test_temp_dir.h"
+#include "support/test_wait.h"
 #include "tests/run_command.h"
 #include "tests/run_zek.h"
 #include "tests/tmux_pane.h"
@@ -261,12 +262,10 @@ TEST_P(ZekShell, FindsTheProgramInstalledBesideIt) {
 // the pane writes; the file's text then, or what it held when time ran out.
 std::string WaitForLine(const std::string& file) {
   std::string text;
-  for (int waited = 0; waited < 10000; waited += 20) {
-    std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!text.empty() && text.back() == '\n') break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  WaitUntil([&] {
+    text = ReadFileBytes(file);
+    return !text.empty() && text.back() == '\n';
+  });
   return text;
 }
 
