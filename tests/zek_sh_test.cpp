@@ -94,6 +94,17 @@ struct ShellResult {
   std::string pwd;
 };
 
+// Waits up to 10 s until the file holds a whole line, one the shell in
+// the pane writes; the file's text then, or what it held when time ran out.
+std::string WaitForLine(const std::string& file) {
+  std::string text;
+  WaitUntil([&] {
+    text = ReadFileBytes(file);
+    return !text.empty() && text.back() == '\n';
+  });
+  return text;
+}
+
 class ZekShell : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -151,6 +162,44 @@ class ZekShell : public ::testing::TestWithParam<const char*> {
     return r;
   }
 
+  // Starts the shell, interactive, in the pane of tmux, in a clean
+  // environment for the functions and the program over tree; env adds
+  // ZEK_BIN and the rest a test needs.
+  bool OpenShell(Tmux& tmux, const FixtureTree& tree,
+                 std::map<std::string, std::string> env, int width) {
+    env.insert({{"PATH", "/usr/bin:/bin"},
+                {"TERM", "xterm"},
+                {"HOME", root},
+                {"TMPDIR", root},
+                {"FAKE_LOG", root + "/log"},
+                {"ZEK_DRIVES", "C=" + tree.Path("c")},
+                {"PS1", "$ "}});
+    std::string command = Tmux::InCleanEnvironment(env, ShellQuote(shell));
+    for (const std::string& f : Kind(GetParam()).interactive_flags)
+      command += " " + f;
+    return tmux.Open("exec " + command, width, 25);
+  }
+
+  // Has the shell in the pane write its status and $PWD into a report
+  // file of its own (extra typed after it) and waits until that line is
+  // whole; the line then.
+  std::string Report(const Tmux& tmux, const std::string& extra = "") {
+    std::string file = root + "/log/report" + std::to_string(++reports);
+    tmux.TypeLine("echo \"" + std::string(Kind(GetParam()).status_var) +
+                  " $PWD\" > " + ShellQuote(file) + extra);
+    return WaitForLine(file);
+  }
+
+  // The temporary files of the functions left in root.
+  std::vector<std::string> TempFiles() {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(root)) {
+      std::string name = e.path().filename();
+      if (name.rfind("zek-cwd.", 0) == 0) left.push_back(name);
+    }
+    return left;
+  }
+
   std::string Log(const std::string& name) {
     std::ifstream in(root + "/log/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -158,6 +207,7 @@ class ZekShell : public ::testing::TestWithParam<const char*> {
 
   TestTempDir tmp;
   std::string shell, function_file, root, fake;
+  int reports = 0;
 };
 
 TEST_P(ZekShell, ChangesDirectoryOnlyWhenToldAnotherOne) {
@@ -258,17 +308,6 @@ TEST_P(ZekShell, FindsTheProgramInstalledBesideIt) {
   }
 }
 
-// Waits up to 10 s until the file holds a whole line, one the shell in
-// the pane writes; the file's text then, or what it held when time ran out.
-std::string WaitForLine(const std::string& file) {
-  std::string text;
-  WaitUntil([&] {
-    text = ReadFileBytes(file);
-    return !text.empty() && text.back() == '\n';
-  });
-  return text;
-}
-
 // Typed into an interactive shell on a terminal: Ctrl-C stops the program
 // (the stand-in, after it has written a directory, and the real program at
 // its deletion prompt); the shell stays where it was, keeps the user's own
@@ -279,38 +318,16 @@ TEST_P(ZekShell, OnATerminalCtrlCLeavesNothingBehind) {
   const bool posix = std::string(kind.name) != "fish";
   FixtureTree tree;
   tree.File("c/OLD.BAK", "old");
-  std::string command = Tmux::InCleanEnvironment(
-      {{"PATH", "/usr/bin:/bin"},
-       {"TERM", "xterm"},
-       {"HOME", root},
-       {"TMPDIR", root},
-       {"ZEK_BIN", fake},
-       {"FAKE_LOG", root + "/log"},
-       {"FAKE_DIR", root + "/target"},
-       {"REAL_ZEK", ZekBin()},
-       {"ZEK_DRIVES", "C=" + tree.Path("c")},
-       {"PS1", "$ "}},
-      ShellQuote(shell));
-  for (const std::string& f : kind.interactive_flags) command += " " + f;
   Tmux tmux(root + "/tmux.socket");
-  ASSERT_TRUE(tmux.Open("exec " + command, 100, 25));
+  ASSERT_TRUE(OpenShell(tmux, tree,
+                        {{"ZEK_BIN", fake},
+                         {"FAKE_DIR", root + "/target"},
+                         {"REAL_ZEK", ZekBin()}},
+                        100));
 
   // Each step ends with a report line written to a file of its own.
-  int step = 0;
-  auto report = [&](const std::string& extra) {
-    std::string file = root + "/log/report" + std::to_string(++step);
-    tmux.TypeLine("echo \"" + std::string(kind.status_var) + " $PWD\" > " +
-                  ShellQuote(file) + extra);
-    return WaitForLine(file);
-  };
-  auto temp_files = [&] {
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(root)) {
-      std::string name = e.path().filename();
-      if (name.rfind("zek-cwd.", 0) == 0) left.push_back(name);
-    }
-    return left;
-  };
+  auto report = [&](const std::string& extra) { return Report(tmux, extra); };
+  auto temp_files = [&] { return TempFiles(); };
   const std::string start = root + "/start";
   tmux.TypeLine((posix ? ". " : "source ") + ShellQuote(function_file));
   if (posix) tmux.TypeLine("trap 'echo USER-TRAP' INT");
@@ -362,38 +379,16 @@ TEST_P(ZekShell, CtrlZAndFgKeepTheChangeOfDirectory) {
   tree.File("c/DOCS/A.TXT", "a");
   tree.File("c/DOCS/B.TXT", "b");
   tree.File("c/OLD.BAK", "old");
-  std::string command = Tmux::InCleanEnvironment(
-      {{"PATH", "/usr/bin:/bin"},
-       {"TERM", "xterm"},
-       {"HOME", root},
-       {"TMPDIR", root},
-       {"ZEK_BIN", ZekBin()},
-       {"FAKE_LOG", root + "/log"},
-       {"ZEK_DRIVES", "C=" + tree.Path("c")},
-       {"PS1", "$ "}},
-      ShellQuote(shell));
-  for (const std::string& f : kind.interactive_flags) command += " " + f;
   Tmux tmux(root + "/tmux.socket");
-  ASSERT_TRUE(tmux.Open("exec " + command, 80, 25));
+  ASSERT_TRUE(OpenShell(tmux, tree, {{"ZEK_BIN", ZekBin()}}, 80));
 
   // Each report is a line written to a file of its own, complete once it
-  // ends with its line end.
-  int step = 0;
+  // ends with its line end; the directory after the status.
   auto report = [&] {
-    std::string file = root + "/log/report" + std::to_string(++step);
-    tmux.TypeLine("echo \"" + std::string(kind.status_var) + " $PWD\" > " +
-                  ShellQuote(file));
-    std::string text = WaitForLine(file);
+    std::string text = Report(tmux);
     return text.substr(text.find(' ') + 1);
   };
-  auto temp_files = [&] {
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(root)) {
-      std::string name = e.path().filename();
-      if (name.rfind("zek-cwd.", 0) == 0) left.push_back(name);
-    }
-    return left;
-  };
+  auto temp_files = [&] { return TempFiles(); };
   auto hook_runs = [&] {
     std::ifstream in(root + "/log/hook");
     return std::count(std::istreambuf_iterator<char>(in),
