@@ -129,7 +129,6 @@ void WriteOptionSummary() {
   LineEnd();
 
   if (HitRoutes.CountedOnScreen) {
-    StartRunningCount();
     WriteMarkedLn(7, 0, 15, "Bisher gefundene Dateien : $0%");
     RunState.CountRow = WhereY();
   }
@@ -276,7 +275,6 @@ void WriteResults() {
   RunStateRecord& r = RunState;
   const HitRoutesRecord& to = HitRoutes;
   r.Duration = ElapsedSeconds();
-  ShowPendingCount();
   if (!RestoreStartDir()) IoError(r.StartHostDir, kDosPathNotFound);
   ConsoleWrite('\r');
   ConsoleWriteText(RepeatChar(79, ' ').view());

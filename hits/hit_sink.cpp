@@ -51,8 +51,6 @@ void TakeHit(const EntryDir& dir, const DosEntry& e) {
   if (to.ShownOnScreen && !to.TreeSizeLines) {
     ListOnScreen(shown);
   } else if (to.ActedOn && !(e.attr & (kAttrLabel | kAttrDirectory))) {
-    // The prompt shows the count of the hit it asks about.
-    ShowPendingCount();
     if (!ActOn(dir, e)) return;
   }
   if (SearchSettings.PageWise) {

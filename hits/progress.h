@@ -8,14 +8,7 @@ void ShowProgress();
 
 // The hits so far, the one being written included, on the count line
 // written before the walk; the cursor comes back to the row below it.
-// Hits that come quicker than the screen shows them leave the number
-// pending, drawn with the next one or by ShowPendingCount.
 void ShowRunningCount();
-// Draws the number left pending, before anything waits for the user or
-// the summary comes.
-void ShowPendingCount();
-// A run's count line starts with nothing drawn.
-void StartRunningCount();
 
 // What becomes of the stopwatch when Esc answers the page prompt: the
 // walk of the hits resumes it, so the summary leaves the wait out; the

@@ -1,5 +1,4 @@
 #include "hits/result_output.h"
-#include "hits/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -226,18 +225,13 @@ TEST_F(WriteResultTest, BatchLineOutranksEverything) {
   EXPECT_EQ(ReadFileBytes(temp / "ZEK.LST"), "ECHO EDIT .COM\r\nECHO README \r\n");
 }
 
-// Hits quicker than the screen shows them may leave the last number
-// pending; it is drawn before anything waits or the summary comes.
 TEST_F(WriteResultTest, RunningCountShowsTheHitsSoFar) {
-  StartRunningCount();
   Run({.quiet = true});
-  ShowPendingCount();
   EXPECT_EQ(RowText(8, 27, 3), "2  ");
   EXPECT_EQ(Page.cur_row, 9);
   EXPECT_EQ(Page.cur_col, 0);
   RunState.FoundCount = 65536;
   WriteResult("C:\\", readme, "/c");
-  ShowPendingCount();
   EXPECT_EQ(RowText(8, 27, 6), "65537 ");
 }
 
