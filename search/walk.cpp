@@ -133,13 +133,11 @@ int OpenDir(const LongStr& dos, const std::function<int()>& open) {
 // Opens name in parent as the directory (dev, ino): -1 when it is gone or
 // another one now.
 int ReopenChild(int parent_fd, const Frame& f) {
-  int fd = OpenDir(f.dos, [&] {
-    return openat(parent_fd, f.host_name.c_str(),
-                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  });
-  if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+  int fd = OpenDir(f.dos, [&] {
+    return OpenDosSubdir(parent_fd, f.host_name, f.dev, &st);
+  });
+  if (fd >= 0 && st.st_ino != f.ino) {
     close(fd);
     return -1;
   }
