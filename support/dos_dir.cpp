@@ -194,7 +194,7 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
                 e.time = DosTimeFromUnix(st.st_mtime);
                 e.size = S_ISDIR(st.st_mode) ? 0
                                              : static_cast<int64_t>(st.st_size);
-                e.dev = st.st_dev;
+                e.dev = static_cast<uint32_t>(st.st_dev);
                 e.ino = st.st_ino;
               }
             });
@@ -209,15 +209,17 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   return true;
 }
 
-int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
-                  struct stat* st_out) {
+namespace {
+
+int OpenSubdirNamed(int parent_fd, const char* host_name, dev_t dev,
+                    struct stat* st_out) {
   // errno tells the caller why: a want of descriptors is not a directory
   // that cannot be entered.
-  if (host_name.empty()) {
+  if (host_name[0] == '\0') {
     errno = ENOENT;
     return -1;
   }
-  int fd = openat(parent_fd, host_name.c_str(),
+  int fd = openat(parent_fd, host_name,
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
@@ -228,6 +230,18 @@ int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
   }
   if (st_out) *st_out = st;
   return fd;
+}
+
+}  // namespace
+
+int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
+                  struct stat* st_out) {
+  return OpenSubdirNamed(parent_fd, host_name.c_str(), dev, st_out);
+}
+
+int OpenDosSubdir(int parent_fd, const HostName& host_name, dev_t dev,
+                  struct stat* st_out) {
+  return OpenSubdirNamed(parent_fd, host_name.c_str(), dev, st_out);
 }
 
 int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev) {

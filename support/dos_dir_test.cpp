@@ -164,9 +164,10 @@ TEST_F(DosDirTest, AliasNumbersFollowTheHostNamesPresent) {
   std::vector<DosEntry> before = List(root_, nullptr);
   MakeFile("Readme.TXT", "");  // README~1 now goes to this one
   std::vector<DosEntry> after = List(root_, nullptr);
-  auto host_of = [](const std::vector<DosEntry>& l, std::string_view name) {
+  auto host_of = [](const std::vector<DosEntry>& l,
+                    std::string_view name) -> std::string {
     for (const DosEntry& e : l)
-      if (e.name.view() == name) return e.host_name;
+      if (e.name.view() == name) return e.host_name.str();
     return std::string();
   };
   EXPECT_EQ(host_of(before, "README~1.TXT"), "Readme.txt");
