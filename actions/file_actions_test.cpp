@@ -476,7 +476,10 @@ TEST_F(FileActionsTest, TargetPaths) {
 TEST_F(FileActionsTest, VolumeLabelsAndDirectoriesAreLeftAlone) {
   SearchSettings.FileAction = kDelete;
   std::filesystem::create_directory(C("dir"));
-  FoundFile label{"C:\\LABEL", "", DosEntry{kAttrLabel, 0, 0, "LABEL", ""}};
+  DosEntry label_entry;
+  label_entry.name = "LABEL";
+  label_entry.attr = kAttrLabel;
+  FoundFile label{"C:\\LABEL", "", label_entry};
   Keys("jj");
   EXPECT_FALSE(ActOnFoundFile(label));
   EXPECT_FALSE(ActOnFoundFile(Hit("dir")));

@@ -70,23 +70,48 @@ bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
 
 namespace {
 
-// The names of a directory packed into one buffer, each ended by a zero
-// byte: a directory of many thousand entries costs a few bytes per name
-// instead of a string each.
+// The names of a directory packed into blocks, each name ended by a zero
+// byte and never split between blocks: a directory of many thousand
+// entries costs a few bytes per name instead of a string each, and the
+// blocks already copied into the listing are given back while the rest is
+// copied, so the names are never held twice.
 struct PackedNames {
-  std::string bytes;
+  static constexpr int kBlockBits = 16;
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << kBlockBits;
+  std::vector<std::string> blocks;
+  // Where each name starts: its block's number, then its offset there.
   std::vector<uint32_t> starts;
+  std::size_t dropped = 0;  // the blocks given back, from the first
+
+  std::size_t size() const { return starts.size(); }
+  static uint32_t BlockOf(uint32_t start) { return start >> kBlockBits; }
   std::string_view operator[](std::size_t i) const {
-    std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1
-                                             : bytes.size() - 1;
-    return std::string_view(bytes).substr(starts[i], end - starts[i]);
+    uint32_t block = BlockOf(starts[i]);
+    const std::string& bytes = blocks[block];
+    std::size_t begin = starts[i] & (kBlockBytes - 1);
+    std::size_t end = i + 1 < starts.size() && BlockOf(starts[i + 1]) == block
+                          ? (starts[i + 1] & (kBlockBytes - 1)) - 1
+                          : bytes.size() - 1;
+    return std::string_view(bytes).substr(begin, end - begin);
+  }
+  void Add(std::string_view name) {
+    if (blocks.empty() || blocks.back().size() + name.size() + 1 > kBlockBytes)
+      blocks.emplace_back().reserve(kBlockBytes);
+    std::string& bytes = blocks.back();
+    starts.push_back(static_cast<uint32_t>((blocks.size() - 1) << kBlockBits |
+                                           bytes.size()));
+    bytes.append(name).push_back('\0');
+  }
+  // Gives back the blocks that only names before name i are in.
+  void DropBefore(std::size_t i) {
+    std::size_t end = i < starts.size() ? BlockOf(starts[i]) : blocks.size();
+    for (; dropped < end; ++dropped) std::string().swap(blocks[dropped]);
   }
 };
 
 bool ReadPackedNames(int dir_fd, PackedNames& names) {
   return ForEachHostName(dir_fd, [&](std::string_view name) {
-    names.starts.push_back(static_cast<uint32_t>(names.bytes.size()));
-    names.bytes.append(name).push_back('\0');
+    names.Add(name);
   });
 }
 
@@ -94,7 +119,7 @@ bool ReadPackedNames(int dir_fd, PackedNames& names) {
 // name read, before any entry is dropped, so a path resolved through the
 // same names gets the same aliases.
 std::vector<Text<12>> DosNamesOf(const PackedNames& hosts) {
-  std::vector<std::string_view> views(hosts.starts.size());
+  std::vector<std::string_view> views(hosts.size());
   for (std::size_t i = 0; i < views.size(); ++i) views[i] = hosts[i];
   return MapDosNames(views);
 }
@@ -172,6 +197,7 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   for (std::size_t i = 0; i < count; ++i) {
     out[first + i].name = names[i];
     out[first + i].host_name = hosts[i];
+    if (i % 1024 == 0) hosts.DropBefore(i);
   }
   names = std::vector<Text<12>>();
   hosts = PackedNames();
@@ -194,7 +220,7 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
                 e.time = DosTimeFromUnix(st.st_mtime);
                 e.size = S_ISDIR(st.st_mode) ? 0
                                              : static_cast<int64_t>(st.st_size);
-                e.dev = st.st_dev;
+                e.dev = static_cast<uint32_t>(st.st_dev);
                 e.ino = st.st_ino;
               }
             });
@@ -209,15 +235,17 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   return true;
 }
 
-int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
-                  struct stat* st_out) {
+namespace {
+
+int OpenSubdirNamed(int parent_fd, const char* host_name, dev_t dev,
+                    struct stat* st_out) {
   // errno tells the caller why: a want of descriptors is not a directory
   // that cannot be entered.
-  if (host_name.empty()) {
+  if (host_name[0] == '\0') {
     errno = ENOENT;
     return -1;
   }
-  int fd = openat(parent_fd, host_name.c_str(),
+  int fd = openat(parent_fd, host_name,
                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
@@ -228,6 +256,18 @@ int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
   }
   if (st_out) *st_out = st;
   return fd;
+}
+
+}  // namespace
+
+int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
+                  struct stat* st_out) {
+  return OpenSubdirNamed(parent_fd, host_name.c_str(), dev, st_out);
+}
+
+int OpenDosSubdir(int parent_fd, const HostName& host_name, dev_t dev,
+                  struct stat* st_out) {
+  return OpenSubdirNamed(parent_fd, host_name.c_str(), dev, st_out);
 }
 
 int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev) {

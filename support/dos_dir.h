@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/drives.h"
+#include "support/host_name.h"
 #include "support/dir_names.h"
 #include "support/text.h"
 
@@ -36,17 +37,21 @@ enum : uint8_t {
 // refuses to delete or overwrite a read-only file.
 bool IsReadOnly(const struct stat& st);
 
+// One entry as a listing holds it. A directory of 400,000 files holds
+// 400,000 of these at once, so the fields are laid out without gaps.
 struct DosEntry {
+  Text<12> name;       // DOS name, upper case, CP437
   uint8_t attr = 0;
   uint32_t time = 0;   // packed DOS date and time of the modification
-  int64_t size = 0;    // 0 for directories, "." and ".." and the label
-  Text<12> name;       // DOS name, upper case, CP437
-  std::string host_name;  // empty for ".", ".." and the volume label
   // The host file as read (lstat): an action checks that the name still
-  // leads to it.
-  dev_t dev = 0;
+  // leads to it. Linux's device numbers have 32 bits (12 for the major
+  // number, 20 for the minor).
+  uint32_t dev = 0;
+  HostName host_name;  // empty for ".", ".." and the volume label
+  int64_t size = 0;    // 0 for directories, "." and ".." and the label
   ino_t ino = 0;
 };
+static_assert(sizeof(DosEntry) <= 56);
 
 
 // The whole listing of the directory dir_fd (read from its start; the
@@ -77,4 +82,6 @@ int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev);
 // The same by the entry's host name; st_out, when given, receives the
 // status of the directory opened.
 int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
+                  struct stat* st_out);
+int OpenDosSubdir(int parent_fd, const HostName& host_name, dev_t dev,
                   struct stat* st_out);

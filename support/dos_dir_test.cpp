@@ -164,9 +164,10 @@ TEST_F(DosDirTest, AliasNumbersFollowTheHostNamesPresent) {
   std::vector<DosEntry> before = List(root_, nullptr);
   MakeFile("Readme.TXT", "");  // README~1 now goes to this one
   std::vector<DosEntry> after = List(root_, nullptr);
-  auto host_of = [](const std::vector<DosEntry>& l, std::string_view name) {
+  auto host_of = [](const std::vector<DosEntry>& l,
+                    std::string_view name) -> std::string {
     for (const DosEntry& e : l)
-      if (e.name.view() == name) return e.host_name;
+      if (e.name.view() == name) return e.host_name.str();
     return std::string();
   };
   EXPECT_EQ(host_of(before, "README~1.TXT"), "Readme.txt");
@@ -213,3 +214,27 @@ TEST_F(DosDirTest, UnreadableHandleGivesEmptyListing) {
 }
 
 }  // namespace
+
+TEST_F(DosDirTest, ManyLongNamesKeepTheirHostNames) {
+  // More names than one block of packed names holds, short and long ones
+  // mixed, so the listing is filled across blocks that are given back (the
+  // fixture's own files are listed too).
+  constexpr int kFiles = 6000;
+  std::set<std::string> made;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = i % 3 ? "f" + std::to_string(i) + ".dat"
+                             : "a long name number " + std::to_string(i);
+    MakeFile(name, "");
+    made.insert(name);
+  }
+  std::vector<DosEntry> list = List(root_, nullptr);
+  std::set<std::string> listed;
+  std::set<std::string> dos_names;
+  for (const DosEntry& e : list) {
+    if (e.host_name.empty()) continue;
+    listed.insert(e.host_name.str());
+    dos_names.insert(e.name.str());
+  }
+  for (const std::string& name : made) EXPECT_TRUE(listed.count(name)) << name;
+  EXPECT_EQ(dos_names.size(), listed.size());
+}

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "support/convert.h"
@@ -122,31 +121,78 @@ NameKey KeyOf(std::string_view s) {
   return k;
 }
 
-// The names of one directory with a number each: open addressing in a
-// table of a power of two slots, never more than half of them used.
+uint64_t HashOf(const NameKey& key) {
+  return (key.w[0] ^ (key.w[1] * 0x9E3779B97F4A7C15ull)) *
+         0xBF58476D1CE4E5B9ull;
+}
+
+// The DOS names taken in one directory: open addressing in a table of a
+// power of two slots, never more than half of them used. A slot holds
+// only the index of the entry whose name it is, plus one (zero is free);
+// the name itself is read from the names handed out so far, so a
+// directory of many thousand entries costs four bytes a slot.
+class TakenNames {
+ public:
+  TakenNames(std::size_t most, const std::vector<Text<12>>& names)
+      : names_(names) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < most * 2) ++bits;
+    slots_.resize(std::size_t{1} << bits);
+    shift_ = 64 - bits;
+  }
+  // The slot that holds the name (whose key is key), or the free slot
+  // where it belongs.
+  uint32_t& Find(const NameKey& key, std::string_view name) {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(HashOf(key) >> shift_);
+    while (slots_[i] != 0 && names_[slots_[i] - 1].view() != name)
+      i = (i + 1) & mask;
+    return slots_[i];
+  }
+
+ private:
+  const std::vector<Text<12>>& names_;
+  std::vector<uint32_t> slots_;
+  int shift_ = 0;
+};
+
+// Short keys with a number each, in a table that grows as keys come:
+// there are as many as the directory has different stems, mostly a few.
 struct NameTable {
   struct Slot {
     NameKey key;
     uint32_t value = 0;
   };
-  std::vector<Slot> slots;
-  int shift = 0;
+  std::vector<Slot> slots = std::vector<Slot>(16);
+  std::size_t used = 0;
+  int shift = 64 - 4;
 
-  explicit NameTable(std::size_t most) {
-    int bits = 4;
-    while ((std::size_t{1} << bits) < most * 2) ++bits;
-    slots.resize(std::size_t{1} << bits);
-    shift = 64 - bits;
+  static bool Free(const Slot& s) { return s.key.w[0] == 0; }
+  // The slot that holds key, given value when it comes first.
+  Slot& Claim(const NameKey& key, uint32_t value) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    Slot& s = Find(key);
+    if (Free(s)) {
+      s.key = key;
+      s.value = value;
+      ++used;
+    }
+    return s;
   }
-  bool Free(const Slot& s) const { return s.key.w[0] == 0; }
-  // The slot that holds key, or the free slot where it belongs.
+
+ private:
   Slot& Find(const NameKey& key) {
-    uint64_t h = (key.w[0] ^ (key.w[1] * 0x9E3779B97F4A7C15ull)) *
-                 0xBF58476D1CE4E5B9ull;
     std::size_t mask = slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>(h >> shift);
+    std::size_t i = static_cast<std::size_t>(HashOf(key) >> shift);
     while (!Free(slots[i]) && !(slots[i].key == key)) i = (i + 1) & mask;
     return slots[i];
+  }
+  void Grow() {
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    --shift;
+    for (const Slot& s : old)
+      if (!Free(s)) Find(s.key) = s;
   }
 };
 
@@ -155,7 +201,7 @@ struct NameTable {
 std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   const std::size_t n = hosts.size();
   std::vector<Text<12>> names(n);
-  NameTable taken(n);
+  TakenNames taken(n, names);
   std::string upper;
   bool substituted = false;
 
@@ -212,17 +258,16 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
       dos = upper;
       key = KeyOf(dos);
     }
-    NameTable::Slot& slot = taken.Find(key);
+    uint32_t& slot = taken.Find(key, dos);
     uint32_t loser = i;
-    if (taken.Free(slot)) {
-      slot.key = key;
-      slot.value = i;
+    if (slot == 0) {
       names[i] = Text<12>::FromBytes(dos);
+      slot = i + 1;
       continue;
     }
-    if (hosts[i] < hosts[slot.value]) {
-      loser = slot.value;
-      slot.value = i;
+    if (hosts[i] < hosts[slot - 1]) {
+      loser = slot - 1;
+      slot = i + 1;
       names[i] = names[loser];
     }
     aliased.push_back(loser);
@@ -253,7 +298,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
               if (a.prefix != b.prefix) return a.prefix < b.prefix;
               return hosts[a.index] < hosts[b.index];
             });
-  NameTable next_number(aliased.size());
+  NameTable next_number;
   // Where the aliases of different stems meet (FILE10 and FILE11 both
   // shorten to FILE1~10, FILE~100, ...), each stem would step over the
   // numbers the others took before it, which grows with the square of the
@@ -265,7 +310,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // taken, so that is where a search stands after each step.) Made only
   // when a search has stepped more than a few times.
   constexpr int kStepsBeforeFloor = 8;
-  std::optional<NameTable> band_floor;
+  NameTable band_floor;
   for (const ByHost& entry : by_host) {
     uint32_t i = entry.index;
     Text<6> base;
@@ -284,11 +329,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     for (int j = 0; j < base.size(); ++j) stem[stem_len++] = base.data()[j];
     stem[stem_len++] = '.';
     for (int j = 0; j < ext.size(); ++j) stem[stem_len++] = ext.data()[j];
-    NameTable::Slot& next = next_number.Find(stem_key);
-    if (next_number.Free(next)) {
-      next.key = stem_key;
-      next.value = 1;
-    }
+    NameTable::Slot& next = next_number.Claim(stem_key, 1);
     for (int steps = 0;; ++steps) {
       // "~" and up to ten digits, a base cut to make room, a dot and the
       // extension: at most 15 bytes, of which the name keeps 12.
@@ -306,11 +347,11 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
         alias[len++] = '.';
         for (int j = 0; j < ext.size(); ++j) alias[len++] = ext.data()[j];
       }
-      NameTable::Slot& slot = taken.Find(key);
-      if (taken.Free(slot)) {
-        slot.key = key;
-        slot.value = i;
-        names[i] = Text<12>::FromBytes(std::string_view(alias, len));
+      std::string_view name(alias, len);
+      uint32_t& slot = taken.Find(key, name);
+      if (slot == 0) {
+        names[i] = Text<12>::FromBytes(name);
+        slot = i + 1;
         break;
       }
       // A few steps are cheaper than the band's floor.
@@ -326,12 +367,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
       b[band_len++] = '~';
       b[band_len++] = static_cast<char>('0' + tail_len);
       for (int j = 0; j < ext.size(); ++j) b[band_len++] = ext.data()[j];
-      if (!band_floor) band_floor.emplace(aliased.size());
-      NameTable::Slot& floor = band_floor->Find(band);
-      if (band_floor->Free(floor)) {
-        floor.key = band;
-        floor.value = 0;
-      }
+      NameTable::Slot& floor = band_floor.Claim(band, 0);
       next.value = std::max(next.value + 1, floor.value);
       floor.value = next.value;
     }

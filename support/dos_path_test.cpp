@@ -40,9 +40,9 @@ TEST_F(DosPathTest, EveryListedEntryRoundTrips) {
       if (e.host_name.empty()) continue;
       Str dos = prefix;
       dos += e.name;
-      std::string host = Host(*dir ? "sub/" + e.host_name : e.host_name);
+      std::string host = Host(*dir ? "sub/" + e.host_name.str() : e.host_name.str());
       EXPECT_EQ(HostOf(dos), host) << dos.str();
-      if (e.host_name.ends_with("link")) continue;  // below
+      if (e.host_name.view().ends_with("link")) continue;  // below
       LongStr back;
       EXPECT_TRUE(HostToDosPath(host, back)) << host;
       EXPECT_EQ(back, dos.str());
