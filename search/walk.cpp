@@ -52,21 +52,18 @@
 namespace {
 
 // ScanEntry's tests before the content search: masks, attributes, size,
-// date. base and ext receive the split name. The volume label has no host
-// name: a mask for host names sees its DOS name.
-bool PassesEntryTests(const DosEntry& e, Text<8>& base, Text<4>& ext) {
-  SplitDosName(e.name.view(), base, ext);
+// date. The volume label has no host name: a mask for host names sees its
+// DOS name.
+bool PassesEntryTests(const DosEntry& e) {
   std::string_view host =
       e.host_name.empty() ? e.name.view() : std::string_view(e.host_name);
-  return MatchMasks(base.view(), ext.view(), host) && PassAttrFilter(e.attr) &&
+  return MatchDosName(e.name.view(), host) && PassAttrFilter(e.attr) &&
          PassSizeFilter(e.size) && PassDateFilter(e.time);
 }
 
 bool ReachesContent(const DosEntry& e) {
   if (EntersDir(e) || e.attr == kAttrDirectory) return false;
-  Text<8> base;
-  Text<4> ext;
-  return PassesEntryTests(e, base, ext);
+  return PassesEntryTests(e);
 }
 
 struct Frame {
@@ -287,7 +284,7 @@ void WalkTree(std::string_view path) {
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   RunStateRecord& r = RunState;
   r.ByteCount += e.size;
-  if (!PassesEntryTests(e, r.EntryBase, r.EntryExt)) return;
+  if (!PassesEntryTests(e)) return;
   if (SearchSettings.ContentSearch && !TestContent(dir.dos, e, dir.fd)) return;
   WalkSink().hit(dir, e);
 }
