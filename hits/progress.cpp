@@ -1,5 +1,7 @@
 #include "hits/progress.h"
 
+#include <cstdint>
+
 #include "support/stopwatch.h"
 #include "tui/press_any_key.h"
 #include "options/settings.h"
@@ -11,6 +13,35 @@
 namespace {
 
 constexpr int kPageLines = 22;
+
+// The most digits a count has: a count that could reach the window's
+// edge is written at once.
+constexpr int kCountDigits = 20;
+
+// The count whose digits the page puts when anyone looks (see
+// HoldPageWrite): where they go and in which attribute.
+struct HeldCount {
+  int64_t count = 0;
+  int col = 0, row = 0;  // of the first digit, 0-based on the page
+  uint8_t attr = 0;
+};
+HeldCount held_count;
+
+void PutHeldCount() {
+  const HeldCount& h = held_count;
+  Text<20> digits = LongText(h.count, 1);
+  for (int i = 0; i < digits.size(); ++i)
+    Page.cells[h.row][h.col + i] = Cell{digits[i], h.attr};
+}
+
+// Whether the count and the line end after it, written at the cursor,
+// can be held back: they neither wrap nor scroll, so the digits change
+// those cells alone.
+bool CountFitsItsRow() {
+  const TextPage& p = Page;
+  return p.cur_col + kCountDigits < p.win_right &&
+         p.cur_row < p.win_bottom - 1;
+}
 
 }  // namespace
 
@@ -31,14 +62,35 @@ void ShowProgress() {
   SetColors(7, 0);
 }
 
+// It runs for every hit: its digits are held back (the page and the
+// screen get them as soon as anyone looks), the cursor, colour and row
+// left as the write would leave them.
 void ShowRunningCount() {
   PageWriteScope scope;
   GotoXY(28, RunState.CountRow - 1);
+  // A count row the window does not hold leaves the cursor elsewhere.
+  bool on_count_row = RunState.CountRow > 1 && WhereX() == 28 &&
+                      WhereY() == RunState.CountRow - 1;
   // Digits hold no colour markers: written as they are, in white, as the
   // marked writer would.
   SetColors(15, 0);
-  ConsoleWriteText(LongText(RunState.FoundCount + 1, 1).view());
-  ConsoleWriteText("\r\n");
+  if (!on_count_row || !CountFitsItsRow()) {
+    ConsoleWriteText(LongText(RunState.FoundCount + 1, 1).view());
+    ConsoleWriteText("\r\n");
+    return;
+  }
+  const HeldCount& held = held_count;
+  int64_t count = RunState.FoundCount + 1;
+  // One held elsewhere, or longer, is put first: the new one would not
+  // cover its digits.
+  if (held.col != Page.cur_col || held.row != Page.cur_row ||
+      held.count > count)
+    BringPageUpToDate();
+  held_count = {count, Page.cur_col, Page.cur_row, Page.attr};
+  HoldPageWrite(PutHeldCount);
+  Page.row_written[Page.cur_row] = true;
+  Page.cur_col = Page.win_left - 1;
+  ++Page.cur_row;
 }
 
 // An Esc typed after a file action has already set Abort; the prompt of a

@@ -19,6 +19,7 @@
 #include "tui/keyboard_input.h"
 #include "tui/keys.h"
 #include "tui/test_keyboard.h"
+#include "tui/screen_writer.h"
 #include "tui/test_page_text.h"
 #include "tui/text_page.h"
 
@@ -83,6 +84,109 @@ TEST_F(ProgressLine, ALongStartPathNeverReachesTheLastColumn) {
 
 // Standard input is a pipe into which Esc is typed 400 ms after the start,
 // so the page prompt really waits.
+// The running count holds its digits back; the page must come out as if
+// they had been written at once, whatever happens to it afterwards.
+struct CountCase {
+  const char* what;
+  int count_row;                  // RunState.CountRow
+  int win_top, win_bottom;        // the window, full width
+  void (*after)();                // what the page goes through next
+};
+
+// The page as anyone can see it.
+struct PageState {
+  std::string cells;
+  std::string written;
+  int col, row, attr;
+  bool operator==(const PageState&) const = default;
+};
+
+PageState SeenPage() {
+  BringPageUpToDate();
+  PageState s{};
+  for (int r = 0; r < Page.rows; ++r) {
+    for (int c = 0; c < kPageCols; ++c) {
+      s.cells += static_cast<char>(Page.cells[r][c].ch);
+      s.cells += static_cast<char>(Page.cells[r][c].attr);
+    }
+    s.written += Page.row_written[r] ? 'w' : '-';
+  }
+  s.col = Page.cur_col;
+  s.row = Page.cur_row;
+  s.attr = Page.attr;
+  return s;
+}
+
+// Writing the count at once, as the count line is written.
+void WriteCountAtOnce() {
+  GotoXY(28, RunState.CountRow - 1);
+  SetColors(15, 0);
+  ConsoleWriteText(std::to_string(RunState.FoundCount + 1));
+  ConsoleWriteText("\r\n");
+}
+
+// Three hits (the tenth to the twelfth), then the case's own steps, one
+// way or the other.
+PageState RunCountCase(const CountCase& k, void (*show)()) {
+  StartTextPage();
+  StartColorMaps();
+  StartRunState();
+  ConsoleWriteText("Bisher gefundene Dateien : 0");
+  SetWindow(1, k.win_top, kPageCols, k.win_bottom);
+  RunState.CountRow = k.count_row;
+  RunState.FoundCount = 9;
+  GotoXY(1, 1);
+  for (int i = 0; i < 3; ++i) {
+    show();
+    ++RunState.FoundCount;
+  }
+  k.after();
+  return SeenPage();
+}
+
+const CountCase kCountCases[] = {
+    {"nothing after it", 10, 1, 25, [] {}},
+    {"another hit", 10, 1, 25, [] { ShowRunningCount(); }},
+    {"its row cleared", 10, 1, 25,
+     [] {
+       GotoXY(1, 9);
+       ClearToLineEnd();
+     }},
+    {"the page scrolled", 10, 1, 25,
+     [] {
+       GotoXY(1, 25);
+       ConsoleWriteText("\r\n\r\n");
+     }},
+    {"its cells written", 10, 1, 25,
+     [] {
+       GotoXY(28, 9);
+       ConsoleWriteText("xyz");
+     }},
+    {"a fresh run with a smaller count", 10, 1, 25,
+     [] {
+       RunState.FoundCount = 0;
+       ShowRunningCount();
+     }},
+    {"the count row moved", 10, 1, 25,
+     [] {
+       RunState.CountRow = 12;
+       ShowRunningCount();
+     }},
+    {"at the window's last row", 25, 1, 25, [] { ShowRunningCount(); }},
+    {"in a window below the top", 6, 5, 20, [] { ShowRunningCount(); }},
+    {"above the window's top", 1, 5, 20, [] { ShowRunningCount(); }},
+};
+
+TEST(RunningCount, HeldBackShowsWhatWritingAtOnceShows) {
+  for (const CountCase& k : kCountCases) {
+    PageState at_once = RunCountCase(k, WriteCountAtOnce);
+    PageState held = RunCountCase(k, ShowRunningCount);
+    EXPECT_TRUE(held == at_once) << k.what;
+    EXPECT_EQ(held.col, at_once.col) << k.what;
+    EXPECT_EQ(held.row, at_once.row) << k.what;
+  }
+}
+
 class PagePromptWait : public testing::Test {
  protected:
   void SetUp() override {

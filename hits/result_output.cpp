@@ -160,6 +160,7 @@ Str WriteResult(std::string_view dir, const DosEntry& e,
   std::string_view name = e.name.view();
   // The result line is made only where it goes: a quiet run shows no hit.
   bool line_used = to.ShownOnScreen || to.ToSelectorList || to.ToOutputFile;
+  if (!line_used && !to.ToFileList) return Str();
   LongStr path = line_used || to.ToFileList ? LongStr(dir) + LongStr(name)
                                             : LongStr();
   Str entry = line_used ? BuildResultEntry(path, e) : Str();

@@ -55,6 +55,11 @@ struct DirAheadState {
   // Jobs queued that nobody has taken yet: while there are none, the main
   // thread that waits for a listing need not look for one to help with.
   std::atomic<int> untaken{0};
+  int unwoken = 0;  // jobs queued since the workers were last woken
+  // Listings read so far, and as many as there were at the last top-up.
+  std::atomic<uint32_t> listings_read{0};
+  uint32_t read_at_top_up = 0;
+  bool files_too = false;  // the content read-ahead takes the listings too
   DirJob jobs[kDirWindow];
   std::vector<int> free_slots;
 };
@@ -85,6 +90,7 @@ void ReadJob(DirJob& job) {
       job.holds_own = HoldsOwnFile(job.listing);
     }
   }
+  dirs_ahead.listings_read.fetch_add(1, std::memory_order_relaxed);
   PublishWord(job.end, 1);
 }
 
@@ -165,12 +171,15 @@ int Offer(int parent_fd, const DosEntry& e, bool& no_room) {
   job.ahead = SubdirsAhead();
   dirs_ahead.untaken.fetch_add(1, std::memory_order_relaxed);
   job.taken.store(0);  // last: the job is ready to be taken
-  if (!SubmitJob(&job.job, kUrgentJob) && Take(job)) {
+  // One wake for the whole top-up (TopUpDirs): the worker that takes a
+  // job wakes the next while more wait.
+  if (!SubmitJob(&job.job, kUrgentJob, false) && Take(job)) {
     job.held = false;
     no_room = true;
     return kNotAhead;
   }
   dirs_ahead.free_slots.pop_back();
+  ++dirs_ahead.unwoken;
   return slot;
 }
 
@@ -226,6 +235,9 @@ void Reset() {
   dirs_ahead.free_slots.clear();
   for (int i = kDirWindow - 1; i >= 0; --i) dirs_ahead.free_slots.push_back(i);
   dirs_ahead.untaken.store(0);
+  dirs_ahead.unwoken = 0;
+  dirs_ahead.listings_read.store(0);
+  dirs_ahead.read_at_top_up = 0;
   dirs_ahead.on = false;
 }
 
@@ -248,6 +260,9 @@ int ReservedDescriptors() {
 }
 // Fewer than this is not worth reading ahead.
 constexpr int kLeastWindow = 16;
+// A top-up waits for this many listings read since the last one while the
+// workers still have a job queued each.
+constexpr uint32_t kReadsPerTopUp = 8;
 // The window is topped up once an eighth of it is free. With the content
 // read-ahead on, the workers' queue holds files too: a narrow window,
 // topped up at every step, keeps the listings from crowding them out and
@@ -262,6 +277,7 @@ bool PrepareDirReadAhead(bool files_too, const ListingFiles& files) {
   if (dirs_ahead.window < kLeastWindow) return false;
   if (dirs_ahead.window > kDirWindow) dirs_ahead.window = kDirWindow;
   dirs_ahead.batch = dirs_ahead.window / kTopUpBatches;
+  dirs_ahead.files_too = files_too;
   if (files_too) {
     if (dirs_ahead.window > kContentDirWindow)
       dirs_ahead.window = kContentDirWindow;
@@ -278,12 +294,24 @@ void TopUpDirs(const AheadLevel* levels, std::size_t count, dev_t dev) {
   // Offering walks the whole tree of what is held; with the window nearly
   // full it waits until a batch of slots is free again.
   if (DirsHeld() > dirs_ahead.window - dirs_ahead.batch) return;
+  // Only a listing read since the last top-up has subdirectories to offer
+  // that were not offered then, or slots set free for the ones it could
+  // not: while few came and the workers have jobs, it waits for more. The
+  // content read-ahead tops up at every step (see above).
+  uint32_t read = dirs_ahead.listings_read.load(std::memory_order_relaxed);
+  if (!dirs_ahead.files_too &&
+      read - dirs_ahead.read_at_top_up < kReadsPerTopUp &&
+      dirs_ahead.untaken.load(std::memory_order_relaxed) >= WorkerCount())
+    return;
+  dirs_ahead.read_at_top_up = read;
   dirs_ahead.dev = dev;
   for (std::size_t i = 0; i < count; ++i) {
     bool complete = false;
     if (!Visit(levels[i].fd, *levels[i].listing, *levels[i].ahead, complete))
-      return;
+      break;
   }
+  if (dirs_ahead.unwoken > 0) WakeWorker();
+  dirs_ahead.unwoken = 0;
 }
 
 bool TakeNextDir(SubdirsAhead& a, int& fd, struct stat& st,

@@ -100,6 +100,11 @@ bool MatchMasks(std::string_view base, std::string_view ext_with_dot,
   return false;
 }
 
+bool MatchDosName(std::string_view dos_name, std::string_view host_name) {
+  DosNameParts parts = SplitDosName(dos_name);
+  return MatchMasks(parts.base, parts.ext, host_name);
+}
+
 bool PassAttrFilter(uint8_t attr) {
   if (!SearchSettings.AttrFilterOn) return true;
   return (attr & SearchSettings.AttrMask) == SearchSettings.AttrMask;
@@ -144,13 +149,14 @@ Text<14> EntryDateText(uint32_t packed_time) {
   return ReplaceBlanks(text, '0');
 }
 
-void SplitDosName(std::string_view name, Text<8>& base, Text<4>& ext) {
+DosNameParts SplitDosName(std::string_view name) {
   std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) {
-    base.Assign(name);
-    ext.Clear();
-  } else {
-    base.Assign(name.substr(0, dot));
-    ext.Assign(name.substr(dot));
-  }
+  if (dot == std::string_view::npos) return {name, std::string_view()};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+void SplitDosName(std::string_view name, Text<8>& base, Text<4>& ext) {
+  DosNameParts parts = SplitDosName(name);
+  base.Assign(parts.base);
+  ext.Assign(parts.ext);
 }

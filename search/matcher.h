@@ -22,6 +22,9 @@ bool MatchLongMask(std::string_view host_name, std::u32string_view pattern);
 // against the masks that fit 8.3, its host name against the others.
 bool MatchMasks(std::string_view base, std::string_view ext_with_dot,
                 std::string_view host_name);
+// The same for an entry's whole DOS name, split where it stands: the walk
+// asks this for every entry, so no part of the name is copied.
+bool MatchDosName(std::string_view dos_name, std::string_view host_name);
 
 bool PassAttrFilter(uint8_t attr);
 bool PassSizeFilter(int64_t size);
@@ -32,4 +35,9 @@ Text<14> EntryDateText(uint32_t packed_time);
 
 // A DOS name split into the part before its extension and the extension
 // with its dot (empty without a dot).
+struct DosNameParts {
+  std::string_view base;
+  std::string_view ext;
+};
+DosNameParts SplitDosName(std::string_view name);
 void SplitDosName(std::string_view name, Text<8>& base, Text<4>& ext);

@@ -37,9 +37,6 @@ struct RunStateRecord {
   Str SummaryLine1;
   Str SummaryLine2;
 
-  // The entry being examined, split for the messages of the file actions.
-  Text<8> EntryBase;
-  Text<4> EntryExt;
   // Nesting level of the walk in progress: 0 outside, 1 in the start
   // directory.
   int DirDepth;

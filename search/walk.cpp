@@ -51,27 +51,24 @@
 
 namespace {
 
+constexpr std::size_t kEntriesPerScreenLook = 16;
+
 // ScanEntry's tests before the content search: masks, attributes, size,
-// date. base and ext receive the split name. The volume label has no host
-// name: a mask for host names sees its DOS name.
-bool PassesEntryTests(const DosEntry& e, Text<8>& base, Text<4>& ext) {
-  SplitDosName(e.name.view(), base, ext);
+// date. The volume label has no host name: a mask for host names sees its
+// DOS name.
+bool PassesEntryTests(const DosEntry& e) {
   std::string_view host =
       e.host_name.empty() ? e.name.view() : std::string_view(e.host_name);
-  return MatchMasks(base.view(), ext.view(), host) && PassAttrFilter(e.attr) &&
+  return MatchDosName(e.name.view(), host) && PassAttrFilter(e.attr) &&
          PassSizeFilter(e.size) && PassDateFilter(e.time);
 }
 
 bool ReachesContent(const DosEntry& e) {
   if (EntersDir(e) || e.attr == kAttrDirectory) return false;
-  Text<8> base;
-  Text<4> ext;
-  return PassesEntryTests(e, base, ext);
+  return PassesEntryTests(e);
 }
 
 struct Frame {
-  LongStr dos;        // no trailing "\": "C:" or "C:\DOS"
-  std::string host;
   std::string host_name;  // its name in the parent (empty for the start)
   int fd = -1;
   bool unreadable = false;  // could not be opened: no entries
@@ -79,8 +76,14 @@ struct Frame {
   ino_t ino = 0;
   DirListing listing;
   std::size_t next = 0;  // the next entry to examine
-  EntryDir here;         // its paths for ScanEntry, made once
+  EntryDir here;         // its paths (for ScanEntry too), made once
 };
+
+// The frame's DOS path without the final "\": "C:" or "C:\DOS".
+std::string_view DosPath(const Frame& f) {
+  std::string_view dos = f.here.dos;
+  return dos.substr(0, dos.size() - 1);
+}
 
 // A deque: the read-ahead holds on to a frame's listing while the walk
 // goes deeper.
@@ -116,15 +119,15 @@ bool GiveBackWalkHandles() {
 }
 
 // The directory of the frame as the error line names it.
-[[noreturn]] void FailForWantOfHandles(const LongStr& dos) {
-  LongStr name = dos;
+[[noreturn]] void FailForWantOfHandles(std::string_view dos) {
+  LongStr name(dos);
   if (name.size() == 2) name += '\\';  // a drive's root
   DirError(Cp437ToUtf8(name), kDosTooManyFiles);
 }
 
 // An open of a directory: when it failed for want of descriptors even
 // after the walk gave back what it could, the run ends.
-int OpenDir(const LongStr& dos, const std::function<int()>& open) {
+int OpenDir(std::string_view dos, const std::function<int()>& open) {
   int fd = OpenGivingBack(open);
   if (fd < 0 && OutOfDescriptors(errno)) FailForWantOfHandles(dos);
   return fd;
@@ -134,7 +137,7 @@ int OpenDir(const LongStr& dos, const std::function<int()>& open) {
 // another one now.
 int ReopenChild(int parent_fd, const Frame& f) {
   struct stat st;
-  int fd = OpenDir(f.dos, [&] {
+  int fd = OpenDir(DosPath(f), [&] {
     return OpenDosSubdir(parent_fd, f.host_name, f.dev, &st);
   });
   if (fd >= 0 && st.st_ino != f.ino) {
@@ -179,7 +182,7 @@ void CloseFarHandles(FrameStack& stack) {
 // The next child e of the top frame, opened and read by the walk when it
 // was not read ahead.
 OpenedDir OpenChild(FrameStack& stack, const DosEntry& e, dev_t dev,
-                    const LongStr& dos) {
+                    std::string_view dos) {
   Frame& f = stack.back();
   return TakeChildListing([&](struct stat& st) {
     // Its parent is gone meanwhile: so is the child.
@@ -198,8 +201,6 @@ void Enter(FrameStack& stack, Frame f, OpenedDir d) {
   f.dev = d.dev;
   f.ino = d.ino;
   f.listing = std::move(d.listing);
-  f.here.dos = f.dos + '\\';
-  f.here.host = f.host;
   stack.push_back(std::move(f));
   CloseFarHandles(stack);
   const Frame& entered = stack.back();
@@ -214,7 +215,7 @@ void Leave(FrameStack& stack) {
   DropDir(f.fd, std::move(f.listing));
   f.fd = -1;
   if (r.DirDepth > 0) --r.DirDepth;
-  WalkSink().subtree_done(f.dos, f.host);
+  WalkSink().subtree_done(DosPath(f), f.here.host);
   stack.pop_back();
 }
 
@@ -227,14 +228,14 @@ void WalkTree(std::string_view path) {
   dev_t dev = 0;
   const Drive* root_of = nullptr;
   Frame start;
-  start.dos = LongStr(path);
+  start.here.dos = open_path;
   SizeWalkHandles(SearchSettings.FileAction != kNoAction);
-  if (WalkHandles() == 0) FailForWantOfHandles(start.dos);
+  if (WalkHandles() == 0) FailForWantOfHandles(path);
   struct stat start_st = {};
-  int start_fd = OpenDir(start.dos, [&] {
+  int start_fd = OpenDir(path, [&] {
     return OpenDosDir(open_path, dev, root_of, &start_st);
   });
-  if (start_fd >= 0 && !DosToHostPath(open_path, start.host)) {
+  if (start_fd >= 0 && !DosToHostPath(open_path, start.here.host)) {
     close(start_fd);
     start_fd = -1;
   }
@@ -256,17 +257,20 @@ void WalkTree(std::string_view path) {
       if (r.Abort) break;
       continue;
     }
-    // A long directory still gets its last screen changes shown.
-    ScreenIdle();
+    // A long directory still gets its last screen changes shown; a look
+    // at the clock every few entries is often enough.
+    if (f.next % kEntriesPerScreenLook == 0) ScreenIdle();
     const DosEntry& e = f.listing.entries[f.next++];
     if (EntersDir(e)) {
       ++r.DirCount;
       WalkSink().dir_begun();
       Frame child;
-      child.dos = f.dos + '\\' + LongStr(e.name.view());
+      std::string_view name = e.name.view();
+      child.here.dos.reserve(f.here.dos.size() + name.size() + 1);
+      child.here.dos.append(f.here.dos).append(name) += '\\';
       child.host_name = e.host_name;
-      OpenedDir dir = OpenChild(stack, e, dev, child.dos);
-      if (f.fd >= 0) child.host = JoinHost(f.host, e.host_name);
+      OpenedDir dir = OpenChild(stack, e, dev, DosPath(child));
+      if (f.fd >= 0) child.here.host = JoinHost(f.here.host, e.host_name);
       Enter(stack, std::move(child), std::move(dir));
     } else if (e.attr != kAttrDirectory) {
       in_use = stack.size() - 1;
@@ -287,7 +291,7 @@ void WalkTree(std::string_view path) {
 void ScanEntry(const EntryDir& dir, const DosEntry& e) {
   RunStateRecord& r = RunState;
   r.ByteCount += e.size;
-  if (!PassesEntryTests(e, r.EntryBase, r.EntryExt)) return;
+  if (!PassesEntryTests(e)) return;
   if (SearchSettings.ContentSearch && !TestContent(dir.dos, e, dir.fd)) return;
   WalkSink().hit(dir, e);
 }

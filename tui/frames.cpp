@@ -33,6 +33,7 @@ bool OnPage(int col, int row) {
   return col >= 1 && col <= kPageCols && row >= 1 && row <= Page.rows;
 }
 uint8_t AttrAt(int col, int row) {
+  BringPageUpToDate();
   return OnPage(col, row) ? Page.cells[row - 1][col - 1].attr : 0;
 }
 void SetAttrAt(int col, int row, uint8_t attr) {

@@ -37,6 +37,7 @@ void Freeze() {
   if (saved_screens.count == kScrmax) XError(kUnitScr, "Scrmax erreicht");
   ScreenSave* s = new (std::nothrow) ScreenSave;
   if (!s) XError(kUnitScr, "Freeze zuwenig Speicher ");
+  BringPageUpToDate();
   for (int r = 0; r < kMaxPageRows; ++r) {
     for (int c = 0; c < kPageCols; ++c) s->cells[r][c] = Page.cells[r][c];
     s->row_written[r] = Page.row_written[r];

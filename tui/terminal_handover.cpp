@@ -32,6 +32,7 @@ void PutRowsAsLines(int show_rows) {
 void HandTerminalToChild(int show_rows) {
   if (!renderer.active || renderer.child_has_terminal) return;
   BusyScope scope;
+  BringPageUpToDate();
   if (Draws()) {
     RenderRows();
     PlaceCursor();

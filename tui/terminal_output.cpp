@@ -224,6 +224,8 @@ void FreshLine() {
 // when only what is already in the buffer is sure to be whole.
 void DrawAndGiveBack(bool interrupted) {
   if (!interrupted) {
+    // Not while a writer is cut into: what it holds back may be half made.
+    if (!PageWriteOpen()) BringPageUpToDate();
     RenderRows();
     PlaceCursor();
   }
@@ -342,6 +344,7 @@ void FinishTerminalOutput() {
   // already in the buffer is sure to be whole.
   bool interrupted = renderer_busy > 0;
   BusyScope scope;
+  if (!interrupted && !PageWriteOpen()) BringPageUpToDate();
   if (renderer.tty_view) {
     if (!renderer.child_has_terminal) DrawAndGiveBack(interrupted);
     Drain();
@@ -374,6 +377,7 @@ bool OutputIsTerminal() {
 void FlushScreen() {
   if (!renderer.active) return;
   BusyScope scope;
+  BringPageUpToDate();
   if (resize_noted) ReadTerminalSize();
   if (resume_noted) TakeTerminal();
   if (Draws()) {
@@ -404,6 +408,7 @@ void ScreenIdle() {
 void EnterFullScreen() {
   if (!renderer.active || renderer.full_screen) return;
   BusyScope scope;
+  BringPageUpToDate();
   if (renderer.setup.mode == TerminalMode::kLines) {
     RenderRows();
     PlaceCursor();

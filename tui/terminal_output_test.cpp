@@ -38,6 +38,34 @@ TEST_F(TerminalOutputTest, LinesKeepEveryHitInTheScrollback) {
   EXPECT_EQ(term.Line(term.r - 1), "Ergebniss: fertig");
 }
 
+// A count held back by its writer: the digit 7 on the row above the
+// cursor, where the count line stands.
+int held_row = 0;
+void PutHeldCount() { Page.cells[held_row][27] = Cell{'7', 0x07}; }
+
+void HoldCountAboveCursor() {
+  held_row = Page.cur_row - 1;
+  HoldPageWrite(PutHeldCount);
+}
+
+TEST_F(TerminalOutputTest, AWriteHeldBackGoesOutWithTheNextFlush) {
+  Start(TerminalMode::kLines);
+  W("Bisher gefundene Dateien : 0\r\n");
+  FlushScreen();
+  Take();
+  HoldCountAboveCursor();
+  FlushScreen();
+  EXPECT_EQ(Take(), "\x1b[1A\x1b[27C7\x1b[1B\r");
+}
+
+TEST_F(TerminalOutputTest, AWriteHeldBackIsInThePlainOutput) {
+  Start(TerminalMode::kPlain);
+  W("Bisher gefundene Dateien : 0\r\n");
+  HoldCountAboveCursor();
+  FinishTerminalOutput();
+  EXPECT_EQ(Take(), "Bisher gefundene Dateien : 7\n");
+}
+
 TEST_F(TerminalOutputTest, LinesOnASmallTerminalAreCutNeverWrapped) {
   Start(TerminalMode::kLines, 30, 8);
   FakeTerminal term(30, 8, 3);

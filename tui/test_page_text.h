@@ -7,6 +7,7 @@
 
 // count characters of page row row, from column col on (both 0-based).
 inline std::string PageText(int row, int col = 0, int count = kPageCols) {
+  BringPageUpToDate();
   std::string s;
   for (int c = col; c < col + count; ++c)
     s += static_cast<char>(Page.cells[row][c].ch);

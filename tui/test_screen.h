@@ -45,9 +45,11 @@ inline uint8_t PatternAttr(int col, int row) {
 }
 
 inline uint8_t CharAt(int col, int row) {
+  BringPageUpToDate();
   return Page.cells[row - 1][col - 1].ch;
 }
 inline uint8_t AttrAt(int col, int row) {
+  BringPageUpToDate();
   return Page.cells[row - 1][col - 1].attr;
 }
 // The characters of screen row row (1-based, as the windows count) from

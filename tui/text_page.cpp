@@ -15,6 +15,12 @@ PageObserver observer;
 int changes_left = kNoNotice;
 int write_depth = 0;
 bool notice_held = false;
+void (*held_write)() = nullptr;
+
+// Every change of the page starts here: what is held back comes first.
+inline void PutHeldWrite() {
+  if (held_write) BringPageUpToDate();
+}
 
 void ChangesDue() {
   if (write_depth > 0) {
@@ -94,9 +100,13 @@ bool CursorInWindow() {
 
 }  // namespace
 
-void StartTextPage() { Page = TextPage{}; }
+void StartTextPage() {
+  PutHeldWrite();
+  Page = TextPage{};
+}
 
 void SetPageRows(int rows) {
+  PutHeldWrite();
   rows = rows < 1 ? 1 : rows > kMaxPageRows ? kMaxPageRows : rows;
   for (int r = Page.rows; r < rows; ++r) {
     for (Cell& c : Page.cells[r]) c = Cell{};
@@ -126,6 +136,15 @@ PageWriteScope::~PageWriteScope() {
 }
 
 bool PageWriteOpen() { return write_depth > 0; }
+
+void HoldPageWrite(void (*put_cells)()) { held_write = put_cells; }
+
+void BringPageUpToDate() {
+  void (*put_cells)() = held_write;
+  if (!put_cells) return;
+  held_write = nullptr;
+  put_cells();
+}
 
 void SetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kPageCols || bottom > Page.rows ||
@@ -191,12 +210,16 @@ inline void WriteChar(uint8_t c) {
 
 }  // namespace
 
-void ConsoleWrite(uint8_t c) { WriteChar(c); }
+void ConsoleWrite(uint8_t c) {
+  PutHeldWrite();
+  WriteChar(c);
+}
 
 void ConsoleWriteText(std::string_view cp437) {
   // Every hit of a walk comes through here. A run of ordinary characters
   // that ends left of the window's right edge fills its cells at once; the
   // controls, and a character that wraps, go one by one.
+  PutHeldWrite();
   PageWriteScope scope;
   const std::size_t n = cp437.size();
   std::size_t i = 0;
@@ -226,6 +249,7 @@ void ConsoleWriteText(std::string_view cp437) {
 }
 
 void ClearWindow() {
+  PutHeldWrite();
   for (int r = Page.win_top - 1; r < Page.win_bottom; ++r) {
     BlankCells(r, Page.win_left - 1, Page.win_right - 1);
     if (WindowIsFullWidth()) Page.row_wraps[r] = false;
@@ -236,6 +260,7 @@ void ClearWindow() {
 }
 
 void ClearToLineEnd() {
+  PutHeldWrite();
   if (!CursorInWindow()) return;
   BlankCells(Page.cur_row, Page.cur_col, Page.win_right - 1);
   // A row cleared to the page's edge holds no line that goes on below.
@@ -244,18 +269,21 @@ void ClearToLineEnd() {
 }
 
 void InsertLine() {
+  PutHeldWrite();
   if (!CursorInWindow()) return;
   ShiftWindowDown(Page.cur_row, Page.win_bottom - 1);
   NotePageChange();
 }
 
 void DeleteLine() {
+  PutHeldWrite();
   if (!CursorInWindow()) return;
   ShiftWindowUp(Page.cur_row, Page.win_bottom - 1);
   NotePageChange();
 }
 
 void PutCell(int col, int row, uint8_t ch, uint8_t attr) {
+  PutHeldWrite();
   if (!OnPage(col, row)) return;
   Page.cells[row][col] = Cell{ch, attr};
   Page.row_written[row] = true;
@@ -263,6 +291,7 @@ void PutCell(int col, int row, uint8_t ch, uint8_t attr) {
 }
 
 void SetCellAttr(int col, int row, uint8_t attr) {
+  PutHeldWrite();
   if (!OnPage(col, row)) return;
   Page.cells[row][col].attr = attr;
   NotePageChange();

@@ -90,6 +90,20 @@ void SetPageObserver(const PageObserver& observer);
 // changes_due runs once this many more changes have been made.
 void SetPageChangeNotice(int changes);
 
+// A write held back. A writer that would put the same cells again for
+// every hit of a walk (the running count) may hold them back: it makes
+// every other effect of its write at once (cursor, attribute, the row's
+// written mark) and registers how to put the cells. The page puts them
+// before its next change of any kind, and whoever shows, copies or reads
+// the page calls BringPageUpToDate first; so nobody ever sees the page
+// without them. A later hold replaces the one before, which must cover no
+// cell the new one does not. put_cells sets the cells in Page itself,
+// through no writer and without allocating: the end of the program may
+// run it from a signal handler. Whoever shows the page finds the cells by
+// comparing, so it needs no notice of them.
+void HoldPageWrite(void (*put_cells)());
+void BringPageUpToDate();
+
 // One call of a writer: while one is open, changes_due waits and runs
 // when the outermost closes, so whoever shows the page never shows half
 // of one write (a line cut between its cells, a colour change half done).
