@@ -4,6 +4,9 @@
 //   gen_tree content ROOT [--scale S]  about 1 GB of text with planted texts
 //   gen_tree small ROOT [--scale S]    30,000 text files of tens of KB, a
 //                                      longer text planted in a few dozen
+//   gen_tree million ROOT [--scale S]  1,000,000 text files of 1 to 4 KB in
+//                                      10,000 directories, the same text
+//                                      planted in a hundred
 //   gen_tree flat ROOT [--scale S]     one directory of 400,000 empty files
 //
 // Every run with the same arguments makes the same tree: names, sizes,
@@ -926,24 +929,43 @@ void MakeContent(const std::string& root, double scale) {
   WriteManifest(root, m);
 }
 
-// The tree of many small files: opening and status calls weigh more
-// than reading here.
+// The trees of many small files: opening and status calls weigh more
+// than reading here. Both have the same shape, at two sizes.
 const std::string kLongNeedle = "a needle in the haystack";
 
-void MakeSmall(const std::string& root, double scale) {
-  rng.seed(0x5A454B534D414CULL);  // "ZEKSMAL"
+struct SmallShape {
+  const char* kind;
+  uint64_t seed;
+  int tops;        /// directories D000.. in the root, at scale 1
+  int subs;        /// directories SUB1.. in each of them
+  int files;       /// at scale 1; spread over all the directories
+  int plants;      /// files holding kLongNeedle, at scale 1
+  int64_t min_size, max_size;  /// of a file without the text across a read
+};
+
+// 30,000 files of tens of KB in 250 directories.
+const SmallShape kSmallTree = {"small", 0x5A454B534D414CULL,  // "ZEKSMAL"
+                               50, 4, 30000, 40, 4 << 10, 48 << 10};
+// 1,000,000 files of 1 to 4 KB in 10,000 directories: about 2.5 GB, so
+// the tree stays in the page cache of a machine with a few GB free.
+const SmallShape kMillionTree = {"million", 0x5A454B4D494C4CULL,  // "ZEKMILL"
+                                 400, 24, 1000000, 100, 1 << 10, 4 << 10};
+
+void MakeSmall(const std::string& root, double scale, const SmallShape& shape) {
+  rng.seed(shape.seed);
   int root_fd = OpenRoot(root);
-  int tops = Scaled(50 * std::sqrt(scale), 1.0, 2);
+  int tops = Scaled(shape.tops * std::sqrt(scale), 1.0, 2);
   std::vector<std::string> dirs;
   for (int t = 0; t < tops; ++t) {
     std::string top = "D" + std::to_string(1000 + t).substr(1);
     dirs.push_back(top);
-    for (int s = 1; s <= 4; ++s) dirs.push_back(top + "/SUB" + std::to_string(s));
+    for (int s = 1; s <= shape.subs; ++s)
+      dirs.push_back(top + "/SUB" + std::to_string(s));
   }
   for (const std::string& d : dirs)
     if (mkdirat(root_fd, d.c_str(), 0755) != 0) Die("cannot make " + d);
-  const int n_files = Scaled(30000, scale, 20);
-  const int n_plants = Scaled(40, scale, 8);
+  const int n_files = Scaled(shape.files, scale, 20);
+  const int n_plants = Scaled(shape.plants, scale, 8);
   std::string pool = MakeTextPool(200 << 10);
   std::vector<int> planted(static_cast<size_t>(n_files), 0);
   for (int i = 0; i < n_plants; ++i) {
@@ -962,7 +984,7 @@ void MakeSmall(const std::string& root, double scale) {
     taken.insert(UpperKey(path));
     int64_t size = planted[static_cast<size_t>(i)] == 4
                        ? kBoundary1 + Between(1024, 8192)
-                       : Between(4 << 10, 48 << 10);
+                       : Between(shape.min_size, shape.max_size);
     auto start = static_cast<size_t>(
         Below(pool.size() - static_cast<size_t>(size) + 1));
     buf.assign(pool, start, static_cast<size_t>(size));
@@ -991,7 +1013,7 @@ void MakeSmall(const std::string& root, double scale) {
   }
   close(root_fd);
   Manifest m;
-  m.Add("kind", "small");
+  m.Add("kind", shape.kind);
   m.Add("scale", std::to_string(scale));
   m.Add("dirs", static_cast<int64_t>(dirs.size()));
   m.Add("files", n_files);
@@ -1026,7 +1048,7 @@ void MakeFlat(const std::string& root, double scale) {
 }
 
 [[noreturn]] void Usage() {
-  std::fputs("usage: gen_tree names|content|small|flat ROOT [--scale S]\n",
+  std::fputs("usage: gen_tree names|content|small|million|flat ROOT [--scale S]\n",
              stderr);
   std::exit(2);
 }
@@ -1052,7 +1074,9 @@ int main(int argc, char** argv) {
   } else if (mode == "content") {
     MakeContent(root, scale);
   } else if (mode == "small") {
-    MakeSmall(root, scale);
+    MakeSmall(root, scale, kSmallTree);
+  } else if (mode == "million") {
+    MakeSmall(root, scale, kMillionTree);
   } else if (mode == "flat") {
     MakeFlat(root, scale);
   } else {

@@ -9,7 +9,8 @@
 # jobs whenever zek is built here. The paired jobs then time zek and one
 # peer in turn (A B A B ...) and give the median of the ratios pair by pair:
 # the walk against fdfind and the walk floor, the content search on a copy
-# of real files against ripgrep, and the system calls per directory.
+# of real files and on a tree of a million small files against ripgrep,
+# and the system calls per directory.
 #
 # usage: bench/run.sh [--work DIR] [--scale S] [--runs N] [--zek BINARY]
 #                     [--peers-only] [--cold] [--pairs N] [--threads LIST]
@@ -18,7 +19,8 @@
 #                 (default /tmp/zek-bench); the trees are made once and
 #                 reused while their manifests exist
 #   --scale S     tree size relative to the full one (default 1: about
-#                 200,000 entries, and 1 GB of text)
+#                 200,000 entries, 1 GB of text, and 1,000,000 small files
+#                 of 2.4 GB)
 #   --runs N      timed runs per command after 2 warm-up runs (default 5)
 #   --zek BINARY  use this zek instead of building build-release/zek
 #   --peers-only  leave zek out: build nothing of it, time only the peers
@@ -126,7 +128,7 @@ if [[ ! -x $gen || $repo/bench/gen_tree.cpp -nt $gen ]]; then
 fi
 # A tree is reused only when it was made by this generator at this scale.
 stamp="$(sha256sum < "$repo/bench/gen_tree.cpp" | cut -c1-16) $scale"
-for kind in names content small flat; do
+for kind in names content small million flat; do
   if [[ -f $work/$kind.manifest && -f $work/$kind.stamp &&
         $(< "$work/$kind.stamp") == "$stamp" ]]; then
     continue
@@ -140,12 +142,13 @@ done
 names=$work/names
 content=$work/content
 small=$work/small
+million=$work/million
 flat=$work/flat
 manifest() { sed -n "s/^$2=//p" "$work/$1.manifest"; }
 
 log "warming the page cache"
-du -sb "$names" "$content" "$small" "$flat" > /dev/null
-find "$content" "$small" -type f -exec cat {} + > /dev/null
+du -sb "$names" "$content" "$small" "$million" "$flat" > /dev/null
+find "$content" "$small" "$million" -type f -exec cat {} + > /dev/null
 
 # --- Checks ----------------------------------------------------------------
 failures=0
@@ -627,6 +630,26 @@ if ((!peers_only)); then
         "$(quote "$readfloor") -t $n -m memmem -s $absent $R"
     done
   done
+  # The same on the tree of a million small files, where opening and
+  # closing weigh most; the planted text first, to check the hits.
+  job_ok=1
+  M=$(quote "$million")
+  million_text=$(manifest million long_needle)
+  zek_once "$million" '*.*' "/F-\"$million_text\"" /Q
+  zek_summary
+  pair_check "zek /F-: files walked and hits in the million tree" \
+    "$(manifest million files) $(manifest million long_needle_files)" \
+    "$(cut -d' ' -f2 <<< "$z_walk") ${z_found%% *}"
+  pair_check "rg -l -uuu -i -F: hits in the million tree" \
+    "$(manifest million long_needle_files)" \
+    "$(rg -l -uuu -i -F "$million_text" "$million" | lines)"
+  for word in "/F+" "/F-"; do
+    fold=${word#/F+}
+    fold=${fold:+-i }
+    pair_job "content $word, million tree" "$million" \
+      "$z '*.*' $(quote "$word\"$absent\"") /Q" \
+      "rg -l -uuu ${fold}-F TEXT ROOT" "rg -l -uuu ${fold}-F $absent $M"
+  done
   log "system calls per directory"
   dirs_n=$(find "$names" -type d | lines)
   calls=("one thread $(calls_per_dir "$names" "$dirs_n" 1)")
@@ -696,6 +719,9 @@ text_mb=$(($(manifest content file_bytes) / 1048576))
   echo "$(manifest content files) text files of $text_mb MB;" \
     "$(manifest small files) small text files of" \
     "$(($(manifest small file_bytes) / 1048576)) MB;" \
+    "$(manifest million files) small text files of" \
+    "$(($(manifest million file_bytes) / 1048576)) MB in" \
+    "$(manifest million dirs) directories;" \
     "one directory of $(manifest flat files) empty files."
   [[ -z $cold_note ]] || echo "$cold_note"
   if ((${#table[@]})); then

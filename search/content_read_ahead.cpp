@@ -122,12 +122,6 @@ bool MissHook(void* ctx, int count) {
 
 // On a worker the opens and closes go through the descriptor gate; the
 // main thread, which everybody waits for, never waits at it.
-int OpenAhead(ReadJob& job, struct stat& st, bool worker) {
-  if (!worker) return OpenContentFile(job.dir_fd, job.entry->host_name, st);
-  DescriptorGateScope gate;
-  return OpenContentFile(job.dir_fd, job.entry->host_name, st);
-}
-
 void CloseAhead(int fd, bool worker) {
   if (!worker) {
     close(fd);
@@ -135,6 +129,21 @@ void CloseAhead(int fd, bool worker) {
   }
   DescriptorGateScope gate;
   close(fd);
+}
+
+// The status call after the open takes no lock of the descriptor table:
+// it is made outside the gate, which then lets the next opener in sooner.
+int OpenAhead(ReadJob& job, struct stat& st, bool worker) {
+  if (!worker) return OpenContentFile(job.dir_fd, job.entry->host_name, st);
+  int fd;
+  {
+    DescriptorGateScope gate;
+    fd = OpenContentFileUnchecked(job.dir_fd, job.entry->host_name);
+  }
+  if (fd < 0 || IsRegularContentFile(fd, st)) return fd;
+  CloseAhead(fd, worker);
+  errno = EINVAL;
+  return -1;
 }
 
 uint32_t ScanAhead(ReadJob& job, bool worker) {

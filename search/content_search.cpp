@@ -541,15 +541,23 @@ void PrepareContentSearch() {
   if (!state.prepared) Prepare();
 }
 
+int OpenContentFileUnchecked(int dir_fd, const std::string& host_name) {
+  return openat(dir_fd, host_name.c_str(),
+                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+}
+
+bool IsRegularContentFile(int fd, struct stat& st) {
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int OpenContentFile(int dir_fd, const std::string& host_name,
                     struct stat& st) {
   // Opened without following a link and without blocking, and read only
   // when it is a regular file: a FIFO or device put in the file's place
   // since the directory was read is never read.
-  int fd = openat(dir_fd, host_name.c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  int fd = OpenContentFileUnchecked(dir_fd, host_name);
   if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!IsRegularContentFile(fd, st)) {
     close(fd);
     errno = EINVAL;
     return -1;

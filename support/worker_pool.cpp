@@ -45,6 +45,9 @@ struct JobQueue {
   // the main thread moves tail on.
   alignas(64) std::atomic<uint64_t> head{0};
   alignas(64) std::atomic<uint64_t> tail{0};
+  // The main thread's own end of the queue: jobs handed out without a
+  // wake are written up to here, and tail moves on to it at the wake.
+  uint64_t staged = 0;
 };
 
 struct PoolState {
@@ -253,21 +256,35 @@ void StartWorkers(int workers) {
 
 int WorkerCount() { return pool.running.load(); }
 
+namespace {
+
+// The jobs written so far become visible to the workers.
+void ShowStagedJobs() {
+  for (JobQueue& q : pool.queues)
+    if (q.tail.load(std::memory_order_relaxed) != q.staged)
+      q.tail.store(q.staged, std::memory_order_release);
+}
+
+}  // namespace
+
 bool SubmitJob(PoolJob* job, JobUrgency urgency, bool wake) {
   if (pool.threads.empty() || pool.stopping.load()) return false;
   JobQueue& q = pool.queues[urgency];
-  uint64_t t = q.tail.load(std::memory_order_relaxed);
+  uint64_t t = q.staged;
   if (t - q.head.load(std::memory_order_acquire) >= q.capacity) return false;
   q.slots[t % q.capacity].store(job, std::memory_order_relaxed);
-  q.tail.store(t + 1, std::memory_order_release);
-  // Without a wake the word stays: idle workers watch it, and a change
-  // for every job would take its cache line from all of them. They see
-  // the job at the WakeWorker that follows.
-  if (wake) NudgeWorkers(1);
+  q.staged = t + 1;
+  // Without a wake neither tail nor the word moves: idle workers watch
+  // both, and a change for every job would take their cache lines from
+  // all of them. They see the batch at the WakeWorker that follows.
+  if (wake) WakeWorker();
   return true;
 }
 
-void WakeWorker() { NudgeWorkers(1); }
+void WakeWorker() {
+  ShowStagedJobs();
+  NudgeWorkers(1);
+}
 
 // Only workers wait on the work word.
 int SleepingWorkers() { return static_cast<int>(pool.work.waiters.load()); }
@@ -282,7 +299,10 @@ void StopWorkers() {
   for (std::thread& t : pool.threads) t.join();
   pool.threads.clear();
   pool.running.store(0);
-  for (JobQueue& q : pool.queues) q.head.store(q.tail.load());
+  for (JobQueue& q : pool.queues) {
+    q.tail.store(q.staged);
+    q.head.store(q.staged);
+  }
 }
 
 int SpareDescriptors(int reserved) {

@@ -58,14 +58,15 @@ int WorkerCount();
 // Hands a job to the workers. False when there are none, when they are
 // stopping, or when the queue of its urgency is full: the job is then not
 // run, and the caller does the work itself. With wake false the workers
-// may not see the job before the caller's next WakeWorker: the caller
-// hands out several and then calls WakeWorker once. A worker that takes a
+// do not see the job before the caller's next WakeWorker (or SubmitJob
+// with a wake): the caller hands out several and then calls WakeWorker
+// once, which shows them all at once. A worker that takes a
 // job while more wait wakes the next, so the waking of many workers is not
 // left to the caller.
 bool SubmitJob(PoolJob* job, JobUrgency urgency = kUrgentJob,
                bool wake = true);
-// Wakes one sleeping worker, if any sleeps, for the jobs handed out
-// without a wake.
+// Shows the workers the jobs handed out without a wake, and wakes one
+// sleeping worker, if any sleeps.
 void WakeWorker();
 // How many workers sleep for want of a job now (tests).
 int SleepingWorkers();

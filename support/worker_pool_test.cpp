@@ -338,6 +338,40 @@ TEST(WorkerPool, OneWakeForABatchSetsEveryIdleWorkerGoing) {
   EXPECT_EQ(runs.load(), kWorkers * kRounds);
 }
 
+TEST(WorkerPool, JobsHandedOutWithoutAWakeRunInTheirOrderAtTheNextWake) {
+  // The next job handed out with a wake shows those before it as well.
+  StartWorkers(1);
+  std::atomic<int> runs{0};
+  std::vector<CountJob> jobs(8);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    jobs[i].runs = &runs;
+    bool last = i + 1 == jobs.size();
+    ASSERT_TRUE(SubmitJob(&jobs[i].job, kLaterJob, last));
+  }
+  for (CountJob& j : jobs) ASSERT_TRUE(ChangesWithinTenSeconds(j.done));
+  StopWorkers();
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    EXPECT_EQ(jobs[i].ran_as, static_cast<int>(i));
+}
+
+TEST(WorkerPool, StopDropsJobsHandedOutWithoutAWake) {
+  StartWorkers(1);
+  std::atomic<int> runs{0};
+  CountJob held;
+  held.runs = &runs;
+  ASSERT_TRUE(SubmitJob(&held.job, kLaterJob, false));
+  StopWorkers();
+  // After a new start, a job with a wake shows only itself.
+  StartWorkers(1);
+  CountJob fresh;
+  fresh.runs = &runs;
+  ASSERT_TRUE(SubmitJob(&fresh.job, kLaterJob));
+  ASSERT_TRUE(ChangesWithinTenSeconds(fresh.done));
+  StopWorkers();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(held.ran_as, -1);
+}
+
 TEST(WorkerPool, NoWorkersTakeNoJobs) {
   StartWorkers(0);
   CountJob j;
