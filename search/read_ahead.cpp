@@ -66,14 +66,15 @@ void ReadBelowWalk() {
 
 }  // namespace
 
-void StartReadAhead(dev_t dev, ReachesContentTest reaches) {
+void StartReadAhead(dev_t dev, ReachesContentTest reaches,
+                    SumListingRoutine sum) {
   StopReadAhead();
   read_ahead.dev = dev;
   read_ahead.reaches = reaches;
   if (ThreadCount() < 2 || SearchSettings.FileAction != kNoAction) return;
   bool files = PrepareContentReadAhead();
   bool dirs = PrepareDirReadAhead(
-      files, ListingFiles{OfferListingFiles, WithdrawListingFiles});
+      files, ListingFiles{OfferListingFiles, WithdrawListingFiles}, sum);
   if (!files && !dirs) return;
   NoteOwnFiles();
   StartWorkers(ThreadCount() - 1);

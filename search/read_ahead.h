@@ -22,8 +22,9 @@
 
 // At the start of a walk of the filesystem dev: decides what is read ahead
 // and starts the workers. reaches tells which entries the content search
-// opens.
-void StartReadAhead(dev_t dev, ReachesContentTest reaches);
+// opens; sum, when given, fills the sums of each listing read ahead.
+void StartReadAhead(dev_t dev, ReachesContentTest reaches,
+                    SumListingRoutine sum);
 // At the end of a walk: stops and joins the workers, drops everything read
 // ahead and closes every handle of it.
 void StopReadAhead();
