@@ -27,6 +27,4 @@ void DecideHitRoutes() {
   to.ActedOn = !off_screen && action;
   to.TitleScrolledAway = !off_screen && !list;
   to.CountLineCleared = to.CountedOnScreen && (out || selector);
-  to.OnlyCounted = !tree && !to.ShownOnScreen && !out && !list &&
-                   !selector && !action && !s.PageWise;
 }

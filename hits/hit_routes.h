@@ -22,9 +22,6 @@ struct HitRoutesRecord {
   bool TitleScrolledAway;
   // The summary takes the row of the running count ("/Q" alone keeps it).
   bool CountLineCleared;
-  // A hit needs nothing but counting: it is neither listed nor written
-  // nor acted on, and no page prompt waits for it.
-  bool OnlyCounted;
 };
 
 extern HitRoutesRecord HitRoutes;

@@ -42,19 +42,6 @@ bool ActOn(const EntryDir& dir, const DosEntry& e) {
 
 }  // namespace
 
-namespace {
-
-// The hit's directory is the one the run may end in.
-void NoteFoundIn(const EntryDir& dir, int64_t count, int64_t bytes) {
-  RunStateRecord& r = RunState;
-  r.LastFoundDir = dir.dos;
-  r.LastFoundHostDir = dir.host;
-  r.FoundCount += count;
-  r.FoundBytes += bytes;
-}
-
-}  // namespace
-
 void TakeHit(const EntryDir& dir, const DosEntry& e) {
   RunStateRecord& r = RunState;
   CountTreeFile(e.size);
@@ -71,13 +58,8 @@ void TakeHit(const EntryDir& dir, const DosEntry& e) {
     CountPage(AfterEsc::kResumeStopwatch);
     if (r.Abort) return;
   }
-  NoteFoundIn(dir, 1, e.size);
-}
-
-bool HitsOnlyCounted() { return HitRoutes.OnlyCounted; }
-
-void CountHits(const EntryDir& dir, int64_t count, int64_t bytes) {
-  // The count line takes the new total at once.
-  if (HitRoutes.CountedOnScreen) ShowRunningTotal(RunState.FoundCount + count);
-  NoteFoundIn(dir, count, bytes);
+  r.LastFoundDir = dir.dos;
+  r.LastFoundHostDir = dir.host;
+  ++r.FoundCount;
+  r.FoundBytes += e.size;
 }

@@ -17,15 +17,7 @@
 // RunState.Abort; a hit so ended at once is not counted as found.
 void TakeHit(const EntryDir& dir, const DosEntry& e);
 
-// Whether a hit needs nothing but counting (HitRoutes.OnlyCounted).
-bool HitsOnlyCounted();
-// Then: count hits in dir of bytes in all, as TakeHit would count them
-// one by one.
-void CountHits(const EntryDir& dir, int64_t count, int64_t bytes);
-
 // The walk's reports: a hit, a directory entered (counted for the
-// tree-size report), a subtree done (its tree-size line), and the hits
-// of a directory counted together.
+// tree-size report), a subtree done (its tree-size line).
 inline constexpr WalkSinkRecord kHitSink{TakeHit, CountTreeDir,
-                                         ReportTreeSize, HitsOnlyCounted,
-                                         CountHits};
+                                         ReportTreeSize};

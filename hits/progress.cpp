@@ -65,9 +65,7 @@ void ShowProgress() {
 // It runs for every hit: its digits are held back (the page and the
 // screen get them as soon as anyone looks), the cursor, colour and row
 // left as the write would leave them.
-void ShowRunningCount() { ShowRunningTotal(RunState.FoundCount + 1); }
-
-void ShowRunningTotal(int64_t count) {
+void ShowRunningCount() {
   PageWriteScope scope;
   GotoXY(28, RunState.CountRow - 1);
   // A count row the window does not hold leaves the cursor elsewhere.
@@ -77,11 +75,12 @@ void ShowRunningTotal(int64_t count) {
   // marked writer would.
   SetColors(15, 0);
   if (!on_count_row || !CountFitsItsRow()) {
-    ConsoleWriteText(LongText(count, 1).view());
+    ConsoleWriteText(LongText(RunState.FoundCount + 1, 1).view());
     ConsoleWriteText("\r\n");
     return;
   }
   const HeldCount& held = held_count;
+  int64_t count = RunState.FoundCount + 1;
   // One held elsewhere, or longer, is put first: the new one would not
   // cover its digits.
   if (held.col != Page.cur_col || held.row != Page.cur_row ||

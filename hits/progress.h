@@ -3,16 +3,12 @@
 // full of listed lines.
 #pragma once
 
-#include <cstdint>
-
 // The progress line on the cursor's row; the cursor stays at its start.
 void ShowProgress();
 
 // The hits so far, the one being written included, on the count line
 // written before the walk; the cursor comes back to the row below it.
 void ShowRunningCount();
-// The same for the count given: the hits so far and those being added.
-void ShowRunningTotal(int64_t count);
 
 // What becomes of the stopwatch when Esc answers the page prompt: the
 // walk of the hits resumes it, so the summary leaves the wait out; the

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,29 +21,10 @@ inline bool EntersDir(const DosEntry& e) {
   return (e.attr & kAttrDirectory) && e.name[0] != '.';
 }
 
-// What a listing's files add to a run whose hits are only counted: the
-// walk then adds these once and visits the subdirectories alone, never
-// touching the file entries, which a worker may have written on another
-// core. Summed by whoever reads the listing (SumListingRoutine).
-struct ListingSums {
-  bool summed = false;
-  int64_t files = 0;  // the entries the walk examines as files
-  int64_t bytes = 0;  // their sizes
-  int64_t hits = 0;   // those that pass the entry tests
-  int64_t hit_bytes = 0;
-  std::size_t last_hit = 0;        // the index of the last hit, if any
-  std::vector<uint32_t> subdirs;  // the entries the walk enters, in order
-};
-
 struct DirListing {
   std::vector<DosEntry> entries;
   bool readable = false;
-  ListingSums sums;  // only in a run whose hits are only counted
 };
-
-// Fills a listing's sums; safe on any thread (the walk's entry tests only
-// read the run's settings).
-using SumListingRoutine = void (*)(DirListing& l);
 
 // Reads the directory dir_fd (its handle stays the caller's): every entry,
 // sorted into DOS order. root_of as for ReadDosDir. Safe on any thread.

@@ -60,8 +60,6 @@ struct DirAheadState {
   std::atomic<uint32_t> listings_read{0};
   uint32_t read_at_top_up = 0;
   bool files_too = false;  // the content read-ahead takes the listings too
-  // Set before the workers start: sums each listing where it is read.
-  SumListingRoutine sum = nullptr;
   DirJob jobs[kDirWindow];
   std::vector<int> free_slots;
 };
@@ -90,7 +88,6 @@ void ReadJob(DirJob& job) {
       job.ahead = SubdirsOf(job.listing);
       // The program's own files are noted before any worker starts.
       job.holds_own = HoldsOwnFile(job.listing);
-      if (dirs_ahead.sum) dirs_ahead.sum(job.listing);
     }
   }
   dirs_ahead.listings_read.fetch_add(1, std::memory_order_relaxed);
@@ -241,7 +238,6 @@ void Reset() {
   dirs_ahead.unwoken = 0;
   dirs_ahead.listings_read.store(0);
   dirs_ahead.read_at_top_up = 0;
-  dirs_ahead.sum = nullptr;
   dirs_ahead.on = false;
 }
 
@@ -274,11 +270,9 @@ constexpr uint32_t kReadsPerTopUp = 8;
 constexpr int kTopUpBatches = 8;
 constexpr int kContentDirWindow = 128;
 
-bool PrepareDirReadAhead(bool files_too, const ListingFiles& files,
-                         SumListingRoutine sum) {
+bool PrepareDirReadAhead(bool files_too, const ListingFiles& files) {
   Reset();
   dirs_ahead.files = files;
-  dirs_ahead.sum = sum;
   dirs_ahead.window = SpareDescriptors(ReservedDescriptors());
   if (dirs_ahead.window < kLeastWindow) return false;
   if (dirs_ahead.window > kDirWindow) dirs_ahead.window = kDirWindow;

@@ -58,12 +58,10 @@ struct ListingFiles {
 
 // At the start of a walk whose run may read ahead (more than one thread,
 // no file action): sizes the window from the descriptors left, narrow
-// when the files are read ahead too (files_too, through files). sum, when
-// given, fills the sums of every listing read, on the thread that reads
-// it. False when too few are left to be worth it. The workers are started
-// by the caller.
-bool PrepareDirReadAhead(bool files_too, const ListingFiles& files,
-                         SumListingRoutine sum);
+// when the files are read ahead too (files_too, through files). False
+// when too few are left to be worth it. The workers are started by the
+// caller.
+bool PrepareDirReadAhead(bool files_too, const ListingFiles& files);
 // At the end of a walk, once the workers are stopped: drops every listing
 // and closes every handle.
 void StopDirReadAhead();

@@ -66,15 +66,14 @@ void ReadBelowWalk() {
 
 }  // namespace
 
-void StartReadAhead(dev_t dev, ReachesContentTest reaches,
-                    SumListingRoutine sum) {
+void StartReadAhead(dev_t dev, ReachesContentTest reaches) {
   StopReadAhead();
   read_ahead.dev = dev;
   read_ahead.reaches = reaches;
   if (ThreadCount() < 2 || SearchSettings.FileAction != kNoAction) return;
   bool files = PrepareContentReadAhead();
   bool dirs = PrepareDirReadAhead(
-      files, ListingFiles{OfferListingFiles, WithdrawListingFiles}, sum);
+      files, ListingFiles{OfferListingFiles, WithdrawListingFiles});
   if (!files && !dirs) return;
   NoteOwnFiles();
   StartWorkers(ThreadCount() - 1);

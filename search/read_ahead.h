@@ -22,9 +22,8 @@
 
 // At the start of a walk of the filesystem dev: decides what is read ahead
 // and starts the workers. reaches tells which entries the content search
-// opens; sum, when given, fills the sums of each listing read ahead.
-void StartReadAhead(dev_t dev, ReachesContentTest reaches,
-                    SumListingRoutine sum);
+// opens.
+void StartReadAhead(dev_t dev, ReachesContentTest reaches);
 // At the end of a walk: stops and joins the workers, drops everything read
 // ahead and closes every handle of it.
 void StopReadAhead();

@@ -111,7 +111,7 @@ TEST_P(ReadAheadFace, ChildListingsAreTheSameReadAheadOrNot) {
   WalkAlone(open(tree.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
             st.st_dev, alone);
 
-  StartReadAhead(st.st_dev, EveryEntry, nullptr);
+  StartReadAhead(st.st_dev, EveryEntry);
   EXPECT_EQ(WorkerCount() > 0, c.workers);
   std::string ahead;
   WalkThroughFace(ReadNow(fd), st.st_dev, c.give_back, ahead);

@@ -63,41 +63,10 @@ bool PassesEntryTests(const DosEntry& e) {
          PassSizeFilter(e.size) && PassDateFilter(e.time);
 }
 
-// The entries the walk examines as files: neither a subdirectory it
-// enters nor "." and "..".
-bool ExaminedAsFile(const DosEntry& e) {
-  return !EntersDir(e) && e.attr != kAttrDirectory;
-}
-
 bool ReachesContent(const DosEntry& e) {
-  return ExaminedAsFile(e) && PassesEntryTests(e);
+  if (EntersDir(e) || e.attr == kAttrDirectory) return false;
+  return PassesEntryTests(e);
 }
-
-// What the listing's files add to a run whose hits are only counted, as
-// ScanEntry would add them one by one; on the thread that read it.
-void SumListing(DirListing& l) {
-  ListingSums& s = l.sums;
-  s = ListingSums();
-  for (std::size_t i = 0; i < l.entries.size(); ++i) {
-    const DosEntry& e = l.entries[i];
-    if (EntersDir(e)) {
-      s.subdirs.push_back(static_cast<uint32_t>(i));
-      continue;
-    }
-    if (e.attr == kAttrDirectory) continue;
-    ++s.files;
-    s.bytes += e.size;
-    if (!PassesEntryTests(e)) continue;
-    ++s.hits;
-    s.hit_bytes += e.size;
-    s.last_hit = i;
-  }
-  s.summed = true;
-}
-
-// Whether this walk counts each directory's hits together (see
-// search/walk_sink.h): the content test needs every hit on its own.
-bool counting_only = false;
 
 struct Frame {
   std::string host_name;  // its name in the parent (empty for the start)
@@ -108,10 +77,6 @@ struct Frame {
   DirListing listing;
   std::size_t next = 0;  // the next entry to examine
   EntryDir here;         // its paths (for ScanEntry too), made once
-  // Hits only counted: its files are summed, the walk visits only its
-  // subdirectories, and its hits are still to be reported.
-  std::size_t next_subdir = 0;
-  bool hits_pending = false;
 };
 
 // The frame's DOS path without the final "\": "C:" or "C:\DOS".
@@ -228,37 +193,6 @@ OpenedDir OpenChild(FrameStack& stack, const DosEntry& e, dev_t dev,
   });
 }
 
-// A directory whose hits are only counted: its files count at once, its
-// hits once the walk passes the last of them (CountHitsBefore).
-void CountFiles(Frame& f) {
-  RunStateRecord& r = RunState;
-  if (!f.listing.sums.summed) SumListing(f.listing);
-  const ListingSums& s = f.listing.sums;
-  r.FileCount += s.files;
-  r.ByteCount += s.bytes;
-  f.hits_pending = s.hits > 0;
-}
-
-// The walk is at entry at of the top frame: the directory's hits, if they
-// all lie before it, are reported now, so the run ends in the directory
-// of the last hit in walk order, as when hits come one by one.
-void CountHitsBefore(Frame& f, std::size_t at) {
-  const ListingSums& s = f.listing.sums;
-  if (!f.hits_pending || s.last_hit >= at) return;
-  f.hits_pending = false;
-  f.here.fd = f.fd;
-  WalkSink().hits_counted(f.here, s.hits, s.hit_bytes);
-}
-
-// The index of the next entry the walk examines in f, the listing's size
-// once there is none: with hits only counted, the next subdirectory.
-std::size_t NextToExamine(const Frame& f) {
-  std::size_t end = f.listing.entries.size();
-  if (!counting_only || f.next >= end) return f.next;
-  const std::vector<uint32_t>& subdirs = f.listing.sums.subdirs;
-  return f.next_subdir < subdirs.size() ? subdirs[f.next_subdir] : end;
-}
-
 // Pushes the frame f of the directory d.
 void Enter(FrameStack& stack, Frame f, OpenedDir d) {
   ++RunState.DirDepth;
@@ -267,7 +201,6 @@ void Enter(FrameStack& stack, Frame f, OpenedDir d) {
   f.dev = d.dev;
   f.ino = d.ino;
   f.listing = std::move(d.listing);
-  if (counting_only) CountFiles(f);
   stack.push_back(std::move(f));
   CloseFarHandles(stack);
   const Frame& entered = stack.back();
@@ -309,16 +242,13 @@ void WalkTree(std::string_view path) {
   FrameStack stack;
   walking = &stack;
   SetGiveBackHook(GiveBackWalkHandles);
-  counting_only = WalkSink().only_counted() && !SearchSettings.ContentSearch;
-  StartReadAhead(dev, ReachesContent, counting_only ? SumListing : nullptr);
+  StartReadAhead(dev, ReachesContent);
   Enter(stack, std::move(start), ReadOpenedDir(start_fd, start_st, root_of));
 
   while (!stack.empty()) {
     ReopenTop(stack);
     Frame& f = stack.back();
-    std::size_t at = NextToExamine(f);
-    if (counting_only) CountHitsBefore(f, at);
-    if (at >= f.listing.entries.size()) {
+    if (f.next >= f.listing.entries.size()) {
       Leave(stack);
       if (stack.empty()) break;
       if (r.Abort) break;
@@ -329,10 +259,8 @@ void WalkTree(std::string_view path) {
     }
     // A long directory still gets its last screen changes shown; a look
     // at the clock every few entries is often enough.
-    if (counting_only || at % kEntriesPerScreenLook == 0) ScreenIdle();
-    f.next = at + 1;
-    if (counting_only) ++f.next_subdir;
-    const DosEntry& e = f.listing.entries[at];
+    if (f.next % kEntriesPerScreenLook == 0) ScreenIdle();
+    const DosEntry& e = f.listing.entries[f.next++];
     if (EntersDir(e)) {
       ++r.DirCount;
       WalkSink().dir_begun();

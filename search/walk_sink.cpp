@@ -5,11 +5,8 @@ namespace {
 void IgnoreHit(const EntryDir&, const DosEntry&) {}
 void IgnoreDirBegun() {}
 void IgnoreSubtreeDone(std::string_view, const std::string&) {}
-bool HitsTakenOneByOne() { return false; }
-void IgnoreHitsCounted(const EntryDir&, int64_t, int64_t) {}
 
-constexpr WalkSinkRecord kNoSink{IgnoreHit, IgnoreDirBegun, IgnoreSubtreeDone,
-                                 HitsTakenOneByOne, IgnoreHitsCounted};
+constexpr WalkSinkRecord kNoSink{IgnoreHit, IgnoreDirBegun, IgnoreSubtreeDone};
 
 WalkSinkRecord walk_sink = kNoSink;
 
@@ -21,10 +18,6 @@ void SetWalkSink(const WalkSinkRecord& sink) {
   walk_sink.dir_begun = sink.dir_begun ? sink.dir_begun : kNoSink.dir_begun;
   walk_sink.subtree_done =
       sink.subtree_done ? sink.subtree_done : kNoSink.subtree_done;
-  walk_sink.only_counted =
-      sink.only_counted ? sink.only_counted : kNoSink.only_counted;
-  walk_sink.hits_counted =
-      sink.hits_counted ? sink.hits_counted : kNoSink.hits_counted;
 }
 
 const WalkSinkRecord& WalkSink() { return walk_sink; }

@@ -6,14 +6,8 @@
 // the file actions, the tree-size report. Those register one record of
 // functions here before the walk starts. The walk calls them on the main
 // thread, in walk order, whether or not workers read ahead of it.
-//
-// A run whose hits need nothing but counting (nothing lists, writes, acts
-// on or pages them) says so through only_counted: the walk then counts a
-// directory's hits together, summed where its listing was read, and
-// reports them once through hits_counted instead of hit by hit.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,11 +24,6 @@ struct WalkSinkRecord {
   /// final "\" and its host path; RunState.DirDepth is its depth again.
   /// May set RunState.Abort.
   void (*subtree_done)(std::string_view dos, const std::string& host);
-  /// Asked as a walk starts: whether a hit needs nothing but counting.
-  bool (*only_counted)();
-  /// Then, instead of hit: count hits of dir, bytes in all, the walk at
-  /// the last of them; never sets RunState.Abort.
-  void (*hits_counted)(const EntryDir& dir, int64_t count, int64_t bytes);
 };
 
 // The record the walk reports to from now on; until one is set, it

@@ -52,19 +52,6 @@ void RecordSubtreeDone(std::string_view dos, const std::string&) {
                      std::this_thread::get_id()});
 }
 
-// A sink whose hits need only counting: each directory's hits once.
-struct CountedHits {
-  std::string dos;  // the directory
-  int64_t count, bytes;
-  std::thread::id thread;
-};
-std::vector<CountedHits> counted;
-bool OnlyCounted() { return true; }
-void RecordHitsCounted(const EntryDir& dir, int64_t count, int64_t bytes) {
-  counted.push_back({std::string(dir.dos), count, bytes,
-                     std::this_thread::get_id()});
-}
-
 // path lies in, or is, the subtree dir.
 bool Within(const std::string& path, const std::string& dir) {
   return path == dir || path.starts_with(dir + "\\");
@@ -103,8 +90,7 @@ class WalkSinkTest : public DriveTreeTest,
     SetThreadCount(GetParam());
     reports.clear();
     abort_at_hit = 0;
-    SetWalkSink(
-        {RecordHit, RecordDirBegun, RecordSubtreeDone, nullptr, nullptr});
+    SetWalkSink({RecordHit, RecordDirBegun, RecordSubtreeDone});
   }
   void TearDown() override {
     SetWalkSink({});
@@ -158,42 +144,6 @@ TEST_P(WalkSinkTest, AnAbortAtAHitEndsTheWalkWithTheHitUncounted) {
   EXPECT_EQ(hits, 2);
   EXPECT_EQ(reports.back().kind, Report::kHit);
   EXPECT_EQ(RunState.FileCount, 1);
-}
-
-TEST_P(WalkSinkTest, HitsOnlyCountedComeOncePerDirectoryWithTheirSums) {
-  // Sizes to sum; one file the masks leave out, still counted as a file.
-  std::vector<std::pair<const char*, int>> sizes = {
-      {"A.TXT", 3}, {"SUB/DEEP/C.TXT", 5}, {"SUB/DEEP/D.TXT", 7},
-      {"SUB/DEEP/E.DOC", 11}};
-  for (auto [file, size] : sizes) {
-    int fd = open((root_ + "/" + file).c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0) << file;
-    ASSERT_EQ(ftruncate(fd, size), 0) << file;
-    close(fd);
-  }
-  MaskTable.ExtPart[0] = "TXT";
-  counted.clear();
-  SetWalkSink({RecordHit, RecordDirBegun, RecordSubtreeDone, OnlyCounted,
-               RecordHitsCounted});
-  WalkTree("C:");
-  std::vector<std::string> dirs;
-  int64_t hits = 0, bytes = 0;
-  for (const CountedHits& c : counted) {
-    EXPECT_EQ(c.thread, std::this_thread::get_id()) << c.dos;
-    dirs.push_back(c.dos);
-    hits += c.count;
-    bytes += c.bytes;
-  }
-  std::sort(dirs.begin(), dirs.end());
-  EXPECT_EQ(dirs, (std::vector<std::string>{"C:\\", "C:\\OTHER\\",
-                                            "C:\\SUB\\",
-                                            "C:\\SUB\\DEEP\\"}));
-  EXPECT_EQ(hits, 5);
-  EXPECT_EQ(bytes, 15);
-  for (const Report& r : reports) EXPECT_NE(r.kind, Report::kHit) << r.dos;
-  EXPECT_EQ(RunState.FileCount, 6);
-  EXPECT_EQ(RunState.ByteCount, 26);
-  EXPECT_EQ(RunState.DirCount, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WalkSinkTest, testing::Values(1, 4));
