@@ -60,10 +60,14 @@ bool SameClock(const DosDateTime& a, const DosDateTime& b) {
 // A walk asks for the local time of every entry, and localtime_r takes a
 // lock and searches the zone's rules each time. The dates fall on a few
 // thousand days, so the zone's offset from UTC is found once per UTC day:
-// where localtime_r gives the same offset at the day's first and last
-// second, and the zone counts no leap seconds there, that offset holds for
-// the whole day (no zone changes its offset and back within a day). A day
-// on which the offset changes is left to localtime_r.
+// where localtime_r gives the same offset at the day's first second and at
+// the next day's, and the zone counts no leap seconds there, that offset
+// holds for the whole day (no zone changes its offset and back within a
+// day). A day on which the offset changes is left to localtime_r.
+//
+// The days are found a block at a time, each day boundary asked once:
+// the workers that read directories at once would otherwise queue on
+// localtime_r's lock for nearly every day of their dates.
 //
 // The days are looked up in no order, between system calls that push
 // everything else out of the caches: a byte per day, the number of the
@@ -74,6 +78,7 @@ constexpr uint8_t kNotKnown = 0;
 constexpr uint8_t kChanges = 255;
 
 constexpr int kMaxOffsets = kChanges;
+constexpr int64_t kDaysPerFill = 32;
 
 // Worker threads read directories too: a day's number is written once,
 // after its offset, and read without a lock; finding a new one takes the
@@ -95,21 +100,41 @@ bool OffsetAt(std::time_t t, int32_t& offset) {
   return SameClock(ClockOf(static_cast<int64_t>(t) + offset), ClockOf(tm));
 }
 
-// The number of the offset of the whole UTC day, or kChanges; zone.lock
-// held.
-uint8_t DayOffsetNumber(int64_t day) {
-  int32_t first, last;
-  if (!OffsetAt(static_cast<std::time_t>(day * 86400), first) ||
-      !OffsetAt(static_cast<std::time_t>(day * 86400 + 86399), last) ||
-      first != last)
-    return kChanges;
+// The number of the offset in the list, added when new; kChanges when the
+// list is full. zone.lock held.
+uint8_t OffsetNumber(int32_t offset) {
   int count = zone.offset_count.load(std::memory_order_relaxed);
   for (int i = 1; i < count; ++i)
-    if (zone.offsets[i] == first) return static_cast<uint8_t>(i);
+    if (zone.offsets[i] == offset) return static_cast<uint8_t>(i);
   if (count == kMaxOffsets) return kChanges;
-  zone.offsets[count] = first;
+  zone.offsets[count] = offset;
   zone.offset_count.store(count + 1, std::memory_order_relaxed);
   return static_cast<uint8_t>(count);
+}
+
+// The offset at the first second of a UTC day; false as for OffsetAt.
+bool OffsetAtDayStart(int64_t day, int32_t& offset) {
+  return OffsetAt(static_cast<std::time_t>(day * 86400), offset);
+}
+
+// Numbers every day of the block that holds day; zone.lock held. Blocks
+// are numbered whole, so a day already known means its block is.
+void NumberDayBlock(int64_t day) {
+  int64_t first = day - (day - kFirstDay) % kDaysPerFill;
+  int64_t end = first + kDaysPerFill < kEndDay ? first + kDaysPerFill : kEndDay;
+  int32_t at_start = 0, at_next = 0;
+  bool start_agrees = OffsetAtDayStart(first, at_start);
+  for (int64_t d = first; d < end; ++d) {
+    bool next_agrees = OffsetAtDayStart(d + 1, at_next);
+    uint8_t number = start_agrees && next_agrees && at_start == at_next
+                         ? OffsetNumber(at_start)
+                         : kChanges;
+    // After the offset it names: a thread that sees the number without
+    // the lock sees the offset too.
+    zone.day_offset[d - kFirstDay].store(number, std::memory_order_release);
+    at_start = at_next;
+    start_agrees = next_agrees;
+  }
 }
 
 // Whether the offset at t is known for its whole day.
@@ -121,10 +146,8 @@ bool DayOffset(std::time_t t, int32_t& offset) {
     std::lock_guard<std::mutex> hold(zone.lock);
     number = slot.load(std::memory_order_relaxed);
     if (number == kNotKnown) {
-      number = DayOffsetNumber(t / 86400);
-      // After the offset it names: a thread that sees the number without
-      // the lock sees the offset too.
-      slot.store(number, std::memory_order_release);
+      NumberDayBlock(t / 86400);
+      number = slot.load(std::memory_order_relaxed);
     }
   }
   if (number == kChanges) return false;

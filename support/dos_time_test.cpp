@@ -125,6 +125,41 @@ TEST_F(DosTime, FromUnixOnEveryDayOfTheRange) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The packed local time of t as the C library gives it.
+static uint32_t LibraryTime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return PackDosTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min, tm.tm_sec);
+}
+
+TEST_F(DosTime, FromUnixAtEveryHourInZonesThatChangeAtAnyTime) {
+  // Offsets are found a block of days at a time: the hours are asked in
+  // a scattered order, so blocks are begun in their middle, and the
+  // zones change their offset at midnight UTC, at night, in the west and
+  // by half hours.
+  const char* zones[] = {
+      "CET-1CEST,M3.5.0,M10.5.0/3",
+      "AAA0BBB,M3.5.0/0,M10.5.0/1",  // both changes at 00:00 UTC
+      "EST5EDT,M3.2.0,M11.1.0",
+      "IST-5:30",
+      "XXX-13:45YYY,M9.5.0/2:45,M4.1.0/3:45",
+  };
+  const std::time_t first = Utc(2004, 12, 1, 0, 30, 0);
+  const int hours = 366 * 24 + 24 * 40;
+  for (const char* zone : zones) {
+    UseZone(zone);
+    int wrong = 0;
+    for (int i = 0; i < hours; ++i) {
+      // 7919 is prime to the count: every hour once.
+      std::time_t t = first + static_cast<std::time_t>(i * 7919L % hours) * 3600;
+      if (DosTimeFromUnix(t) != LibraryTime(t) && ++wrong <= 5)
+        ADD_FAILURE() << zone << " at " << t;
+    }
+    EXPECT_EQ(wrong, 0) << zone;
+  }
+}
+
 TEST_F(DosTime, FromUnixClampsToTheRange) {
   const uint32_t earliest = PackDosTime(1980, 1, 1, 0, 0, 0);
   const uint32_t latest = PackDosTime(2107, 12, 31, 23, 59, 58);
