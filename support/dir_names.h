@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,16 @@ bool ReadNewHostNames(int dir_fd, std::vector<std::string>& names);
 // Calls add(name) for every name in the directory but "." and "..", from
 // where its handle stands, without making a string of each; false when it
 // cannot be read.
+//
+// The buffer is on the stack, and small: a thread's stack pages stay
+// resident once touched, and the calls that follow a reading run through
+// the pages a large buffer took, on every worker that reads directories.
+// Most directories fit it at once; a large one takes a call per 8 KiB,
+// which costs nothing measurable beside reading its entries' status.
+inline constexpr std::size_t kHostNamesBuffer = 8192;
 template <typename Add>
 bool ForEachHostName(int dir_fd, Add add) {
-  alignas(struct dirent64) char buf[32768];
+  alignas(struct dirent64) char buf[kHostNamesBuffer];
   for (;;) {
     ssize_t n = getdents64(dir_fd, buf, sizeof buf);
     if (n < 0) return false;
