@@ -48,10 +48,10 @@ void StopContentReadAhead();
 using ReachesContentTest = bool (*)(const DosEntry& e);
 
 // The listing [first, last) of the directory dir_fd (dev and ino as its
-// opener found them), in the order the walk examines it. It stays where it is,
-// and dir_fd open, until ForgetEntries(first) or EntriesHandleClosing(dir_fd),
-// and the walk examines every entry of a listing
-// offered after it before it goes on with this one.
+// opener found them), in the order the walk examines it. It stays where it
+// is, and dir_fd open, until ForgetEntries(first) or
+// EntriesHandleClosing(dir_fd), and the walk examines every entry of a
+// listing offered after it before it goes on with this one.
 void OfferEntries(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
                   const DosEntry* last, ReachesContentTest reaches);
 // The listing [first, last) of the directory dir_fd (dev, ino), which the walk
@@ -59,8 +59,8 @@ void OfferEntries(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
 // those of the directory the walk is in, and the walk goes on with them
 // when it offers the same listing on entering the directory. It stays
 // where it is, and dir_fd open, until then or until ForgetEntries(first)
-// or EntriesHandleClosing(dir_fd). kFull when no
-// more can be held now; kTaken when it is held or has nothing to read.
+// or EntriesHandleClosing(dir_fd). kFull when no more can be held now;
+// kTaken when it is held or has nothing to read.
 enum class LaterOffer { kTaken, kFull };
 LaterOffer OfferLaterEntries(int dir_fd, dev_t dev, ino_t ino,
                              const DosEntry* first, const DosEntry* last,
