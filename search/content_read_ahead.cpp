@@ -1,6 +1,5 @@
 #include "search/content_read_ahead.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -76,11 +75,13 @@ struct alignas(64) ReadJob {
   const DosEntry* entry = nullptr;
 };
 
-// The entries of one directory listing, in the walk's order, with the
-// read-ahead's own copy of the directory's handle. The listings form a
-// stack: the walk examines the top one's entries before it goes back to
-// the rest of those below.
+// The entries of one directory listing, in the walk's order, read through
+// the handle of the directory that the walk or the directory read-ahead
+// holds. The listings form a stack: the walk examines the top one's
+// entries before it goes back to the rest of those below.
 struct Run {
+  // Not the run's own: whoever closes it drops or pauses the run first
+  // (ForgetEntries, EntriesHandleClosing). -1 while paused.
   int fd = -1;
   const DosEntry* first = nullptr;
   const DosEntry* next = nullptr;  // the first not yet handed out
@@ -231,6 +232,8 @@ void TopUp() {
 
 bool TopUpRun(Run& r, int limit) {
   {
+    // Paused: its handle is closed until the walk opens it again.
+    if (r.fd < 0) return true;
     while (r.next != r.last) {
       int cap = r.dir_ahead && limit > kLaterShare ? kLaterShare : limit;
       if (files_ahead.held >= cap) return false;
@@ -260,11 +263,20 @@ bool TopUpRun(Run& r, int limit) {
   return true;
 }
 
+// Jobs of run r that no worker has begun are left to the main thread,
+// and those begun have ended: nothing reads through its handle any more.
+void EndJobs(Run& r) {
+  for (int slot : r.jobs)
+    if (Take(files_ahead.jobs[slot]))
+      PublishWord(files_ahead.jobs[slot].end, kMainThread);
+  for (int slot : r.jobs) WaitForEnd(files_ahead.jobs[slot]);
+}
+
 // Drops a run: its jobs end first, as they read through its handle.
 void DropRun(int k) {
   Run& r = files_ahead.runs[k];
+  EndJobs(r);
   while (!r.jobs.empty()) DropOldest(r);
-  close(r.fd);
   for (int i = k; i + 1 < files_ahead.run_count; ++i)
     files_ahead.runs[i] = std::move(files_ahead.runs[i + 1]);
   files_ahead.runs[--files_ahead.run_count] = Run();
@@ -274,11 +286,8 @@ void DropRun(int k) {
 // worker has begun are not read at all.
 void DropLater(int k) {
   Run& r = files_ahead.later[k];
-  for (int slot : r.jobs)
-    if (Take(files_ahead.jobs[slot]))
-      PublishWord(files_ahead.jobs[slot].end, kMainThread);
+  EndJobs(r);
   while (!r.jobs.empty()) DropOldest(r);
-  close(r.fd);
   for (int i = k; i + 1 < files_ahead.later_count; ++i)
     files_ahead.later[i] = std::move(files_ahead.later[i + 1]);
   files_ahead.later[--files_ahead.later_count] = Run();
@@ -369,8 +378,9 @@ uint32_t FollowJob(ReadJob& job, std::string_view entry_dir, const DosEntry& e,
 bool PrepareContentReadAhead() {
   StopContentReadAhead();
   if (!SearchSettings.ContentSearch) return false;
-  // The directory handles it holds leave the walk and the main thread's
-  // own files enough descriptors under any limit.
+  // The files the workers hold open leave the walk and the main thread's
+  // own files enough descriptors under any limit; where few are to spare,
+  // fewer listings are read ahead at once.
   int workers = ThreadCount() - 1;
   files_ahead.max_runs = SpareDescriptors(WalkReservedDescriptors() +
                                           2 * WalkHandles() + 32 + workers);
@@ -386,10 +396,7 @@ bool PrepareContentReadAhead() {
 }
 
 void StopContentReadAhead() {
-  for (int k = 0; k < files_ahead.run_count; ++k) close(files_ahead.runs[k].fd);
   for (Run& r : files_ahead.runs) r = Run();
-  for (int k = 0; k < files_ahead.later_count; ++k)
-    close(files_ahead.later[k].fd);
   for (Run& r : files_ahead.later) r = Run();
   files_ahead.later_count = 0;
   // Set once, with no worker running: a worker may read a slot's job
@@ -409,8 +416,7 @@ void StopContentReadAhead() {
 namespace {
 
 // A run of the listing [first, last) of dir_fd (the directory dev, ino),
-// on its own copy of the handle; false when it has no entry to read ahead
-// or no handle (r.fd then tells which).
+// read through that handle; false when it has no entry to read ahead.
 bool MakeRun(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
              const DosEntry* last, ReachesContentTest reaches, Run& r) {
   r.fd = -1;
@@ -421,10 +427,27 @@ bool MakeRun(int dir_fd, dev_t dev, ino_t ino, const DosEntry* first,
   while (r.next != r.last && !Reaches(r, *r.next)) ++r.next;
   if (r.next == r.last) return false;
   if (IsScratchDir(dev, ino)) return false;
-  r.fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  if (r.fd >= 0) return true;
-  r.fd = -2;  // no descriptor to spare: the main thread reads
-  return false;
+  r.fd = dir_fd;
+  return true;
+}
+
+// The handle of run r is about to be closed while the walk still has
+// entries of it to examine: its jobs end, and those no worker had begun
+// at its end are handed out again once the handle is open again.
+void PauseRun(Run& r) {
+  EndJobs(r);
+  while (!r.jobs.empty() &&
+         files_ahead.jobs[r.jobs.back()].end.value.load() == kMainThread) {
+    int slot = r.jobs.back();
+    r.next = files_ahead.jobs[slot].entry;
+    files_ahead.jobs[slot].entry = nullptr;
+    r.jobs.pop_back();
+    files_ahead.free_slots.push_back(slot);
+    --files_ahead.held;
+  }
+  // No directory entry lies between the walk and next any more.
+  if (r.dir_ahead && r.dir_ahead >= r.next) r.dir_ahead = nullptr;
+  r.fd = -1;
 }
 
 }  // namespace
@@ -460,10 +483,8 @@ LaterOffer OfferLaterEntries(int dir_fd, dev_t dev, ino_t ino,
     return LaterOffer::kFull;
   if (LaterOf(first) >= 0) return LaterOffer::kTaken;
   Run r;
-  if (!MakeRun(dir_fd, dev, ino, first, last, reaches, r)) {
-    if (r.fd == -2) return LaterOffer::kFull;  // no handle now
+  if (!MakeRun(dir_fd, dev, ino, first, last, reaches, r))
     return LaterOffer::kTaken;
-  }
   files_ahead.later[files_ahead.later_count++] = std::move(r);
   TopUp();
   return LaterOffer::kTaken;
@@ -481,6 +502,22 @@ void ForgetEntries(const DosEntry* first) {
   // The walk goes back to the directory above: the files it examines
   // there next are handed out before it gets to them.
   if (dropped && files_ahead.on) TopUp();
+}
+
+void EntriesHandleClosing(int fd) {
+  if (!files_ahead.on || fd < 0) return;
+  for (int k = files_ahead.later_count - 1; k >= 0; --k)
+    if (files_ahead.later[k].fd == fd) DropLater(k);
+  for (int k = 0; k < files_ahead.run_count; ++k)
+    if (files_ahead.runs[k].fd == fd) PauseRun(files_ahead.runs[k]);
+}
+
+void EntriesHandleReopened(const DosEntry* first, int fd) {
+  if (!files_ahead.on || fd < 0) return;
+  for (int k = 0; k < files_ahead.run_count; ++k)
+    if (files_ahead.runs[k].first == first && files_ahead.runs[k].fd < 0)
+      files_ahead.runs[k].fd = fd;
+  TopUp();
 }
 
 bool TestContent(std::string_view entry_dir, const DosEntry& e, int dir_fd) {

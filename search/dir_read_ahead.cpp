@@ -253,8 +253,8 @@ SubdirsAhead SubdirsOf(const DirListing& l) {
 
 // The walk's own handles and the program's own files, room for the walk
 // to reopen its ancestors, the handles of the directories it is done with
-// until a worker closes them, and a reserve for the content read-ahead's
-// copies of the walk's handles stay free.
+// until a worker closes them, and a reserve for the files the content
+// read-ahead's workers hold open stay free.
 int ReservedDescriptors() {
   return WalkReservedDescriptors() + 2 * WalkHandles() + kSpentHeld + 120;
 }

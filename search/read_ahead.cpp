@@ -161,18 +161,21 @@ void DropDir(int fd, DirListing&& listing) {
 }
 
 void DirHandleClosing(std::size_t depth) {
-  if (!read_ahead.dirs) return;
+  if (!read_ahead.dirs && !read_ahead.files) return;
   WalkLevel& level = read_ahead.levels[depth];
-  // The workers open the subdirectories handed out through it.
-  if (level.fd >= 0) ForgetDirs(level.subdirs);
+  // The workers open the subdirectories handed out through it, and files.
+  if (level.fd >= 0 && read_ahead.dirs) ForgetDirs(level.subdirs);
+  if (level.fd >= 0 && read_ahead.files) EntriesHandleClosing(level.fd);
   level.fd = -1;
 }
 
 void DirHandleReopened(std::size_t depth, int fd) {
-  if (!read_ahead.dirs) return;
+  if (!read_ahead.dirs && !read_ahead.files) return;
   WalkLevel& level = read_ahead.levels[depth];
   level.fd = fd;
   if (fd < 0) level.unreadable = true;
+  if (read_ahead.files)
+    EntriesHandleReopened(level.listing->entries.data(), fd);
 }
 
 bool GiveBackReadAhead() {

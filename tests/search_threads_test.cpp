@@ -377,6 +377,64 @@ TEST(ThreadsRun, OwnOutputFileInALaterDirectoryIsSearchedAsItStandsThen) {
   EXPECT_EQ(outs[1], outs[0]) << FirstDifference(outs[0], outs[1]);
 }
 
+TEST(ThreadsRun, FilesReadThroughHandlesTheWalkClosesGiveWhatOneGives) {
+  // Deeper than the walk keeps handles open: it closes those of the
+  // directories above while files after their subdirectory are read ahead
+  // through them, and opens them again on the way back. Every level holds
+  // files of the same names, the text in those of every other level, so a
+  // file read through a closed handle whose number went to another
+  // directory gives a wrong verdict.
+  constexpr int kLevels = 70;
+  FixtureTree tree;
+  tree.Dir("work");
+  std::string level = "c";
+  for (int i = 0; i < kLevels; ++i) {
+    std::string content(kBlock + 100, 'x');
+    if (i % 2) content.replace(content.size() - 10, 5, "nadel");
+    for (const char* name : {"A1", "A2", "A3", "X1", "X2", "X3", "X4", "X5"})
+      tree.File(level + "/" + name + ".TXT", content);
+    level += "/M";
+  }
+  struct Case {
+    int fd_limit;
+    int cap;  // the first descriptor that cannot be had; 0: none
+  } cases[] = {{0, 0}, {300, 0}, {1024, 40}, {1024, 60}};
+  const std::vector<std::string> args = {"*.TXT", "/F+\"nadel\""};
+  for (const Case& c : cases) {
+    std::vector<Outcome> outcomes;
+    for (const char* threads : {"1", "8", "15"}) {
+      ZekCall call;
+      call.args = args;
+      call.env["ZEK_DRIVES"] = "C=" + tree.Path("c");
+      call.env["TMPDIR"] = tree.Path("work");
+      call.env["ZEK_THREADS"] = threads;
+      if (c.cap > 0) {
+        call.env["LD_PRELOAD"] = ZEK_TEST_FD_CAP_LIB;
+        call.env["ZEK_TEST_FD_CAP"] = std::to_string(c.cap);
+        // A sanitizer's runtime would refuse to come after the fault.
+        call.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+      }
+      call.cwd = tree.Path("work");
+      call.fd_limit = c.fd_limit;
+      ZekResult r = RunZek(call);
+      outcomes.push_back({r.status, WithoutDuration(r.out), r.err, {}});
+    }
+    std::string what = "ulimit -n " + std::to_string(c.fd_limit) +
+                       ", descriptors from " + std::to_string(c.cap) +
+                       " refused";
+    const Outcome& one = outcomes[0];
+    EXPECT_EQ(one.status, 0) << what << one.err;
+    EXPECT_NE(one.out.find(std::to_string(kLevels / 2 * 8) + " File(s)"),
+              std::string::npos)
+        << what << one.out;
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+      EXPECT_EQ(outcomes[i].status, one.status) << what << outcomes[i].err;
+      EXPECT_EQ(outcomes[i].err, one.err) << what;
+      EXPECT_EQ(FirstDifference(outcomes[i].out, one.out), "") << what;
+    }
+  }
+}
+
 TEST(ThreadsRun, UnusableThreadCountEndsTheRunBeforeAnything) {
   for (const char* value : {"0", "65", "viele", "4 "}) {
     ZekCall call;
