@@ -245,8 +245,11 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   }
   std::size_t first = out.size();
   out.resize(first + count);
+  // A large directory's names are given back block by block as they are
+  // copied; a block for all its long names made first would hold them
+  // twice, so there each entry owns its name.
   char* lent = nullptr;
-  if (long_names) {
+  if (long_names && !large) {
     if (std::size_t bytes = LongNameBytes(hosts)) {
       long_names->reset(new char[bytes]);
       lent = long_names->get();

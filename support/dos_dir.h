@@ -65,8 +65,9 @@ using LongNameBlock = std::unique_ptr<char[]>;
 // the directory cannot be read. Entries that vanish while the directory is
 // read are left out. Symbolic links are never followed: a link is a
 // system entry with the link's own size and time. With long_names the
-// entries borrow their long host names from the block made there;
-// without, each owns its name.
+// entries of a directory of up to a few thousand entries borrow their
+// long host names from the block made there; otherwise each owns its
+// name.
 bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out,
                 LongNameBlock* long_names = nullptr);
 // The same from a handle nothing was read through yet, whose status dir_st

@@ -241,8 +241,10 @@ TEST_F(DosDirTest, ManyLongNamesKeepTheirHostNames) {
 
 TEST_F(DosDirTest, ListingsLendTheirLongNamesAndCopiesOwnTheirs) {
   // A large directory, then a small one read on the same thread after it,
-  // each with long names in one block and without: the same listing, and
-  // copies kept after the block is gone still hold every name.
+  // each read with a block for the long names (which only the small one
+  // uses: the large one's names would be held twice) and without: the
+  // same listing, and copies kept after the block is gone still hold
+  // every name.
   std::string big = Host("big");
   MakeDir(big);
   for (int i = 0; i < 5000; ++i)
@@ -260,7 +262,7 @@ TEST_F(DosDirTest, ListingsLendTheirLongNamesAndCopiesOwnTheirs) {
       std::vector<DosEntry> lent;
       ASSERT_TRUE(ReadDosDir(fd, nullptr, lent, &block));
       close(fd);
-      EXPECT_NE(block, nullptr);
+      EXPECT_EQ(block != nullptr, dir == root_);
       kept = lent;
     }
     ASSERT_EQ(kept.size(), owned.size());

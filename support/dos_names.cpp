@@ -258,6 +258,9 @@ void MapInto(std::span<const std::string_view> hosts,
   // capitals sort before their small letters (in UTF-8 too).
   std::vector<uint32_t>& aliased = scratch.aliased;
   aliased.clear();
+  // Room for all at once: grown step by step in a directory of many
+  // thousand entries, the blocks left behind raise the walk's peak.
+  aliased.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     std::string_view host = hosts[i];
     bool ascii = IsAscii(host);
