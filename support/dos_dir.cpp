@@ -97,7 +97,7 @@ struct PackedNames {
   }
   void Add(std::string_view name) {
     if (blocks.empty() || blocks.back().size() + name.size() + 1 > kBlockBytes)
-      blocks.emplace_back().reserve(kBlockBytes);
+      blocks.emplace_back().reserve(4096);  // grown as names come
     std::string& bytes = blocks.back();
     starts.push_back(static_cast<uint32_t>((blocks.size() - 1) << kBlockBits |
                                            bytes.size()));
@@ -142,7 +142,10 @@ struct ReadScratch {
   std::vector<SortKey> order;
   std::vector<uint8_t> gone;
 };
-constexpr std::size_t kScratchKeptMost = 4096;
+constexpr std::size_t kScratchKeptMost = 256;
+// Up to this many entries a listing's long names go into one block made
+// before its names are copied (see ReadNewDosDir).
+constexpr std::size_t kLentMost = 4096;
 thread_local ReadScratch read_scratch;
 
 // The DOS names of the names, in their order, into names. Names are
@@ -245,11 +248,11 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   }
   std::size_t first = out.size();
   out.resize(first + count);
-  // A large directory's names are given back block by block as they are
-  // copied; a block for all its long names made first would hold them
-  // twice, so there each entry owns its name.
+  // The names of a directory of many thousand entries are given back
+  // block by block as they are copied; a block for all its long names
+  // made first would hold them twice, so there each entry owns its name.
   char* lent = nullptr;
-  if (long_names && !large) {
+  if (long_names && count <= kLentMost) {
     if (std::size_t bytes = LongNameBytes(hosts)) {
       long_names->reset(new char[bytes]);
       lent = long_names->get();

@@ -222,7 +222,7 @@ struct MappingScratch {
   std::vector<ByHost> by_host;
   NameTable next_number, band_floor;
 };
-constexpr std::size_t kScratchKeptMost = 4096;
+constexpr std::size_t kScratchKeptMost = 256;
 thread_local MappingScratch mapping_scratch;
 
 void MapInto(std::span<const std::string_view> hosts,
