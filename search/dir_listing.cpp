@@ -4,14 +4,14 @@
 
 DirListing ReadDirListing(int dir_fd, const Drive* root_of) {
   DirListing l;
-  l.readable = ReadDosDir(dir_fd, root_of, l.entries);
+  l.readable = ReadDosDir(dir_fd, root_of, l.entries, &l.long_names);
   return l;
 }
 
 DirListing ReadNewDirListing(int dir_fd, const struct stat& dir_st,
                              const Drive* root_of) {
   DirListing l;
-  l.readable = ReadNewDosDir(dir_fd, dir_st, root_of, l.entries);
+  l.readable = ReadNewDosDir(dir_fd, dir_st, root_of, l.entries, &l.long_names);
   return l;
 }
 

@@ -22,6 +22,9 @@ inline bool EntersDir(const DosEntry& e) {
 }
 
 struct DirListing {
+  // Before the entries, so that they are gone first: they borrow their
+  // long names from it. A copy of an entry owns its name.
+  LongNameBlock long_names;
   std::vector<DosEntry> entries;
   bool readable = false;
 };

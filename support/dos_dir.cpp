@@ -60,12 +60,13 @@ bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry) {
   return true;
 }
 
-bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out) {
+bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out,
+                LongNameBlock* long_names) {
   out.clear();
   struct stat dir_st;
   if (fstat(dir_fd, &dir_st) != 0 || lseek(dir_fd, 0, SEEK_SET) < 0)
     return false;
-  return ReadNewDosDir(dir_fd, dir_st, root_of, out);
+  return ReadNewDosDir(dir_fd, dir_st, root_of, out, long_names);
 }
 
 namespace {
@@ -96,7 +97,7 @@ struct PackedNames {
   }
   void Add(std::string_view name) {
     if (blocks.empty() || blocks.back().size() + name.size() + 1 > kBlockBytes)
-      blocks.emplace_back().reserve(kBlockBytes);
+      blocks.emplace_back().reserve(4096);  // grown as names come
     std::string& bytes = blocks.back();
     starts.push_back(static_cast<uint32_t>((blocks.size() - 1) << kBlockBits |
                                            bytes.size()));
@@ -107,6 +108,14 @@ struct PackedNames {
     std::size_t end = i < starts.size() ? BlockOf(starts[i]) : blocks.size();
     for (; dropped < end; ++dropped) std::string().swap(blocks[dropped]);
   }
+  // Empty again, keeping the room of the first block for the next
+  // directory.
+  void Clear() {
+    if (blocks.size() > 1) blocks.resize(1);
+    if (!blocks.empty()) blocks[0].clear();
+    starts.clear();
+    dropped = 0;
+  }
 };
 
 bool ReadPackedNames(int dir_fd, PackedNames& names) {
@@ -115,24 +124,55 @@ bool ReadPackedNames(int dir_fd, PackedNames& names) {
   });
 }
 
-// The DOS names of the names, in their order. Names are mapped over every
-// name read, before any entry is dropped, so a path resolved through the
-// same names gets the same aliases.
-std::vector<Text<12>> DosNamesOf(const PackedNames& hosts) {
-  std::vector<std::string_view> views(hosts.size());
-  for (std::size_t i = 0; i < views.size(); ++i) views[i] = hosts[i];
-  return MapDosNames(views);
+// An entry's place in DOS order: the first twelve bytes of its DOS name,
+// zero-padded, read as big-endian numbers.
+struct SortKey {
+  uint64_t high;
+  uint32_t low, index;
+};
+
+// What reading one directory needs besides the listing it makes. Each
+// thread keeps its own from one directory to the next, so a directory of
+// a few dozen entries costs no allocation for them; after a large
+// directory it is given back, so a walk holds no more than before.
+struct ReadScratch {
+  PackedNames hosts;
+  std::vector<std::string_view> views;
+  std::vector<Text<12>> names;
+  std::vector<SortKey> order;
+  std::vector<uint8_t> gone;
+};
+constexpr std::size_t kScratchKeptMost = 256;
+// Up to this many entries a listing's long names go into one block made
+// before its names are copied (see ReadNewDosDir).
+constexpr std::size_t kLentMost = 4096;
+thread_local ReadScratch read_scratch;
+
+// The DOS names of the names, in their order, into names. Names are
+// mapped over every name read, before any entry is dropped, so a path
+// resolved through the same names gets the same aliases.
+void DosNamesOf(const PackedNames& hosts, ReadScratch& scratch) {
+  scratch.views.resize(hosts.size());
+  for (std::size_t i = 0; i < hosts.size(); ++i) scratch.views[i] = hosts[i];
+  MapDosNames(scratch.views, scratch.names);
+}
+
+// Exchanges two entries of one listing; their host names may be borrowed
+// from the listing's block, which a move would copy.
+void SwapEntries(DosEntry& a, DosEntry& b) {
+  std::swap(a.name, b.name);
+  std::swap(a.attr, b.attr);
+  std::swap(a.time, b.time);
+  std::swap(a.dev, b.dev);
+  swap(a.host_name, b.host_name);
+  std::swap(a.size, b.size);
+  std::swap(a.ino, b.ino);
 }
 
 // Sorts the entries into the byte order of their DOS names, which are
-// distinct: that of their first twelve bytes, zero-padded, read as
-// big-endian numbers. The keys are sorted, then the entries moved once.
-void SortByDosName(DosEntry* e, std::size_t n) {
-  struct SortKey {
-    uint64_t high;
-    uint32_t low, index;
-  };
-  std::vector<SortKey> order(n);
+// distinct. The keys are sorted, then the entries swapped into place.
+void SortByDosName(DosEntry* e, std::size_t n, std::vector<SortKey>& order) {
+  order.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     uint8_t bytes[12] = {};
     std::memcpy(bytes, e[i].name.data(), e[i].name.size());
@@ -147,37 +187,51 @@ void SortByDosName(DosEntry* e, std::size_t n) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
   });
   // Entry i goes where its key went: each cycle of the permutation is
-  // followed once, with one entry held aside.
+  // followed once, the entry that started it swapped along to its end.
   constexpr uint32_t kPlaced = UINT32_MAX;
   for (std::size_t i = 0; i < n; ++i) {
-    if (order[i].index == kPlaced) continue;
-    DosEntry held = std::move(e[i]);
-    std::size_t j = i;
-    for (;;) {
+    for (std::size_t j = i;;) {
       std::size_t k = order[j].index;
+      if (k == kPlaced) break;
       order[j].index = kPlaced;
-      if (k == i) {
-        e[j] = std::move(held);
-        break;
-      }
-      e[j] = std::move(e[k]);
+      if (k == i) break;
+      SwapEntries(e[j], e[k]);
       j = k;
     }
   }
 }
 
+// The bytes the long names among hosts take with their zero bytes, which
+// a block for them needs.
+std::size_t LongNameBytes(const PackedNames& hosts) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    if (hosts[i].size() > HostName::kInlineMost) bytes += hosts[i].size() + 1;
+  return bytes;
+}
+
 }  // namespace
 
 bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
-                   std::vector<DosEntry>& out) {
+                   std::vector<DosEntry>& out, LongNameBlock* long_names) {
   out.clear();
-  PackedNames hosts;
-  if (!ReadPackedNames(dir_fd, hosts)) return false;
+  if (long_names) long_names->reset();
+  ReadScratch& scratch = read_scratch;
+  PackedNames& hosts = scratch.hosts;
+  hosts.Clear();
+  bool read = ReadPackedNames(dir_fd, hosts);
+  std::size_t count = hosts.size();
+  bool large = count > kScratchKeptMost;
+  if (!read) {
+    if (large) hosts = PackedNames();
+    return false;
+  }
   // Mapped before the listing is made: in a directory of many thousand
   // entries the mapping's own tables and the listing are the largest
   // things the walk ever holds, and they are never held at once.
-  std::vector<Text<12>> names = DosNamesOf(hosts);
-  std::size_t count = names.size();
+  DosNamesOf(hosts, scratch);
+  std::vector<Text<12>>& names = scratch.names;
+  if (large) scratch.views = std::vector<std::string_view>();
 
   out.reserve(count + 2);
   uint32_t dir_time = DosTimeFromUnix(dir_st.st_mtime);
@@ -194,18 +248,40 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   }
   std::size_t first = out.size();
   out.resize(first + count);
+  // The names of a directory of many thousand entries are given back
+  // block by block as they are copied; a block for all its long names
+  // made first would hold them twice, so there each entry owns its name.
+  char* lent = nullptr;
+  if (long_names && count <= kLentMost) {
+    if (std::size_t bytes = LongNameBytes(hosts)) {
+      long_names->reset(new char[bytes]);
+      lent = long_names->get();
+    }
+  }
   for (std::size_t i = 0; i < count; ++i) {
     out[first + i].name = names[i];
-    out[first + i].host_name = hosts[i];
+    std::string_view host = hosts[i];
+    if (lent && host.size() > HostName::kInlineMost) {
+      std::memcpy(lent, host.data(), host.size());
+      lent[host.size()] = '\0';
+      out[first + i].host_name.Borrow(std::string_view(lent, host.size()));
+      lent += host.size() + 1;
+    } else {
+      out[first + i].host_name = host;
+    }
     if (i % 1024 == 0) hosts.DropBefore(i);
   }
-  names = std::vector<Text<12>>();
-  hosts = PackedNames();
-  SortByDosName(out.data() + first, count);
+  if (large) {
+    names = std::vector<Text<12>>();
+    hosts = PackedNames();
+  }
+  SortByDosName(out.data() + first, count, scratch.order);
+  if (large) scratch.order = std::vector<SortKey>();
 
   // The status of each entry: in a directory of many entries, shared with
   // the idle workers, each filling its own range of the listing.
-  std::vector<uint8_t> gone(count, 0);
+  std::vector<uint8_t>& gone = scratch.gone;
+  gone.assign(count, 0);
   SplitWork(count, kStatPiece, kSplitLeast,
             [&](std::size_t begin, std::size_t end) {
               for (std::size_t i = begin; i < end; ++i) {
@@ -228,10 +304,11 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   std::size_t kept = first;
   for (std::size_t i = 0; i < count; ++i)
     if (!gone[i]) {
-      if (kept != first + i) out[kept] = std::move(out[first + i]);
+      if (kept != first + i) SwapEntries(out[kept], out[first + i]);
       ++kept;
     }
   out.resize(kept);
+  if (large) gone = std::vector<uint8_t>();
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,18 +55,27 @@ struct DosEntry {
 static_assert(sizeof(DosEntry) <= 56);
 
 
+// One block for the long host names of a listing, which its entries
+// borrow (HostName::Borrow): it must outlive them.
+using LongNameBlock = std::unique_ptr<char[]>;
+
 // The whole listing of the directory dir_fd (read from its start; the
 // handle stays the caller's). root_of is the drive when the directory is
 // that drive's root, otherwise nullptr. False, with an empty listing, when
 // the directory cannot be read. Entries that vanish while the directory is
 // read are left out. Symbolic links are never followed: a link is a
-// system entry with the link's own size and time.
-bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out);
+// system entry with the link's own size and time. With long_names the
+// entries of a directory of up to a few thousand entries borrow their
+// long host names from the block made there; otherwise each owns its
+// name.
+bool ReadDosDir(int dir_fd, const Drive* root_of, std::vector<DosEntry>& out,
+                LongNameBlock* long_names = nullptr);
 // The same from a handle nothing was read through yet, whose status dir_st
 // its opener took (the check that it is the directory meant): a walk asks
 // neither for the status nor for the start again.
 bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
-                   std::vector<DosEntry>& out);
+                   std::vector<DosEntry>& out,
+                   LongNameBlock* long_names = nullptr);
 
 // The volume label entry of a drive, as the root's listing shows it: the
 // label with a dot after its eighth character when it is longer, the date

@@ -238,3 +238,38 @@ TEST_F(DosDirTest, ManyLongNamesKeepTheirHostNames) {
   for (const std::string& name : made) EXPECT_TRUE(listed.count(name)) << name;
   EXPECT_EQ(dos_names.size(), listed.size());
 }
+
+TEST_F(DosDirTest, ListingsLendTheirLongNamesAndCopiesOwnTheirs) {
+  // A large directory, then a small one read on the same thread after it,
+  // each read with a block for the long names (which only the small one
+  // uses: the large one's names would be held twice) and without: the
+  // same listing, and copies kept after the block is gone still hold
+  // every name.
+  std::string big = Host("big");
+  MakeDir(big);
+  for (int i = 0; i < 5000; ++i)
+    MakeFile("big/" + std::to_string(i * 7919 % 5000) +
+                 (i % 3 ? " long name.text" : ".TXT"),
+             "");
+  MakeFile("a name longer than fifteen bytes.txt", "");
+  for (const std::string& dir : {big, root_}) {
+    SCOPED_TRACE(dir);
+    std::vector<DosEntry> owned = List(dir, nullptr), kept;
+    {
+      int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+      ASSERT_GE(fd, 0);
+      LongNameBlock block;
+      std::vector<DosEntry> lent;
+      ASSERT_TRUE(ReadDosDir(fd, nullptr, lent, &block));
+      close(fd);
+      EXPECT_EQ(block != nullptr, dir == root_);
+      kept = lent;
+    }
+    ASSERT_EQ(kept.size(), owned.size());
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+      EXPECT_EQ(kept[i].name.view(), owned[i].name.view());
+      EXPECT_EQ(kept[i].host_name, owned[i].host_name);
+      EXPECT_EQ(kept[i].ino, owned[i].ino);
+    }
+  }
+}

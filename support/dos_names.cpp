@@ -133,11 +133,13 @@ uint64_t HashOf(const NameKey& key) {
 // directory of many thousand entries costs four bytes a slot.
 class TakenNames {
  public:
-  TakenNames(std::size_t most, const std::vector<Text<12>>& names)
-      : names_(names) {
+  // slots: room to use, whatever it holds.
+  TakenNames(std::size_t most, const std::vector<Text<12>>& names,
+             std::vector<uint32_t>& slots)
+      : names_(names), slots_(slots) {
     int bits = 4;
     while ((std::size_t{1} << bits) < most * 2) ++bits;
-    slots_.resize(std::size_t{1} << bits);
+    slots_.assign(std::size_t{1} << bits, 0);
     shift_ = 64 - bits;
   }
   // The slot that holds the name (whose key is key), or the free slot
@@ -152,7 +154,7 @@ class TakenNames {
 
  private:
   const std::vector<Text<12>>& names_;
-  std::vector<uint32_t> slots_;
+  std::vector<uint32_t>& slots_;
   int shift_ = 0;
 };
 
@@ -166,6 +168,13 @@ struct NameTable {
   std::vector<Slot> slots = std::vector<Slot>(16);
   std::size_t used = 0;
   int shift = 64 - 4;
+
+  // Empty again, at its first size (the room it grew to stays).
+  void Clear() {
+    slots.assign(16, Slot());
+    used = 0;
+    shift = 64 - 4;
+  }
 
   static bool Free(const Slot& s) { return s.key.w[0] == 0; }
   // The slot that holds key, given value when it comes first.
@@ -196,12 +205,50 @@ struct NameTable {
   }
 };
 
+// An alias to make: the host name's first eight bytes as a number, for
+// sorting in byte order of the host names.
+struct ByHost {
+  uint64_t prefix;
+  uint32_t index;
+  bool ascii;
+};
+
+// The mapping's tables, kept by each thread from one directory to the
+// next so that a small directory costs no allocation for them; given
+// back after a large one.
+struct MappingScratch {
+  std::vector<uint32_t> taken_slots;
+  std::vector<uint32_t> aliased;
+  std::vector<ByHost> by_host;
+  NameTable next_number, band_floor;
+};
+constexpr std::size_t kScratchKeptMost = 256;
+thread_local MappingScratch mapping_scratch;
+
+void MapInto(std::span<const std::string_view> hosts,
+             std::vector<Text<12>>& names, MappingScratch& scratch);
+
 }  // namespace
 
 std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
+  std::vector<Text<12>> names;
+  MapDosNames(hosts, names);
+  return names;
+}
+
+void MapDosNames(std::span<const std::string_view> hosts,
+                 std::vector<Text<12>>& names) {
+  MapInto(hosts, names, mapping_scratch);
+  if (hosts.size() > kScratchKeptMost) mapping_scratch = MappingScratch();
+}
+
+namespace {
+
+void MapInto(std::span<const std::string_view> hosts,
+             std::vector<Text<12>>& names, MappingScratch& scratch) {
   const std::size_t n = hosts.size();
-  std::vector<Text<12>> names(n);
-  TakenNames taken(n, names);
+  names.assign(n, Text<12>());
+  TakenNames taken(n, names, scratch.taken_slots);
   std::string upper;
   bool substituted = false;
 
@@ -209,7 +256,10 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // names that collide after upper-casing the first in byte order keeps
   // it. That is the one that needed no change when there is one, since
   // capitals sort before their small letters (in UTF-8 too).
-  std::vector<uint32_t> aliased;
+  std::vector<uint32_t>& aliased = scratch.aliased;
+  aliased.clear();
+  // Room for all at once: grown step by step in a directory of many
+  // thousand entries, the blocks left behind raise the walk's peak.
   aliased.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     std::string_view host = hosts[i];
@@ -272,7 +322,7 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     }
     aliased.push_back(loser);
   }
-  if (aliased.empty()) return names;
+  if (aliased.empty()) return;
 
   // Then the aliases, in byte order of the host names. The next number to
   // try is kept per base and extension, so a directory of thousands of
@@ -280,12 +330,8 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // (Sorted by the first eight bytes as a number first, zero-padded as
   // the names hold no zero byte; only names that share them are compared
   // whole.)
-  struct ByHost {
-    uint64_t prefix;
-    uint32_t index;
-    bool ascii;
-  };
-  std::vector<ByHost> by_host(aliased.size());
+  std::vector<ByHost>& by_host = scratch.by_host;
+  by_host.resize(aliased.size());
   for (std::size_t k = 0; k < aliased.size(); ++k) {
     std::string_view h = hosts[aliased[k]];
     uint64_t prefix = 0;
@@ -298,7 +344,8 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
               if (a.prefix != b.prefix) return a.prefix < b.prefix;
               return hosts[a.index] < hosts[b.index];
             });
-  NameTable next_number;
+  NameTable& next_number = scratch.next_number;
+  next_number.Clear();
   // Where the aliases of different stems meet (FILE10 and FILE11 both
   // shorten to FILE1~10, FILE~100, ...), each stem would step over the
   // numbers the others took before it, which grows with the square of the
@@ -310,7 +357,8 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
   // taken, so that is where a search stands after each step.) Made only
   // when a search has stepped more than a few times.
   constexpr int kStepsBeforeFloor = 8;
-  NameTable band_floor;
+  NameTable& band_floor = scratch.band_floor;
+  band_floor.Clear();
   for (const ByHost& entry : by_host) {
     uint32_t i = entry.index;
     Text<6> base;
@@ -373,10 +421,8 @@ std::vector<Text<12>> MapDosNames(std::span<const std::string_view> hosts) {
     }
     ++next.value;
   }
-  return names;
 }
 
-namespace {
 
 // A name or pattern as the 11 characters of its name and extension fields.
 std::string Fields(std::string_view s, bool pattern) {

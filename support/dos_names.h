@@ -27,6 +27,10 @@ bool IsValidDosName(std::string_view cp437);
 // them), in the order of host_names. A base without a single usable
 // character becomes "_" in its alias ("+++" gives _~1).
 std::vector<Text<12>> MapDosNames(std::span<const std::string_view> host_names);
+// The same into names, whose room is used again: a walk maps thousands of
+// small directories one after another.
+void MapDosNames(std::span<const std::string_view> host_names,
+                 std::vector<Text<12>>& names);
 
 // The platform's wildcard test: name and extension are compared as fields
 // of 8 and 3 characters padded with blanks; "?" matches any character, the

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,34 @@ TEST(DosNames, TenThousandLongNamesMapQuickly) {
   EXPECT_EQ(distinct.size(), hosts.size());
   // A quadratic search for free numbers takes seconds here.
   EXPECT_LT(took, std::chrono::milliseconds(500));
+}
+
+TEST(DosNames, EachDirectoryMapsAsIfItCameFirst) {
+  // One thread keeps the mapping's tables from one directory to the next:
+  // directories small and large, with aliases and without, mapped one
+  // after another give what each gives on a thread that maps nothing else.
+  std::vector<std::vector<std::string>> dirs(6);
+  dirs[0] = {"README.TXT", "readme.txt", "Read Me.txt", "a.b.c", "+++"};
+  for (int i = 0; i < 40; ++i)
+    dirs[1].push_back("read me " + std::to_string(i) + ".txt");
+  dirs[2] = dirs[0];
+  for (int i = 0; i < 300; ++i)
+    dirs[3].push_back("FILE" + std::to_string(i) + " long name.txt");
+  for (int i = 0; i < 5000; ++i)
+    dirs[4].push_back("report number " + std::to_string(i * 7 % 5000));
+  dirs[5] = dirs[1];
+  auto map = [](const std::vector<std::string>& dir) {
+    std::vector<std::string_view> views(dir.begin(), dir.end());
+    std::vector<std::string> out;
+    for (const Text<12>& name : MapDosNames(views)) out.push_back(name.str());
+    return out;
+  };
+  std::vector<std::vector<std::string>> first(dirs.size());
+  for (std::size_t d = 0; d < dirs.size(); ++d)
+    std::thread([&] { first[d] = map(dirs[d]); }).join();
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t d = 0; d < dirs.size(); ++d)
+      EXPECT_EQ(map(dirs[d]), first[d]) << "directory " << d;
 }
 
 TEST(DosNames, Wildcards) {

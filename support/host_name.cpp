@@ -3,8 +3,16 @@
 #include <cstring>
 #include <utility>
 
-HostName::HostName(HostName&& other) noexcept {
-  std::memcpy(inline_, other.inline_, sizeof inline_);
+HostName::HostName(HostName&& other) noexcept { Take(other); }
+
+// Moves other's name here, copying it when it is borrowed: the place it
+// goes may outlive the listing that lent it.
+void HostName::Take(HostName& other) {
+  if (other.Tag() == kBorrowed) {
+    Assign(other.view());
+  } else {
+    std::memcpy(inline_, other.inline_, sizeof inline_);
+  }
   other.SetInline(0);
 }
 
@@ -19,10 +27,27 @@ HostName& HostName::operator=(const HostName& other) {
 HostName& HostName::operator=(HostName&& other) noexcept {
   if (this != &other) {
     Release();
-    std::memcpy(inline_, other.inline_, sizeof inline_);
-    other.SetInline(0);
+    Take(other);
   }
   return *this;
+}
+
+void swap(HostName& a, HostName& b) noexcept {
+  char held[sizeof a.inline_];
+  std::memcpy(held, a.inline_, sizeof held);
+  std::memcpy(a.inline_, b.inline_, sizeof held);
+  std::memcpy(b.inline_, held, sizeof held);
+}
+
+void HostName::Borrow(std::string_view s) {
+  Release();
+  if (s.size() <= kInlineMost) {
+    Assign(s);
+    return;
+  }
+  heap_.bytes = const_cast<char*>(s.data());
+  heap_.size = static_cast<uint32_t>(s.size());
+  inline_[kInlineMost] = static_cast<char>(kBorrowed);
 }
 
 void HostName::Assign(std::string_view s) {
@@ -40,6 +65,6 @@ void HostName::Assign(std::string_view s) {
 }
 
 void HostName::Release() {
-  if (OnHeap()) delete[] heap_.bytes;
+  if (Tag() == kOnHeap) delete[] heap_.bytes;
   SetInline(0);
 }

@@ -6,6 +6,12 @@
 //
 // It owns its bytes, so a copy kept after its listing is gone (a hit, a
 // file action) stays valid. The bytes are always followed by a zero byte.
+//
+// Only a listing may lend a name its bytes instead (Borrow): a listing's
+// long names then share one block with it, which spares a block and its
+// freeing per name. A borrowed name stays so only where it was made: a
+// copy or a move of it owns its bytes, and only swap, which keeps both
+// names in the listing, passes the loan on.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +22,9 @@
 
 class HostName {
  public:
+  // The longest name held in place.
+  static constexpr std::size_t kInlineMost = 15;
+
   HostName() { SetInline(0); }
   HostName(std::string_view s) { Assign(s); }
   HostName(const char* s) : HostName(std::string_view(s)) {}
@@ -38,6 +47,11 @@ class HostName {
   // For the callers that take a std::string.
   operator std::string() const { return str(); }
 
+  // Takes s without copying it when it is too long to be held in place:
+  // its bytes, followed by a zero byte, must stay until this name is gone.
+  void Borrow(std::string_view s);
+  friend void swap(HostName& a, HostName& b) noexcept;
+
   friend bool operator==(const HostName& a, std::string_view b) {
     return a.view() == b;
   }
@@ -46,14 +60,16 @@ class HostName {
   }
 
  private:
-  static constexpr std::size_t kInlineMost = 15;
   // The last byte: for a name in place, how many of the fifteen bytes are
   // unused (so a name of fifteen bytes ends in the zero it needs);
-  // kOnHeap for a name in a block.
+  // kOnHeap for a name in a block of its own, kBorrowed for one in a block
+  // its listing owns.
   static constexpr uint8_t kOnHeap = 0xFF;
+  static constexpr uint8_t kBorrowed = 0xFE;
 
   uint8_t Tag() const { return static_cast<uint8_t>(inline_[kInlineMost]); }
-  bool OnHeap() const { return Tag() == kOnHeap; }
+  bool OnHeap() const { return Tag() >= kBorrowed; }
+  void Take(HostName& other);
   void SetInline(std::size_t n) {
     inline_[n] = '\0';
     inline_[kInlineMost] = static_cast<char>(kInlineMost - n);
