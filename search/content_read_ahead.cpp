@@ -25,8 +25,12 @@
 namespace {
 
 // Verdicts held at most: files being read ahead and those waiting for the
-// main thread.
-constexpr int kWindow = 256;
+// main thread. Wide, because the workers run out of files whenever the
+// window is full of verdicts the walk has not got to yet: while the walk
+// reads a directory itself or waits for a large file, the workers read
+// on. On a copy of a system's headers and shared files, 256 slots took
+// 1.1 times as long and 128 1.25; 1,024 were no quicker.
+constexpr int kWindow = 768;
 // Of them, files the walk gets to only after another directory: those of
 // the directories it goes back to, of those it enters later, and those
 // after a subdirectory of the one it is in. The rest stays for the files

@@ -48,7 +48,7 @@ enum JobUrgency { kUrgentJob = 0, kLaterJob = 1 };
 // back stays in its queue until a worker passes it by, so the later queue
 // has room for several windows of file jobs.
 inline constexpr int kUrgentQueueSize = 256;
-inline constexpr int kLaterQueueSize = 1024;
+inline constexpr int kLaterQueueSize = 4096;
 
 // Starts the workers (none for 0), after stopping those of an earlier
 // start.
