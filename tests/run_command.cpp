@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -57,6 +58,15 @@ CommandResult RunChildCaptured(const ChildRun& run) {
         envp.push_back(const_cast<char*>(e.c_str()));
       envp.push_back(nullptr);
       execve(args[0], args.data(), envp.data());
+    }
+    // Says why on the run's standard error, so a run that could not start
+    // is told apart from the program's own failure in a test's report.
+    const char* why = strerrorname_np(errno);
+    if (!why) why = "?";
+    const char* parts[] = {"exec ", args[0], ": ", why, "\n"};
+    for (const char* part : parts) {
+      ssize_t ignored = write(2, part, strlen(part));
+      (void)ignored;
     }
     _exit(127);
   }
