@@ -148,7 +148,7 @@ std::string NameInTarget(const std::string& dir_host, const std::string& name) {
 bool CopyShowingWait(const FoundFile& s, const CopyTarget& t) {
   ConsoleWriteText((BlankRowText() + "... bitte warten ...").view());
   HitDir dir(s);
-  if (CopyFileAt(dir.fd(), s.entry.host_name, TargetDirFd(t.dir_host),
+  if (CopyFileAt(dir.fd(), s.entry.host_name.str(), TargetDirFd(t.dir_host),
                  t.host_name, IdOf(s.entry)) == 0)
     return true;
   // Whatever was written is gone; an existing target is as it was.
@@ -182,7 +182,7 @@ CopyTarget TargetOf(const FoundFile& file) {
   if (dir_host.empty()) dir_host = ResolveUserPath(path);
   if (!dir_host.empty()) {
     t.dir_host = dir_host;
-    t.host_name = NameInTarget(dir_host, file.entry.host_name);
+    t.host_name = NameInTarget(dir_host, file.entry.host_name.str());
     t.host = JoinHost(dir_host, t.host_name);
   }
   return t;
@@ -198,7 +198,7 @@ CopyOutcome CopyFoundFile(const FoundFile& s, const CopyTarget& t, bool& esc) {
   struct stat source_st, target_st;
   HitDir dir(s);
   int target_fd = TargetDirFd(t.dir_host);
-  bool source_there = StatAt(dir.fd(), s.entry.host_name, source_st);
+  bool source_there = StatAt(dir.fd(), s.entry.host_name.str(), source_st);
   bool target_there = StatAt(target_fd, t.host_name, target_st);
   if (source_there && target_there && source_st.st_dev == target_st.st_dev &&
       source_st.st_ino == target_st.st_ino) {
@@ -255,7 +255,7 @@ bool DeleteFoundFile(const FoundFile& f) {
     HitDir dir(f);
     int code = dir.fd() < 0 ? kDosPathNotFound
                : f.entry.ino != 0
-                   ? DeleteFileAt(dir.fd(), f.entry.host_name, f.entry.dev,
+                   ? DeleteFileAt(dir.fd(), f.entry.host_name.str(), f.entry.dev,
                                   f.entry.ino)
                    : DeleteHostFile(f.host);
     if (code == 0) {

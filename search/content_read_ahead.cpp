@@ -139,11 +139,11 @@ void CloseAhead(int fd, bool worker) {
 // The status call after the open takes no lock of the descriptor table:
 // it is made outside the gate, which then lets the next opener in sooner.
 int OpenAhead(ReadJob& job, struct stat& st, bool worker) {
-  if (!worker) return OpenContentFile(job.dir_fd, job.entry->host_name, st);
+  if (!worker) return OpenContentFile(job.dir_fd, job.entry->host_name.c_str(), st);
   int fd;
   {
     DescriptorGateScope gate;
-    fd = OpenContentFileUnchecked(job.dir_fd, job.entry->host_name);
+    fd = OpenContentFileUnchecked(job.dir_fd, job.entry->host_name.c_str());
   }
   if (fd < 0 || IsRegularContentFile(fd, st)) return fd;
   CloseAhead(fd, worker);

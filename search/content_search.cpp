@@ -541,8 +541,8 @@ void PrepareContentSearch() {
   if (!state.prepared) Prepare();
 }
 
-int OpenContentFileUnchecked(int dir_fd, const std::string& host_name) {
-  return openat(dir_fd, host_name.c_str(),
+int OpenContentFileUnchecked(int dir_fd, const char* host_name) {
+  return openat(dir_fd, host_name,
                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
 }
 
@@ -550,7 +550,7 @@ bool IsRegularContentFile(int fd, struct stat& st) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int OpenContentFile(int dir_fd, const std::string& host_name,
+int OpenContentFile(int dir_fd, const char* host_name,
                     struct stat& st) {
   // Opened without following a link and without blocking, and read only
   // when it is a regular file: a FIFO or device put in the file's place
@@ -602,7 +602,7 @@ bool SearchContent(std::string_view entry_dir, const DosEntry& e,
   bool found = false;
   struct stat st;
   int fd = OpenGivingBack(
-      [&] { return OpenContentFile(dir_fd, e.host_name, st); });
+      [&] { return OpenContentFile(dir_fd, e.host_name.c_str(), st); });
   // A file it found no descriptor for even then is never passed over as
   // not holding the text.
   if (fd < 0 && OutOfDescriptors(errno)) {

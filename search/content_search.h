@@ -51,13 +51,13 @@ void PrepareContentSearch();
 // reads it: without following a link, without blocking, and only when it
 // is a regular file, whose status st receives. -1 otherwise, with errno
 // set (EINVAL for anything but a regular file).
-int OpenContentFile(int dir_fd, const std::string& host_name,
+int OpenContentFile(int dir_fd, const char* host_name,
                     struct stat& st);
 // OpenContentFile's two steps, for a caller that keeps the open apart
 // from the status call: the open alone (its descriptor not yet to be
 // read), and whether the file it opened is a regular file, whose status
 // st receives.
-int OpenContentFileUnchecked(int dir_fd, const std::string& host_name);
+int OpenContentFileUnchecked(int dir_fd, const char* host_name);
 bool IsRegularContentFile(int fd, struct stat& st);
 
 // What a scan of one file calls around its blocks: read once a block has

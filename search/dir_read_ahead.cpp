@@ -82,7 +82,7 @@ bool HoldsOwnFile(const DirListing& l) {
 
 void ReadJob(DirJob& job) {
   if (!WorkersStopping()) {
-    job.fd = OpenDosSubdir(job.parent_fd, job.name, job.dev, &job.st);
+    job.fd = OpenDosSubdir(job.parent_fd, job.name.c_str(), job.dev, &job.st);
     if (job.fd >= 0) {
       job.listing = ReadNewDirListing(job.fd, job.st, nullptr);
       job.ahead = SubdirsOf(job.listing);

@@ -57,7 +57,7 @@ void WalkThroughFace(OpenedDir d, dev_t dev, bool give_back,
     int parent = d.fd;
     OpenedDir child =
         TakeChildListing([&](struct stat& st) {
-          return OpenDosSubdir(parent, e.host_name, dev, &st);
+          return OpenDosSubdir(parent, e.host_name.c_str(), dev, &st);
         });
     if (give_back) GiveBackReadAhead();
     WalkThroughFace(std::move(child), dev, give_back, seen);

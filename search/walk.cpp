@@ -138,7 +138,7 @@ int OpenDir(std::string_view dos, const std::function<int()>& open) {
 int ReopenChild(int parent_fd, const Frame& f) {
   struct stat st;
   int fd = OpenDir(DosPath(f), [&] {
-    return OpenDosSubdir(parent_fd, f.host_name, f.dev, &st);
+    return OpenDosSubdir(parent_fd, f.host_name.c_str(), f.dev, &st);
   });
   if (fd >= 0 && st.st_ino != f.ino) {
     close(fd);
@@ -189,7 +189,7 @@ OpenedDir OpenChild(FrameStack& stack, const DosEntry& e, dev_t dev,
     if (f.fd < 0) return -1;
     in_use = stack.size() - 1;
     return OpenDir(dos,
-                   [&] { return OpenDosSubdir(f.fd, e.host_name, dev, &st); });
+                   [&] { return OpenDosSubdir(f.fd, e.host_name.c_str(), dev, &st); });
   });
 }
 

@@ -312,10 +312,8 @@ bool ReadNewDosDir(int dir_fd, const struct stat& dir_st, const Drive* root_of,
   return true;
 }
 
-namespace {
-
-int OpenSubdirNamed(int parent_fd, const char* host_name, dev_t dev,
-                    struct stat* st_out) {
+int OpenDosSubdir(int parent_fd, const char* host_name, dev_t dev,
+                  struct stat* st_out) {
   // errno tells the caller why: a want of descriptors is not a directory
   // that cannot be entered.
   if (host_name[0] == '\0') {
@@ -335,18 +333,6 @@ int OpenSubdirNamed(int parent_fd, const char* host_name, dev_t dev,
   return fd;
 }
 
-}  // namespace
-
-int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
-                  struct stat* st_out) {
-  return OpenSubdirNamed(parent_fd, host_name.c_str(), dev, st_out);
-}
-
-int OpenDosSubdir(int parent_fd, const HostName& host_name, dev_t dev,
-                  struct stat* st_out) {
-  return OpenSubdirNamed(parent_fd, host_name.c_str(), dev, st_out);
-}
-
 int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev) {
-  return OpenDosSubdir(parent_fd, e.host_name, dev, nullptr);
+  return OpenDosSubdir(parent_fd, e.host_name.c_str(), dev, nullptr);
 }

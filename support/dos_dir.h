@@ -91,7 +91,5 @@ bool LabelEntry(const Drive& drive, int root_fd, DosEntry& entry);
 int OpenDosSubdir(int parent_fd, const DosEntry& e, dev_t dev);
 // The same by the entry's host name; st_out, when given, receives the
 // status of the directory opened.
-int OpenDosSubdir(int parent_fd, const std::string& host_name, dev_t dev,
-                  struct stat* st_out);
-int OpenDosSubdir(int parent_fd, const HostName& host_name, dev_t dev,
+int OpenDosSubdir(int parent_fd, const char* host_name, dev_t dev,
                   struct stat* st_out);

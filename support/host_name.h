@@ -44,8 +44,6 @@ class HostName {
   std::string_view view() const { return std::string_view(c_str(), size()); }
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }
-  // For the callers that take a std::string.
-  operator std::string() const { return str(); }
 
   // Takes s without copying it when it is too long to be held in place:
   // its bytes, followed by a zero byte, must stay until this name is gone.
