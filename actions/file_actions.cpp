@@ -255,8 +255,8 @@ bool DeleteFoundFile(const FoundFile& f) {
     HitDir dir(f);
     int code = dir.fd() < 0 ? kDosPathNotFound
                : f.entry.ino != 0
-                   ? DeleteFileAt(dir.fd(), f.entry.host_name.str(), f.entry.dev,
-                                  f.entry.ino)
+                   ? DeleteFileAt(dir.fd(), f.entry.host_name.str(),
+                                  f.entry.dev, f.entry.ino)
                    : DeleteHostFile(f.host);
     if (code == 0) {
       OutcomeLine(81, {"Datei $", Unmarked(f.name),

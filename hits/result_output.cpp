@@ -161,8 +161,7 @@ Str WriteResult(std::string_view dir, const DosEntry& e,
   // The result line is made only where it goes: a quiet run shows no hit.
   bool line_used = to.ShownOnScreen || to.ToSelectorList || to.ToOutputFile;
   if (!line_used && !to.ToFileList) return Str();
-  LongStr path = line_used || to.ToFileList ? LongStr(dir) + LongStr(name)
-                                            : LongStr();
+  LongStr path = LongStr(dir) + LongStr(name);
   Str entry = line_used ? BuildResultEntry(path, e) : Str();
   // A volume label names no file: its line carries the directory itself.
   if (to.ToSelectorList)

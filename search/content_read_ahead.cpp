@@ -139,11 +139,12 @@ void CloseAhead(int fd, bool worker) {
 // The status call after the open takes no lock of the descriptor table:
 // it is made outside the gate, which then lets the next opener in sooner.
 int OpenAhead(ReadJob& job, struct stat& st, bool worker) {
-  if (!worker) return OpenContentFile(job.dir_fd, job.entry->host_name.c_str(), st);
+  const char* name = job.entry->host_name.c_str();
+  if (!worker) return OpenContentFile(job.dir_fd, name, st);
   int fd;
   {
     DescriptorGateScope gate;
-    fd = OpenContentFileUnchecked(job.dir_fd, job.entry->host_name.c_str());
+    fd = OpenContentFileUnchecked(job.dir_fd, name);
   }
   if (fd < 0 || IsRegularContentFile(fd, st)) return fd;
   CloseAhead(fd, worker);

@@ -11,7 +11,8 @@ DirListing ReadDirListing(int dir_fd, const Drive* root_of) {
 DirListing ReadNewDirListing(int dir_fd, const struct stat& dir_st,
                              const Drive* root_of) {
   DirListing l;
-  l.readable = ReadNewDosDir(dir_fd, dir_st, root_of, l.entries, &l.long_names);
+  l.readable =
+      ReadNewDosDir(dir_fd, dir_st, root_of, l.entries, &l.long_names);
   return l;
 }
 

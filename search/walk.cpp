@@ -188,8 +188,9 @@ OpenedDir OpenChild(FrameStack& stack, const DosEntry& e, dev_t dev,
     // Its parent is gone meanwhile: so is the child.
     if (f.fd < 0) return -1;
     in_use = stack.size() - 1;
-    return OpenDir(dos,
-                   [&] { return OpenDosSubdir(f.fd, e.host_name.c_str(), dev, &st); });
+    return OpenDir(dos, [&] {
+      return OpenDosSubdir(f.fd, e.host_name.c_str(), dev, &st);
+    });
   });
 }
 
