@@ -43,29 +43,26 @@ F Next(const char* name) {
 
 }  // namespace
 
+// The mode argument an open passes only with O_CREAT or O_TMPFILE.
+#define ZEK_MODE_ARG(flags)        \
+  mode_t mode = 0;                 \
+  if (TakesMode(flags)) {          \
+    va_list ap;                    \
+    va_start(ap, flags);           \
+    mode = va_arg(ap, mode_t);     \
+    va_end(ap);                    \
+  }
 #define ZEK_CAPPED_OPENAT(name)                                   \
   extern "C" int name(int dir, const char* path, int flags, ...) { \
-    mode_t mode = 0;                                              \
-    if (TakesMode(flags)) {                                       \
-      va_list ap;                                                 \
-      va_start(ap, flags);                                        \
-      mode = va_arg(ap, mode_t);                                  \
-      va_end(ap);                                                 \
-    }                                                             \
+    ZEK_MODE_ARG(flags)                                           \
     static const OpenAt real = Next<OpenAt>(#name);               \
     return Capped(real(dir, path, flags, mode));                  \
   }
-#define ZEK_CAPPED_OPEN(name)                              \
-  extern "C" int name(const char* path, int flags, ...) {  \
-    mode_t mode = 0;                                       \
-    if (TakesMode(flags)) {                                \
-      va_list ap;                                          \
-      va_start(ap, flags);                                 \
-      mode = va_arg(ap, mode_t);                           \
-      va_end(ap);                                          \
-    }                                                      \
-    static const Open real = Next<Open>(#name);            \
-    return Capped(real(path, flags, mode));                \
+#define ZEK_CAPPED_OPEN(name)                             \
+  extern "C" int name(const char* path, int flags, ...) { \
+    ZEK_MODE_ARG(flags)                                   \
+    static const Open real = Next<Open>(#name);           \
+    return Capped(real(path, flags, mode));               \
   }
 
 ZEK_CAPPED_OPENAT(openat)
