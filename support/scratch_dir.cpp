@@ -1,6 +1,5 @@
 #include "support/scratch_dir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -44,11 +43,6 @@ bool IsScratchName(std::string_view name) {
   for (std::string_view known : kScratchNames)
     if (name == known) return true;
   return false;
-}
-
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' &&
-         (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 std::string TmpBase() {
@@ -215,24 +209,19 @@ void RemoveScratchDir() {
   if (!have_dir || getpid() != owner) return;
   int fd = open(scratch_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
-    alignas(dirent64) char buf[4096];
     // Removing entries while reading the directory may make the reader
-    // skip some, so read it again until a pass removes nothing.
+    // skip some, so read it again until a pass removes nothing. The names
+    // are read without allocating: this runs from a signal's exit hook.
     bool removed = true;
     while (removed) {
       removed = false;
       lseek(fd, 0, SEEK_SET);
-      ssize_t n;
-      while ((n = getdents64(fd, buf, sizeof buf)) > 0) {
-        for (ssize_t off = 0; off < n;) {
-          const dirent64* e = reinterpret_cast<const dirent64*>(buf + off);
-          off += e->d_reclen;
-          if (IsDotOrDotDot(e->d_name)) continue;
-          if (unlinkat(fd, e->d_name, 0) == 0 ||
-              unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0)
-            removed = true;
-        }
-      }
+      ForEachHostName(fd, [&](std::string_view name) {
+        // The view is the whole name as read, followed by its zero byte.
+        if (unlinkat(fd, name.data(), 0) == 0 ||
+            unlinkat(fd, name.data(), AT_REMOVEDIR) == 0)
+          removed = true;
+      });
     }
     close(fd);
   }
